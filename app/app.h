@@ -1,0 +1,165 @@
+// The sequencer's process-wide state in one object, so that tests can make a
+// fresh one, and the functions of the main loop that act on it.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/platform.h"
+#include "app/seams.h"
+#include "audio/device.h"
+#include "song/config.h"
+#include "song/listing.h"
+#include "song/song.h"
+#include "ui/compose.h"
+#include "ui/screen.h"
+
+namespace quorvel {
+
+struct StatusMessage {
+  std::string text;
+  uint32_t setAt = 0;
+  bool shown = false;
+};
+
+struct Transport {
+  bool playing = false;
+  int32_t currentStep = 0;
+  int32_t previousStep = -1;
+  int32_t currentPattern = 0;
+  bool loopPattern = true;
+  bool loopSong = false;
+  int32_t latency = 0;
+  uint32_t lastTick = 0;
+  int32_t actionChannelId = 0;
+  int32_t actionChannelIndex = 0;
+};
+
+// Elapsed times of one pass, read once at its start.
+struct PassTimes {
+  uint32_t now = 0;
+  uint32_t sinceListMove = 0;
+  uint32_t sinceTick = 0;
+  uint32_t sinceVolumeKey = 0;
+  uint32_t sinceArm = 0;
+};
+
+struct App {
+  App(Seams& seams, Platform& platform) : seams(seams), platform(platform) {}
+
+  Seams& seams;
+  Platform& platform;
+
+  // Display (owned here once start-up made them).
+  Screen* screen = nullptr;
+  SDL_Surface* backBuffer = nullptr;
+  SDL_Surface* backgroundPicture = nullptr;
+
+  AudioEngine audio;
+  Song song;
+  Settings settings;  // globalVolume, softClipping
+
+  // Main loop
+  bool running = true;
+  int32_t pointerX = 160;
+  int32_t pointerY = 120;
+  PassTimes pass;
+
+  Transport transport;
+
+  // Input and screen modes
+  int32_t screenMode = 0;
+  int32_t lrMode = 0;
+  int32_t firstVisibleChannel = 0;
+  bool sampleBrowserOpen = false;
+  bool songBrowserOpen = false;
+  bool deleteSelectorOpen = false;
+  int32_t deleteCursor = 0;
+  bool filenameKeyboardOpen = false;
+  bool newSongQuestion = false;
+  int32_t copySelector = 0;
+  int32_t pasteSelector = 0;
+  bool quitPending = false;
+  int32_t overwriteState = 0;
+  int32_t configRow = -1;
+  int32_t adjustVolume = -1;
+  int32_t adjustLeft = -1;
+  int32_t adjustRight = -1;
+  uint32_t lastListMove = 0;
+  uint32_t lastVolumeKey = 0;
+  int32_t marqueeX = 2;
+  int32_t marqueeStep = -8;
+  uint32_t marqueeDwell = 0;
+  uint32_t lastCursorMove = 0;
+  uint32_t lastMarqueeMove = 0;
+
+  // Painting
+  bool paintArmed = true;
+  int32_t paintKind = 0;
+  uint32_t lastArm = 0;
+
+  // Editing
+  int32_t stepTool = 1;
+  int32_t offsetPercent = 0;
+  std::vector<Pattern> clipboard;
+  int32_t copySource = 0;
+  int32_t randomKind = 1;
+  int32_t randomTarget = -1;
+  int32_t muteAll = 0;
+
+  // Browsers
+  SampleBrowser sampleBrowser;
+  std::vector<std::string> songEntries;
+  int32_t songCursor = 0;
+
+  StatusMessage status;
+};
+
+// ---- shell (app.cpp) ----
+// Start-up in the documented order; false when the program must end, with
+// *exitStatus set (0 for configuration or video failures, 2 for audio).
+bool startUp(App& app, int* exitStatus);
+// One pass of the main loop.
+void runPass(App& app);
+// Shutdown in the documented order (system menu last).
+void shutDown(App& app);
+// Whole program: start-up, loop, shutdown. Returns the exit status.
+int runProgram(Seams& seams, Platform& platform);
+
+// Redraws the back buffer for `mode` from the current state.
+void compose(App& app, int32_t mode);
+void compose(App& app);  // for the current screenMode
+View makeView(const App& app);
+
+// Close all: every line and the menu screen closed, configRow -1.
+void closeAll(App& app);
+// Deselect: no channel level selected for the volume keys.
+void deselect(App& app);
+// Marquee back to its rest state at the current time.
+void resetMarquee(App& app);
+
+// ---- transport (transport.cpp) ----
+void clockStage(App& app);  // stage 7 of a pass, with the overlays
+void playStop(App& app);
+void previousPattern(App& app);
+void nextPattern(App& app);
+void tempoDown(App& app);
+void tempoUp(App& app);
+void songLengthDown(App& app);
+void songLengthUp(App& app);
+
+// ---- input (input.cpp) ----
+void pollHeldButtons(App& app);
+void handleEvents(App& app);
+void handleButton(App& app, int button);
+
+// ---- messages (messages.cpp) ----
+void setStatus(App& app, const std::string& text);
+void hideStatus(App& app);
+void messageStage(App& app);
+
+}  // namespace quorvel

@@ -1,0 +1,42 @@
+// The commands that change the song or the dialogs, reached from buttons and
+// pointer regions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/app.h"
+
+namespace quorvel {
+
+// ---- editing (editing.cpp) ----
+int32_t toggleKind(int32_t tool, int32_t kind);
+void writeStep(App& app, int32_t channel, int32_t step, int32_t kind);
+int32_t offsetParam(uint32_t sampleLength, int32_t offsetPercent);
+void selectTool(App& app, int32_t tool);
+void toggleChannelMute(App& app, int32_t channel);
+void toggleMuteAll(App& app);
+void copyChannels(App& app);
+void pasteChannels(App& app);
+void deleteChannel(App& app);
+void nextRandomTarget(App& app);
+void nextRandomKind(App& app);
+void randomizePattern(App& app);
+
+// ---- pointer regions (pointer.cpp) ----
+// bForm: the B button's form (mute box, step cells), else the mouse form.
+void gridClick(App& app, bool bForm);
+void menuClick(App& app);
+// After every event: re-arming and drag painting.
+void heldButtonCheck(App& app);
+
+// ---- dialogs and song files (dialogs.cpp) ----
+void keyboardClick(App& app);
+void saveSong(App& app);
+void loadSong(App& app, const std::string& entry);
+void newSong(App& app);
+void addChannelFromFile(App& app, const std::string& entry);
+void confirmSampleEntry(App& app);
+void sampleBrowserBack(App& app);
+
+}  // namespace quorvel

@@ -1,0 +1,23 @@
+// The handheld's own calls: hardware volume, the mmuhack module and the
+// system menu. The GP2X build makes the real calls; the desktop build makes
+// none of them; tests use a recording double.
+#pragma once
+
+#include <memory>
+
+namespace quorvel {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual void setMixerVolume(int right, int left) = 0;
+  virtual void loadMmuhack() = 0;
+  virtual void unloadMmuhack() = 0;
+  // Starts the system menu; returns only if that failed (or on the desktop).
+  virtual void startSystemMenu() = 0;
+};
+
+// The platform this build targets (GP2X or desktop).
+std::unique_ptr<Platform> makePlatform();
+
+}  // namespace quorvel

@@ -1,0 +1,45 @@
+// What the main loop reads from the outside world: time, held buttons, the
+// mouse button state, events. Production reads SDL; tests script them.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+namespace quorvel {
+
+// GP2X joystick button numbers.
+enum Button : int {
+  BTN_UP = 0,
+  BTN_UPLEFT = 1,
+  BTN_LEFT = 2,
+  BTN_DOWNLEFT = 3,
+  BTN_DOWN = 4,
+  BTN_DOWNRIGHT = 5,
+  BTN_RIGHT = 6,
+  BTN_UPRIGHT = 7,
+  BTN_START = 8,
+  BTN_SELECT = 9,
+  BTN_L = 10,
+  BTN_R = 11,
+  BTN_A = 12,
+  BTN_B = 13,
+  BTN_X = 14,
+  BTN_Y = 15,
+  BTN_VOLUP = 16,
+  BTN_VOLDOWN = 17,
+};
+
+class Seams {
+ public:
+  virtual ~Seams() = default;
+  virtual uint32_t ticks() = 0;                     // SDL_GetTicks
+  virtual bool buttonHeld(int button) = 0;          // joystick 0 (and the desktop keys)
+  virtual uint8_t mouseButtons() = 0;               // SDL_GetMouseState's button mask
+  virtual void warpMouse(uint16_t x, uint16_t y) = 0;  // SDL_WarpMouse
+  virtual bool pollEvent(SDL_Event* event) = 0;     // SDL_PollEvent
+  // Waits up to `ms` milliseconds, returning early when an event arrives.
+  virtual void idle(uint32_t ms) = 0;
+};
+
+}  // namespace quorvel

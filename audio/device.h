@@ -1,0 +1,35 @@
+// The SDL audio device and the callback that runs the mixer.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+
+#include "audio/voices.h"
+#include "song/song.h"
+
+namespace quorvel {
+
+// Everything the audio thread reads. The song's channels and bank change only
+// under the audio lock; gains and softClipping are single integer writes.
+struct AudioEngine {
+  VoiceTable voices{};
+  const Song* song = nullptr;
+  std::atomic<int32_t> softClipping{0};
+  SDL_AudioSpec deviceSpec{};
+  bool isOpen = false;
+
+  // Opens 44100 Hz S16LSB stereo, 256 frames; clears the voices and unpauses.
+  // On failure prints "SDL_OpenAudio: %s\n" to standard output and returns false
+  // (the program then ends with status 2).
+  bool open();
+  // Pause, then close. Safe to call twice.
+  void close();
+  void lock();
+  void unlock();
+};
+
+// The SDL callback: a thin wrapper over mixVoices for the engine opened last.
+void audioCallback(void* userdata, Uint8* stream, int len);
+
+}  // namespace quorvel

@@ -1,0 +1,21 @@
+// quorvel.conf: four text lines, the first two being the hardware volume and
+// the soft-clipping shift.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace quorvel {
+
+struct Settings {
+  int32_t globalVolume = 128;
+  int32_t softClipping = 0;
+};
+
+// Reads the file; on failure writes the error line to `err` and returns false.
+bool readConfig(const std::string& path, Settings& settings, std::ostream& err);
+// Writes the nine-byte form; false when the file could not be written completely.
+bool writeConfig(const std::string& path, const Settings& settings);
+
+}  // namespace quorvel

@@ -1,0 +1,40 @@
+// The sample browser's and the song list's directory listings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorvel {
+
+struct SampleBrowser {
+  std::string directory = "./samples";
+  std::vector<std::string> entries;
+  int32_t cursor = 0;
+  int32_t depth = 0;
+  std::vector<std::pair<std::string, int32_t>> history;
+};
+
+// True when the text after the last "." is exactly wav, Wav or WAV.
+bool hasWavExtension(const std::string& name);
+
+// Replaces the entries with the listing of `directory` (WAV names bare,
+// dot-less names as directory + "/" + name) and makes it the directory.
+// A directory that cannot be opened lists nothing.
+void listSampleDirectory(SampleBrowser& browser, const std::string& directory);
+
+// Every name in `directory` but "." and "..", in directory order.
+std::vector<std::string> listSongDirectory(const std::string& directory = "./saves");
+
+// The start-up state: ("./samples", 0) pushed, then the top directory listed.
+void startSampleBrowser(SampleBrowser& browser, const std::string& top = "./samples");
+
+// Entering the directory entry at the cursor (depth, history, listing, cursor 0).
+void enterSampleDirectory(SampleBrowser& browser);
+
+// Up one level with the cursor restored (brought into range when the listing
+// became shorter). Returns true when the browser must close (it was at the top).
+bool leaveSampleDirectory(SampleBrowser& browser);
+
+}  // namespace quorvel

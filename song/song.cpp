@@ -1,0 +1,144 @@
+#include "song/song.h"
+
+#include <algorithm>
+
+namespace quorvel {
+
+Channel::Channel(int32_t sampleIndex_, int32_t lastPattern) : sampleIndex(sampleIndex_) {
+  patterns.resize(static_cast<size_t>(std::max(lastPattern, 0)) + 1);
+}
+
+void Channel::mute() {
+  savedLeft = left;
+  savedRight = right;
+  muted = 1;
+  volume = left = right = 0;
+}
+
+void Channel::unmute() {
+  muted = 0;
+  left = savedLeft;
+  right = savedRight;
+  volume = savedLeft + savedRight;
+}
+
+void Channel::toggleMute() {
+  if (muted == 0)
+    mute();
+  else
+    unmute();
+}
+
+namespace {
+int32_t clampLevel(int32_t v) { return std::clamp(v, 0, MAX_LEVEL); }
+}  // namespace
+
+bool Channel::changeVolume(int32_t delta) {
+  const int32_t newLeft = clampLevel(left + delta);
+  const int32_t newRight = clampLevel(right + delta);
+  if (newLeft + newRight > MAX_LEVEL) return false;
+  left = newLeft;
+  right = newRight;
+  volume = newLeft + newRight;
+  return true;
+}
+
+bool Channel::changeLeft(int32_t delta) {
+  const int32_t newLeft = left + delta;
+  if (newLeft < 0 || newLeft > MAX_LEVEL || newLeft > volume) return false;
+  left = newLeft;
+  right = volume - newLeft;
+  return true;
+}
+
+bool Channel::changeRight(int32_t delta) {
+  const int32_t newRight = right + delta;
+  if (newRight < 0 || newRight > MAX_LEVEL || newRight > volume) return false;
+  right = newRight;
+  left = volume - newRight;
+  return true;
+}
+
+Sample::Sample(std::string path_) : name(nameFromPath(path_)), path(std::move(path_)) {}
+
+void Sample::free() {
+  data.reset();
+  length = 0;
+}
+
+std::string Sample::nameFromPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.size() >= 4) base.resize(base.size() - 4);
+  if (base.size() > 5) base.resize(5);
+  return base;
+}
+
+int32_t SampleBank::findByPath(const std::string& path) const {
+  for (size_t i = 0; i < samples_.size(); ++i)
+    if (samples_[i]->path == path) return static_cast<int32_t>(i);
+  return -1;
+}
+
+int32_t SampleBank::append(std::unique_ptr<Sample> sample) {
+  samples_.push_back(std::move(sample));
+  return size() - 1;
+}
+
+void SampleBank::clear() { samples_.clear(); }
+
+int32_t Song::stepDuration() const {
+  if (bpm <= 0) return 0;
+  return (60000 / bpm) >> 2;
+}
+
+bool Song::addChannel(int32_t sampleIndex) {
+  if (static_cast<int32_t>(channels.size()) >= MAX_CHANNELS) return false;
+  channels.emplace_back(sampleIndex, lastPattern);
+  channels.back().id = static_cast<int32_t>(channels.size()) - 1;
+  return true;
+}
+
+bool Song::deleteChannel(int32_t d) {
+  if (d < 0 || d >= static_cast<int32_t>(channels.size())) return false;
+  for (size_t i = static_cast<size_t>(d) + 1; i < channels.size(); ++i) channels[i].id -= 1;
+  channels.erase(channels.begin() + d);
+  return true;
+}
+
+bool Song::growLastPattern() {
+  if (lastPattern >= MAX_LAST_PATTERN) return false;
+  lastPattern += 1;
+  for (Channel& c : channels) {
+    if (static_cast<int32_t>(c.patterns.size()) == lastPattern) {
+      // Grow by a sixteenth at a time so that a long song built pattern by
+      // pattern wastes little memory, yet growth stays amortised.
+      if (c.patterns.size() == c.patterns.capacity())
+        c.patterns.reserve(c.patterns.size() + std::max<size_t>(16, c.patterns.size() / 16));
+      c.patterns.emplace_back();
+    }
+  }
+  return true;
+}
+
+bool Song::shrinkLastPattern() {
+  if (lastPattern <= 0) return false;
+  lastPattern -= 1;
+  return true;
+}
+
+void Song::resetForNewSong() {
+  bpm = 120;
+  linesPerBeat = 4;
+  sampleBank.clear();
+  channels.clear();
+  lastPattern = 0;
+}
+
+size_t Song::patternBytes() const {
+  size_t total = 0;
+  for (const Channel& c : channels) total += c.patterns.capacity() * sizeof(Pattern);
+  return total;
+}
+
+}  // namespace quorvel

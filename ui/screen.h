@@ -1,0 +1,60 @@
+// The display: SDL start-up with the video mode and joystick, text rendering
+// and the drawing primitives everything on screen is made of.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+namespace quorvel {
+
+constexpr SDL_Color textColour = {255, 255, 255, 0};
+
+// Text into a new 8-bit colour-keyed surface (null when it cannot be made).
+// The caller blits and frees it.
+SDL_Surface* renderText(const char* text, SDL_Color colour);
+SDL_Surface* renderTextN(const char* text, int length, SDL_Color colour);
+
+class Screen {
+ public:
+  Screen(int32_t width, int32_t height, int32_t bitsPerPixel);
+  ~Screen();
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  // SDL_Init (audio, video, joystick), the video mode, joystick 0.
+  bool init();
+
+  SDL_Surface* getVideoSurface() const { return videoSurface; }
+  SDL_Joystick* getJoystick() const { return joystick; }
+  int32_t getWidth() const { return width; }
+  int32_t getHeight() const { return height; }
+  const char* getError() const { return SDL_GetError(); }
+  void showCursor(bool on);
+
+  static SDL_Rect makeRect(int x, int y, int w, int h);
+  void blit(SDL_Surface* source, SDL_Rect rect);
+  void blitOn(SDL_Surface* source, SDL_Rect rect, SDL_Surface* target);
+  void blitWholeOn(SDL_Surface* source, SDL_Surface* target);
+  void fillRect(int x, int y, int w, int h, int r, int g, int b);
+  void fillRectOn(int x, int y, int w, int h, int r, int g, int b, SDL_Surface* target);
+  void drawBoxOn(SDL_Rect rect, int r, int g, int b, uint8_t filled, SDL_Surface* target);
+  void drawFramedBoxOn(SDL_Rect rect, int fillR, int fillG, int fillB, int borderR, int borderG,
+                       int borderB, SDL_Surface* target);
+
+  // Text at (x, y) on target (or the video surface): render, blit, free.
+  void textOn(const char* text, int x, int y, SDL_Surface* target, SDL_Color colour = textColour);
+  void text(const char* text, int x, int y, SDL_Color colour = textColour);
+
+  // Writes the video surface to a BMP file; false on failure.
+  bool saveScreenshot(const char* path) const;
+
+  SDL_Surface* videoSurface = nullptr;
+  SDL_Joystick* joystick = nullptr;
+  int32_t width;
+  int32_t height;
+  int32_t bitsPerPixel;
+  int32_t initCount = 0;
+};
+
+}  // namespace quorvel
