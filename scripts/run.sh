@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds quorvel and starts it in a ready run folder (./run): configuration,
+# background picture, a starter kit of samples and an empty saves folder.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh"
+
+build="$top/build/normal"
+cmake -S "$top" -B "$build" -DQUORVEL_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target quorvel plixtomid make_background make_kit
+
+run="$top/run"
+mkdir -p "$run/data/gui" "$run/samples" "$run/saves"
+# The configuration is the user's once it exists: only a missing one is made.
+[ -f "$run/quorvel.conf" ] || printf '128\n0\n0\n0' > "$run/quorvel.conf"
+[ -f "$run/data/gui/background.bmp" ] || "$build/tools/rundata/make_background" "$run/data/gui/background.bmp"
+[ -f "$run/samples/kick.wav" ] || "$build/tools/rundata/make_kit" "$run/samples"
+
+# A 320x240 window is tiny on a desktop: scale it unless the user chose.
+export SDL12COMPAT_WINDOW_SCALING="${SDL12COMPAT_WINDOW_SCALING:-3}"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
+  echo "No display found. To run without one, use a virtual X server:" >&2
+  echo "  xvfb-run -s '-screen 0 1024x768x24' $0" >&2
+  exit 1
+fi
+
+cd "$run"
+exec "$build/app/quorvel"
