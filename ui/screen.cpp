@@ -1,0 +1,187 @@
+#include "ui/screen.h"
+
+#include <cstring>
+
+#include "ui/font.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr uint8_t TAB = 9;
+constexpr uint8_t LF = 10;
+constexpr uint8_t CR = 13;
+
+int nextTabStop(int col) { return (col & ~3) + 4; }
+
+}  // namespace
+
+SDL_Surface* renderText(const char* text, SDL_Color colour) {
+  return renderTextN(text, text ? static_cast<int>(std::strlen(text)) : 0, colour);
+}
+
+SDL_Surface* renderTextN(const char* text, int length, SDL_Color colour) {
+  if (!text || length < 0) length = 0;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+
+  // Measuring pass.
+  int col = 0;
+  int bottom = 8;
+  int w = 0;
+  int h = 0;
+  for (int i = 0; i < length && bytes[i] != 0; ++i) {
+    const uint8_t c = bytes[i];
+    if (c == TAB) {
+      col = nextTabStop(col);
+    } else if (c == LF) {
+      col = 0;
+      bottom += 8;
+    } else if (c != CR) {
+      ++col;
+    }
+    if (8 * col > w) w = 8 * col;
+    if (bottom > h) h = bottom;
+  }
+
+  SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 8, 0, 0, 0, 0);
+  if (!surface) return nullptr;
+
+  // The background differs from the text colour in every component, so the
+  // colour key never hides ink.
+  SDL_Color background;
+  background.r = static_cast<Uint8>((colour.r + 126) % 255);
+  background.g = static_cast<Uint8>((colour.g + 126) % 255);
+  background.b = static_cast<Uint8>((colour.b + 126) % 255);
+  background.unused = 0;
+  SDL_SetColorKey(surface, SDL_SRCCOLORKEY,
+                  SDL_MapRGB(surface->format, background.r, background.g, background.b));
+  SDL_Color colours[2] = {background, colour};
+  SDL_SetColors(surface, colours, 0, 2);
+
+  // Drawing pass: ink pixels become 1, the rest stays 0 as SDL cleared it.
+  const bool locked = SDL_MUSTLOCK(surface);
+  if (locked) SDL_LockSurface(surface);
+  auto* pixels = static_cast<uint8_t*>(surface->pixels);
+  int column = 0;
+  int line = 0;
+  for (int i = 0; i < length && bytes[i] != 0; ++i) {
+    const uint8_t c = bytes[i];
+    if (c == TAB) {
+      column = nextTabStop(column);
+    } else if (c == LF) {
+      ++line;
+      column = 0;
+    } else if (c != CR) {
+      for (int r = 0; r < 8; ++r) {
+        const uint8_t row = fontGlyphs[8 * c + r];
+        uint8_t* out = pixels + (8 * line + r) * surface->pitch + 8 * column;
+        for (int b = 7; b >= 0; --b) {
+          if (row & (1u << b)) out[7 - b] = 1;
+        }
+      }
+      ++column;
+    }
+  }
+  if (locked) SDL_UnlockSurface(surface);
+  return surface;
+}
+
+Screen::Screen(int32_t width, int32_t height, int32_t bitsPerPixel)
+    : width(width), height(height), bitsPerPixel(bitsPerPixel) {}
+
+Screen::~Screen() {
+  if (initCount != 0) SDL_Quit();
+}
+
+bool Screen::init() {
+  if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return false;
+  videoSurface = SDL_SetVideoMode(width, height, bitsPerPixel, 0);
+  if (!videoSurface) {
+    // Balance the SDL_Init above: nothing else will quit SDL for a Screen
+    // that never finished starting.
+    SDL_Quit();
+    return false;
+  }
+  joystick = SDL_JoystickOpen(0);
+  initCount += 1;
+  return true;
+}
+
+void Screen::showCursor(bool on) { SDL_ShowCursor(on ? 1 : 0); }
+
+SDL_Rect Screen::makeRect(int x, int y, int w, int h) {
+  SDL_Rect rect;
+  rect.x = static_cast<Sint16>(x);
+  rect.y = static_cast<Sint16>(y);
+  rect.w = static_cast<Uint16>(w);
+  rect.h = static_cast<Uint16>(h);
+  return rect;
+}
+
+void Screen::blit(SDL_Surface* source, SDL_Rect rect) { blitOn(source, rect, videoSurface); }
+
+void Screen::blitOn(SDL_Surface* source, SDL_Rect rect, SDL_Surface* target) {
+  if (!source || !target) return;
+  SDL_Rect copy = rect;  // SDL writes the clipped rectangle back
+  SDL_BlitSurface(source, nullptr, target, &copy);
+}
+
+void Screen::blitWholeOn(SDL_Surface* source, SDL_Surface* target) {
+  blitOn(source, makeRect(0, 0, 0, 0), target);
+}
+
+void Screen::fillRect(int x, int y, int w, int h, int r, int g, int b) {
+  fillRectOn(x, y, w, h, r, g, b, videoSurface);
+}
+
+void Screen::fillRectOn(int x, int y, int w, int h, int r, int g, int b, SDL_Surface* target) {
+  if (!target || !videoSurface) return;
+  SDL_Rect rect = makeRect(x, y, w, h);
+  SDL_FillRect(target, &rect, SDL_MapRGB(videoSurface->format, r & 255, g & 255, b & 255));
+}
+
+void Screen::drawBoxOn(SDL_Rect rect, int r, int g, int b, uint8_t filled, SDL_Surface* target) {
+  const int x = rect.x;
+  const int y = rect.y;
+  const int w = rect.w;
+  const int h = rect.h;
+  if (filled == 1) {
+    fillRectOn(x, y, w, h, r, g, b, target);
+    return;
+  }
+  if (w < 2 || h < 2) return;
+  fillRectOn(x, y, w, 1, r, g, b, target);
+  fillRectOn(x, y + h - 1, w, 1, r, g, b, target);
+  fillRectOn(x, y + 1, 1, h - 2, r, g, b, target);
+  fillRectOn(x + w - 1, y + 1, 1, h - 2, r, g, b, target);
+}
+
+void Screen::drawFramedBoxOn(SDL_Rect rect, int fillR, int fillG, int fillB, int borderR,
+                             int borderG, int borderB, SDL_Surface* target) {
+  const int x = rect.x;
+  const int y = rect.y;
+  const int w = rect.w;
+  const int h = rect.h;
+  fillRectOn(x, y, w, h, fillR, fillG, fillB, target);
+  fillRectOn(x, y - 1, w, 1, borderR, borderG, borderB, target);
+  fillRectOn(x, y + h, w, 1, borderR, borderG, borderB, target);
+  fillRectOn(x - 1, y, 1, h, borderR, borderG, borderB, target);
+  fillRectOn(x + w, y, 1, h, borderR, borderG, borderB, target);
+}
+
+void Screen::textOn(const char* text, int x, int y, SDL_Surface* target, SDL_Color colour) {
+  SDL_Surface* surface = renderText(text, colour);
+  blitOn(surface, makeRect(x, y, 0, 0), target);
+  SDL_FreeSurface(surface);
+}
+
+void Screen::text(const char* text, int x, int y, SDL_Color colour) {
+  textOn(text, x, y, videoSurface, colour);
+}
+
+bool Screen::saveScreenshot(const char* path) const {
+  if (!videoSurface || !path) return false;
+  return SDL_SaveBMP(videoSurface, path) == 0;
+}
+
+}  // namespace quorvel
