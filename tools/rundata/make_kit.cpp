@@ -32,7 +32,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kPeak = 0.8912509381337456;  // -1 dBFS
 
-// xorshift32: tiny, portable and fully specified, unlike std's distributions
+// xorshift32: tiny, portable and defined bit for bit, unlike std's distributions
 // whose output may differ between standard libraries.
 class Noise {
 public:
