@@ -1,0 +1,90 @@
+#include "audio/device.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "audio/mixer.h"
+
+namespace quorvel {
+
+namespace {
+
+// The engine whose device is open. The callback gets no userdata, so the
+// pointer is set before SDL_OpenAudio starts the audio thread.
+AudioEngine* activeEngine = nullptr;
+
+constexpr int32_t FRAME_BYTES = 4;
+
+SDL_AudioSpec requestedSpec() {
+  SDL_AudioSpec spec{};
+  spec.freq = 44100;
+  spec.format = AUDIO_S16LSB;
+  spec.channels = 2;
+  spec.samples = 256;
+  spec.callback = audioCallback;
+  spec.userdata = nullptr;
+  return spec;
+}
+
+}  // namespace
+
+bool AudioEngine::open() {
+  if (isOpen) return true;
+  activeEngine = this;
+  SDL_AudioSpec requested = requestedSpec();
+  if (SDL_OpenAudio(&requested, &deviceSpec) < 0) {
+    activeEngine = nullptr;
+    std::printf("SDL_OpenAudio: %s\n", SDL_GetError());
+    std::fflush(stdout);
+    return false;
+  }
+  // The mixer writes signed 16-bit stereo. Should the device settle on
+  // anything else, reopen it and let SDL convert from the requested format.
+  if (deviceSpec.format != AUDIO_S16LSB || deviceSpec.channels != 2) {
+    SDL_CloseAudio();
+    requested = requestedSpec();
+    if (SDL_OpenAudio(&requested, nullptr) < 0) {
+      activeEngine = nullptr;
+      std::printf("SDL_OpenAudio: %s\n", SDL_GetError());
+      std::fflush(stdout);
+      return false;
+    }
+    deviceSpec = requestedSpec();
+  }
+  isOpen = true;
+  clearVoices(voices);
+  SDL_PauseAudio(0);
+  return true;
+}
+
+void AudioEngine::close() {
+  if (!isOpen) return;
+  SDL_PauseAudio(1);
+  SDL_CloseAudio();
+  isOpen = false;
+  if (activeEngine == this) activeEngine = nullptr;
+}
+
+void AudioEngine::lock() {
+  if (isOpen) SDL_LockAudio();
+}
+
+void AudioEngine::unlock() {
+  if (isOpen) SDL_UnlockAudio();
+}
+
+void audioCallback(void*, Uint8* stream, int len) {
+  if (!stream || len <= 0) return;
+  // sdl12-compat does not promise a cleared buffer; the mixer adds into it.
+  std::memset(stream, 0, static_cast<size_t>(len));
+  AudioEngine* engine = activeEngine;
+  if (!engine || !engine->song) return;
+  const std::vector<Channel>& channels = engine->song->channels;
+  int32_t count = static_cast<int32_t>(std::min<size_t>(channels.size(), VOICE_COUNT));
+  int32_t softClipping = engine->softClipping.load(std::memory_order_relaxed);
+  mixVoices(reinterpret_cast<int16_t*>(stream), len / FRAME_BYTES, engine->voices,
+            channels.data(), count, softClipping);
+}
+
+}  // namespace quorvel
