@@ -1,0 +1,108 @@
+#include "song/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace quorvel {
+
+namespace {
+
+std::string failure(const char* step, int error) {
+  return std::string(step) + ": " + std::strerror(error);
+}
+
+// The mode a newly created file would get, or the existing target's mode, so
+// that replacing a file does not change who may read it.
+mode_t modeFor(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+bool writeAll(int fd, const uint8_t* bytes, size_t size, int& error) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+AtomicWriteResult writeFileAtomically(const std::string& path,
+                                      const std::function<void(const ByteSink&)>& produce) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.size() > 200) base.resize(200);  // room for the suffix within NAME_MAX
+
+  std::string tempName = directory;
+  if (tempName.back() != '/') tempName += '/';
+  tempName += "." + base + ".XXXXXX";
+  std::vector<char> name(tempName.begin(), tempName.end());
+  name.push_back('\0');
+
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return {false, failure("create", errno)};
+
+  int error = 0;
+  const char* step = nullptr;
+  try {
+    produce([&](const uint8_t* bytes, size_t size) {
+      if (step) return false;
+      if (!writeAll(fd, bytes, size, error)) step = "write";
+      return step == nullptr;
+    });
+  } catch (...) {
+    ::close(fd);
+    ::unlink(name.data());
+    throw;
+  }
+  if (!step && ::fchmod(fd, modeFor(path)) != 0) {
+    error = errno;
+    step = "chmod";
+  }
+  if (!step && ::fsync(fd) != 0) {
+    error = errno;
+    step = "sync";
+  }
+  if (::close(fd) != 0 && !step) {
+    error = errno;
+    step = "close";
+  }
+  if (!step && ::rename(name.data(), path.c_str()) != 0) {
+    error = errno;
+    step = "rename";
+  }
+  if (step) {
+    ::unlink(name.data());
+    return {false, failure(step, error)};
+  }
+
+  // Make the rename itself durable; the new file is in place either way.
+  const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return {};
+}
+
+AtomicWriteResult writeFileAtomically(const std::string& path, const uint8_t* bytes, size_t size) {
+  return writeFileAtomically(path, [&](const ByteSink& sink) { sink(bytes, size); });
+}
+
+}  // namespace quorvel

@@ -1,0 +1,28 @@
+// Replacing a file whole: the new bytes go to a temporary file beside the
+// target, which is synced and then renamed over it, so that a reader (or a
+// crash) sees either the old file or the complete new one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quorvel {
+
+struct AtomicWriteResult {
+  bool ok = true;
+  std::string reason;  // the failing step and the system's error text
+};
+
+// `produce` is called with a sink that appends bytes to the temporary file;
+// the sink returns false once a write has failed, and `produce` may stop then.
+// On any failure the target is left as it was and the temporary file removed.
+using ByteSink = std::function<bool(const uint8_t* bytes, size_t size)>;
+AtomicWriteResult writeFileAtomically(const std::string& path,
+                                      const std::function<void(const ByteSink&)>& produce);
+
+// Convenience form for bytes already in memory.
+AtomicWriteResult writeFileAtomically(const std::string& path, const uint8_t* bytes, size_t size);
+
+}  // namespace quorvel

@@ -1,0 +1,78 @@
+#include "song/config.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "song/atomic_file.h"
+
+namespace quorvel {
+
+namespace {
+
+// Leading white space, an optional sign, then digits; whatever follows is
+// ignored. A line without a number leaves the setting as it was. Values beyond
+// the 32-bit range stop at its ends.
+void parseSetting(const std::string& line, int32_t& setting) {
+  const char* begin = line.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(begin, &end, 10);
+  if (end == begin) return;
+  if (value > INT32_MAX)
+    setting = INT32_MAX;
+  else if (value < INT32_MIN)
+    setting = INT32_MIN;
+  else
+    setting = static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+bool readConfig(const std::string& path, Settings& settings, std::ostream& err) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    err << "#Error: Can't open config file.\n";
+    return false;
+  }
+  std::string text;
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+  const bool failed = std::ferror(file) != 0;  // e.g. the path names a directory
+  std::fclose(file);
+  if (failed) {
+    err << "#Error: Can't open config file.\n";
+    return false;
+  }
+
+  // Every line feed ends one line; the text after the last one is a line of
+  // its own even when empty, so a final line feed makes a fifth line.
+  std::vector<std::string> lines(1);
+  for (char ch : text) {
+    if (ch == '\n')
+      lines.emplace_back();
+    else
+      lines.back() += ch;
+  }
+  if (lines.size() != 4) {
+    err << "#Error: Incorrect config file.\n";
+    return false;
+  }
+  parseSetting(lines[0], settings.globalVolume);
+  parseSetting(lines[1], settings.softClipping);
+  return true;
+}
+
+bool writeConfig(const std::string& path, const Settings& settings) {
+  const std::string text =
+      std::to_string(settings.globalVolume) + "\n" + std::to_string(settings.softClipping) + "\n0\n0";
+  // Replaced whole: a write cut short must not leave a file that stops the
+  // program from starting next time.
+  return writeFileAtomically(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()).ok;
+}
+
+}  // namespace quorvel

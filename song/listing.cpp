@@ -1,0 +1,81 @@
+#include "song/listing.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+// Every name of the directory but "." and "..", in the order readdir gives
+// them. A directory that cannot be opened has no names.
+std::vector<std::string> readNames(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+}  // namespace
+
+bool hasWavExtension(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string ext = name.substr(dot + 1);
+  return ext == "wav" || ext == "Wav" || ext == "WAV";
+}
+
+void listSampleDirectory(SampleBrowser& browser, const std::string& directory) {
+  browser.entries.clear();
+  browser.directory = directory;
+  // Whether an entry is a file or a directory is never asked: a name without
+  // a dot is taken for a subdirectory, a WAV name for a sample.
+  for (const std::string& name : readNames(directory)) {
+    if (name.find('.') == std::string::npos)
+      browser.entries.push_back(directory + "/" + name);
+    else if (hasWavExtension(name))
+      browser.entries.push_back(name);
+  }
+}
+
+std::vector<std::string> listSongDirectory(const std::string& directory) { return readNames(directory); }
+
+void startSampleBrowser(SampleBrowser& browser, const std::string& top) {
+  browser = SampleBrowser{};
+  browser.directory = top;
+  browser.history.emplace_back(top, 0);
+  listSampleDirectory(browser, top);
+}
+
+void enterSampleDirectory(SampleBrowser& browser) {
+  if (browser.cursor < 0 || browser.cursor >= static_cast<int32_t>(browser.entries.size())) return;
+  const std::string target = browser.entries[static_cast<size_t>(browser.cursor)];
+  browser.depth += 1;
+  browser.history.emplace_back(browser.directory, browser.cursor);
+  listSampleDirectory(browser, target);
+  browser.cursor = 0;
+}
+
+bool leaveSampleDirectory(SampleBrowser& browser) {
+  if (browser.history.empty()) return true;
+  const auto [directory, cursor] = browser.history.back();
+  browser.history.pop_back();
+  listSampleDirectory(browser, directory);
+  // Files may have gone since the level was left: keep the cursor on an entry.
+  const int32_t last = std::max<int32_t>(0, static_cast<int32_t>(browser.entries.size()) - 1);
+  browser.cursor = std::clamp(cursor, 0, last);
+  browser.depth -= 1;
+  if (browser.depth < 0) {
+    browser.depth = 0;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace quorvel
