@@ -1,0 +1,225 @@
+// The save dialog's keyboard, saving and loading songs, the new song, and the
+// sample browser's commands (adding a channel from a WAV file).
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "app/app.h"
+#include "app/commands.h"
+#include "audio/sample_loader.h"
+#include "audio/voices.h"
+#include "song/listing.h"
+#include "song/song_file.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr const char* KEYBOARD_ALPHABET = "abcdefghijklmnopqrstuvwxyz-_. 0123456789";
+constexpr int32_t KEY_COUNT = 40;
+constexpr const char* SONG_DIRECTORY = "saves";
+
+bool inside(const App& app, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+  return app.pointerX >= x0 && app.pointerX <= x1 && app.pointerY >= y0 && app.pointerY <= y1;
+}
+
+// The key under the pointer, or -1.
+int32_t keyAtPointer(const App& app) {
+  for (int32_t k = 0; k < KEY_COUNT; ++k) {
+    int32_t column = k;
+    int32_t top = 35;
+    if (k >= 30) {
+      column = k - 30;
+      top = 67;
+    } else if (k >= 19) {
+      column = k - 19;
+      top = 51;
+    }
+    if (inside(app, 12 + 16 * column, 23 + 16 * column, top, top + 13)) return k;
+  }
+  return -1;
+}
+
+// A song name can only come from the keyboard or from a listing of the songs
+// folder, so it holds no "/"; refusing one anyway keeps every file we write
+// inside that folder.
+bool nameStaysInSongFolder(const std::string& name) {
+  return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+void closeSaveDialog(App& app) {
+  app.overwriteState = 0;
+  app.filenameKeyboardOpen = false;
+  app.screenMode = 0;
+  compose(app, 0);
+}
+
+}  // namespace
+
+void keyboardClick(App& app) {
+  const int32_t key = keyAtPointer(app);
+  std::string& name = app.song.songName;
+  if (key >= 0) {
+    name.push_back(KEYBOARD_ALPHABET[key]);
+  } else if (inside(app, 188, 265, 51, 64)) {
+    if (!name.empty()) name.pop_back();
+  } else if (inside(app, 269, 311, 51, 64)) {
+    name.clear();
+  } else if (!app.song.lastLoadedName.empty() &&
+             inside(app, 12, 7 * static_cast<int32_t>(app.song.lastLoadedLabel.size()) + 3, 108, 121)) {
+    name = app.song.lastLoadedName;
+  }
+  compose(app, 1);
+}
+
+void saveSong(App& app) {
+  if (app.overwriteState == 1) app.overwriteState = 2;
+  const std::string fileName = app.song.songName + ".plix";
+  const std::string path = std::string(SONG_DIRECTORY) + "/" + fileName;
+
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+  if (exists && app.overwriteState != 2) {
+    app.overwriteState = 1;
+    return;
+  }
+
+  bool written = false;
+  if (nameStaysInSongFolder(app.song.songName)) {
+    // The folder may not exist yet on a fresh card.
+    std::filesystem::create_directories(SONG_DIRECTORY, ec);
+    written = writeSongFile(path, app.song).ok;
+  }
+  if (written) {
+    setStatus(app, "\"" + path + "\" saved.");
+    app.songEntries = listSongDirectory();
+  } else {
+    setStatus(app, "Error occured while saving \"" + fileName + "\"");
+  }
+  closeSaveDialog(app);
+}
+
+void loadSong(App& app, const std::string& entry) {
+  const std::string path = std::string(SONG_DIRECTORY) + "/" + entry;
+  app.songBrowserOpen = false;
+
+  SongFileData data;
+  if (!nameStaysInSongFolder(entry) || readSongFile(path, data).status != ReadStatus::Ok) {
+    setStatus(app, "Error occured while loading song \"" + path + "\"");
+    return;
+  }
+  for (const Channel& c : data.channels) {
+    if (c.sampleIndex < 0 || c.sampleIndex >= static_cast<int32_t>(data.samplePaths.size()) ||
+        c.patterns.size() < static_cast<size_t>(data.lastPattern) + 1) {
+      setStatus(app, "Error occured while loading song \"" + path + "\"");
+      return;
+    }
+  }
+
+  // Decode the samples before taking the lock: the callback must not wait on
+  // file reading. A sample that cannot be loaded stays in the bank, empty.
+  SampleBank bank;
+  for (const std::string& samplePath : data.samplePaths) bank.append(makeSample(samplePath, app.audio.deviceSpec));
+
+  app.audio.lock();
+  clearVoices(app.audio.voices);
+  app.song.lastPattern = data.lastPattern;
+  app.song.bpm = data.bpm;
+  app.song.linesPerBeat = data.linesPerBeat;
+  std::swap(app.song.sampleBank, bank);
+  std::swap(app.song.channels, data.channels);
+  app.audio.unlock();
+  // The previous song's samples and channels are freed here, outside the lock;
+  // no voice refers to them any more.
+  bank.clear();
+  data.channels.clear();
+
+  setStatus(app, "Song loaded!");
+  app.song.lastLoadedName = entry.size() >= 5 ? entry.substr(0, entry.size() - 5) : entry;
+  app.song.lastLoadedLabel = "Last loaded file: " + app.song.lastLoadedName;
+  app.transport.currentStep = 0;
+  app.transport.currentPattern = 0;
+  app.transport.playing = false;
+  app.firstVisibleChannel = 0;
+  deselect(app);  // a level selection may name a channel the new song lacks
+  compose(app, 0);
+}
+
+void newSong(App& app) {
+  SampleBank oldBank;
+  std::vector<Channel> oldChannels;
+  app.audio.lock();
+  clearVoices(app.audio.voices);
+  std::swap(oldBank, app.song.sampleBank);
+  std::swap(oldChannels, app.song.channels);
+  app.song.resetForNewSong();
+  app.audio.unlock();
+  oldBank.clear();
+  oldChannels.clear();
+
+  app.newSongQuestion = false;
+  app.transport.currentPattern = 0;
+  app.transport.latency = 0;
+  app.firstVisibleChannel = 0;
+  deselect(app);
+  compose(app, 0);
+  app.transport.playing = false;
+}
+
+void addChannelFromFile(App& app, const std::string& entry) {
+  SampleBrowser& browser = app.sampleBrowser;
+  if (app.song.channels.size() >= static_cast<size_t>(MAX_CHANNELS)) {
+    app.sampleBrowserOpen = false;
+    setStatus(app, "Too many channels (512 at most).");
+    return;
+  }
+  const std::string path = browser.directory + "/" + entry;
+
+  // A trial load proves the file can be used before anything changes.
+  Sample trial;
+  const int code = loadSample(trial, path, app.audio.deviceSpec);
+  trial.free();
+  if (code != 0) {
+    app.sampleBrowserOpen = false;
+    browser.cursor = 0;
+    setStatus(app, code == -1 ? std::string(SDL_GetError()) : std::string("Internal audio conversion failed."));
+    return;
+  }
+
+  int32_t index = app.song.sampleBank.findByPath(path);
+  std::unique_ptr<Sample> sample;
+  if (index < 0) sample = makeSample(path, app.audio.deviceSpec);
+
+  app.audio.lock();
+  if (sample) index = app.song.sampleBank.append(std::move(sample));
+  app.song.addChannel(index);
+  app.audio.unlock();
+
+  app.sampleBrowserOpen = false;
+  compose(app);
+}
+
+void confirmSampleEntry(App& app) {
+  SampleBrowser& browser = app.sampleBrowser;
+  if (browser.entries.empty()) return;
+  if (browser.cursor < 0 || browser.cursor >= static_cast<int32_t>(browser.entries.size())) browser.cursor = 0;
+  const std::string entry = browser.entries[static_cast<size_t>(browser.cursor)];
+  if (hasWavExtension(entry)) {
+    addChannelFromFile(app, entry);
+  } else {
+    enterSampleDirectory(browser);
+    resetMarquee(app);
+  }
+}
+
+void sampleBrowserBack(App& app) {
+  const bool close = leaveSampleDirectory(app.sampleBrowser);
+  resetMarquee(app);
+  if (close) closeAll(app);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,214 @@
+// Editing commands: step tools, mute, copy and paste, channel deletion and the
+// randomizer.
+
+#include <cstdlib>
+#include <string>
+
+#include "app/app.h"
+#include "app/commands.h"
+
+namespace quorvel {
+
+namespace {
+
+int32_t channelCount(const App& app) { return static_cast<int32_t>(app.song.channels.size()); }
+
+bool validChannel(const App& app, int32_t c) { return c >= 0 && c < channelCount(app); }
+
+// The current pattern of channel c, or none when the channel does not hold it.
+Pattern* currentPatternOf(App& app, int32_t c) {
+  if (!validChannel(app, c)) return nullptr;
+  Channel& channel = app.song.channels[static_cast<size_t>(c)];
+  const int32_t p = app.transport.currentPattern;
+  if (p < 0 || p >= static_cast<int32_t>(channel.patterns.size())) return nullptr;
+  return &channel.patterns[static_cast<size_t>(p)];
+}
+
+}  // namespace
+
+int32_t toggleKind(int32_t tool, int32_t kind) {
+  // Rows: tool note, note off, reverse, offset; columns: kinds 0 to 8.
+  // Kinds 9 to 15 (and anything else) behave like an empty step.
+  static constexpr int32_t TABLE[4][9] = {
+      {1, 0, 1, 5, 6, 3, 4, 8, 7},  // note
+      {2, 2, 0, 2, 2, 2, 2, 2, 2},  // note off
+      {3, 5, 3, 0, 7, 1, 8, 4, 6},  // reverse
+      {4, 6, 4, 7, 0, 8, 1, 3, 5},  // offset
+  };
+  if (tool < 1 || tool > 4) return 0;  // the eraser (and any unknown tool) clears
+  if (kind < 0 || kind > 8) kind = 0;
+  return TABLE[tool - 1][kind];
+}
+
+int32_t offsetParam(uint32_t sampleLength, int32_t offsetPercent) {
+  // Single precision on purpose: the positions must match those the program
+  // has always computed for saved songs.
+  const float position = static_cast<float>(sampleLength) * (static_cast<float>(offsetPercent) / 100.0f);
+  uint32_t bytes = 0;
+  if (position >= 4294967295.0f)
+    bytes = 0xFFFFFFFFu;
+  else if (position > 0.0f)
+    bytes = static_cast<uint32_t>(position);
+  if (bytes % 2 != 0) bytes -= 1;  // keep positions on 16-bit value boundaries
+  if (bytes > 0x7FFFFFFEu) bytes = 0x7FFFFFFEu;
+  return static_cast<int32_t>(bytes);
+}
+
+void writeStep(App& app, int32_t channel, int32_t step, int32_t kind) {
+  Pattern* pattern = currentPatternOf(app, channel);
+  if (pattern == nullptr || step < 0 || step >= STEPS_PER_PATTERN) return;
+  Pattern& steps = *pattern;
+  steps[step].kind = kind;
+  if (kind == NoteOff) {
+    // A note-off only needs to stand once between two other steps.
+    for (int32_t s = step - 1; s >= 0; --s) {
+      if (steps[s].kind != Empty && steps[s].kind != NoteOff) break;
+      steps[s].kind = Empty;
+    }
+    for (int32_t s = step + 1; s < STEPS_PER_PATTERN; ++s) {
+      if (steps[s].kind != Empty && steps[s].kind != NoteOff) break;
+      steps[s].kind = Empty;
+    }
+  } else if (kind == Offset || kind == NoteReverse || kind == NoteOffset || kind == ReverseOffset) {
+    const Channel& c = app.song.channels[static_cast<size_t>(channel)];
+    const uint32_t length =
+        app.song.sampleBank.validIndex(c.sampleIndex) ? app.song.sampleBank[c.sampleIndex].length : 0;
+    steps[step].param = offsetParam(length, app.offsetPercent);
+  }
+}
+
+void selectTool(App& app, int32_t tool) {
+  app.stepTool = tool;
+  switch (tool) {
+    case 1: setStatus(app, "Note mode selected."); break;
+    case 2: setStatus(app, "Note off selected."); break;
+    case 3: setStatus(app, "Sample reverse selected."); break;
+    case 4: setStatus(app, "Sample offset selected."); break;
+    default: setStatus(app, "Step eraser selected."); break;
+  }
+}
+
+void toggleChannelMute(App& app, int32_t channel) {
+  if (!validChannel(app, channel)) return;
+  app.song.channels[static_cast<size_t>(channel)].toggleMute();
+}
+
+void toggleMuteAll(App& app) {
+  if (app.song.channels.empty()) return;
+  app.muteAll = 1 - app.muteAll;
+  for (Channel& c : app.song.channels) {
+    if (app.muteAll == 1) {
+      if (c.muted == 0) c.mute();
+    } else {
+      c.unmute();
+    }
+  }
+}
+
+void copyChannels(App& app) {
+  const int32_t selector = app.copySelector;
+  app.copySelector = 0;
+  if (selector == 1) {
+    app.clipboard.clear();
+    for (size_t c = 0; c < app.song.channels.size(); ++c) {
+      const Pattern* p = currentPatternOf(app, static_cast<int32_t>(c));
+      app.clipboard.push_back(p != nullptr ? *p : Pattern{});
+    }
+    app.copySource = 0;
+    setStatus(app, "All channels copied.");
+  } else if (selector >= 2) {
+    const Pattern* p = currentPatternOf(app, selector - 2);
+    if (p == nullptr) return;
+    app.clipboard.clear();
+    app.clipboard.push_back(*p);
+    app.copySource = selector;
+    setStatus(app, "C" + std::to_string(selector - 2) + " copied.");
+  }
+}
+
+void pasteChannels(App& app) {
+  const int32_t selector = app.pasteSelector;
+  app.pasteSelector = 0;
+  if (selector == 1 && !app.clipboard.empty()) {
+    for (size_t c = 0; c < app.song.channels.size(); ++c) {
+      if (app.copySource == 0 && c >= app.clipboard.size()) break;
+      Pattern* p = currentPatternOf(app, static_cast<int32_t>(c));
+      if (p != nullptr) *p = app.copySource != 0 ? app.clipboard.front() : app.clipboard[c];
+    }
+    setStatus(app, "Pasted on all channels.");
+  } else if (selector >= 2 && !app.clipboard.empty()) {
+    Pattern* p = currentPatternOf(app, selector - 2);
+    if (p != nullptr) {
+      *p = app.clipboard.front();
+      setStatus(app, "Pasted on: C" + std::to_string(selector - 2));
+    }
+  }
+  compose(app, 0);
+}
+
+void deleteChannel(App& app) {
+  const int32_t d = app.deleteCursor;
+  app.deleteSelectorOpen = false;
+  app.deleteCursor = 0;
+  if (!validChannel(app, d)) return;
+  setStatus(app, "Channel " + std::to_string(d) + " deleted");
+  app.audio.lock();
+  app.song.deleteChannel(d);
+  app.audio.unlock();
+  // A level selection could name a channel that moved or no longer exists.
+  deselect(app);
+  app.firstVisibleChannel = 0;
+  compose(app, 0);
+}
+
+void nextRandomTarget(App& app) {
+  const uint32_t n = static_cast<uint32_t>(app.song.channels.size());
+  if (n == 0) {
+    app.randomTarget = -1;
+    return;
+  }
+  uint32_t old = static_cast<uint32_t>(app.randomTarget);
+  if (old > n) old = 0xFFFFFFFFu;
+  const uint32_t next = (old + 1u) % n;
+  app.randomTarget = (old == n - 1 && next == 0) ? -1 : static_cast<int32_t>(next);
+}
+
+void nextRandomKind(App& app) {
+  int32_t k = (app.randomKind + 1) % 9;
+  if (k == 0) k = 1;
+  if (k == 2) k = 3;
+  app.randomKind = k;
+}
+
+void randomizePattern(App& app) {
+  const int32_t n = channelCount(app);
+  if (n == 0) {
+    setStatus(app, "No pattern to randomize.");
+    return;
+  }
+  if (app.randomTarget == -1) {
+    for (int32_t c = 0; c < n; ++c) {
+      Pattern* p = currentPatternOf(app, c);
+      for (int32_t s = 0; s < STEPS_PER_PATTERN; ++s) {
+        const int r = std::rand();
+        if ((s * c + r % 5) % 2 == 1 && p != nullptr) (*p)[s].kind = app.randomKind;
+      }
+    }
+    setStatus(app, "Pattern randomized!");
+    return;
+  }
+  const int32_t t = app.randomTarget;
+  Pattern* p = currentPatternOf(app, t);
+  if (p == nullptr) {
+    // The target channel was deleted since it was chosen.
+    setStatus(app, "No pattern to randomize.");
+    return;
+  }
+  for (int32_t s = 0; s < STEPS_PER_PATTERN; ++s) {
+    const int r = std::rand();
+    if ((t * s + r % 5) % 2 == 1) (*p)[s].kind = app.randomKind;
+  }
+  setStatus(app, "C" + std::to_string(t) + ": randomized!");
+}
+
+}  // namespace quorvel
