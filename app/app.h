@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +118,9 @@ struct App {
   int32_t songCursor = 0;
 
   StatusMessage status;
+
+  // Where the step trace goes (one line per played step).
+  FILE* trace = stdout;
 };
 
 // ---- shell (app.cpp) ----
@@ -129,6 +133,13 @@ void runPass(App& app);
 void shutDown(App& app);
 // Whole program: start-up, loop, shutdown. Returns the exit status.
 int runProgram(Seams& seams, Platform& platform);
+// Passes until `running` is false, paced by paceLoop between them.
+void mainLoop(App& app);
+// Pass period of the loop when nothing is due (100 passes a second).
+constexpr uint32_t PASS_PERIOD_MS = 10;
+// Waits after a pass: until PASS_PERIOD_MS after the pass started, but never
+// past the time the next step falls due, and no longer once an event arrives.
+void paceLoop(App& app);
 
 // Redraws the back buffer for `mode` from the current state.
 void compose(App& app, int32_t mode);

@@ -40,6 +40,8 @@ class Seams {
   virtual bool pollEvent(SDL_Event* event) = 0;     // SDL_PollEvent
   // Waits up to `ms` milliseconds, returning early when an event arrives.
   virtual void idle(uint32_t ms) = 0;
+  // The joystick the held buttons are read from (null: none).
+  virtual void attachJoystick(SDL_Joystick* joystick) { (void)joystick; }
 };
 
 }  // namespace quorvel

@@ -1,0 +1,230 @@
+// Start-up, the main loop and shutdown, plus the small state helpers every
+// command uses (compose, close all, deselect, marquee reset).
+#include "app/app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+#include "audio/voices.h"
+
+namespace quorvel {
+
+namespace {
+
+void freeSurfaces(App& app) {
+  if (app.backBuffer) SDL_FreeSurface(app.backBuffer);
+  if (app.backgroundPicture) SDL_FreeSurface(app.backgroundPicture);
+  app.backBuffer = nullptr;
+  app.backgroundPicture = nullptr;
+}
+
+void destroyScreen(App& app) {
+  app.seams.attachJoystick(nullptr);
+  delete app.screen;
+  app.screen = nullptr;
+}
+
+// The mixer reads its shift from the engine; the settings are where the
+// panel and the configuration file keep it. Copying on every pass and every
+// composition means no code path that changes the setting can forget it.
+void publishSettings(App& app) {
+  app.audio.softClipping.store(app.settings.softClipping, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+View makeView(const App& app) {
+  View view;
+  view.song = &app.song;
+  view.currentPattern = app.transport.currentPattern;
+  view.currentStep = app.transport.currentStep;
+  view.playing = app.transport.playing;
+  view.latency = app.transport.latency;
+  view.firstVisibleChannel = app.firstVisibleChannel;
+  view.stepTool = app.stepTool;
+  view.offsetPercent = app.offsetPercent;
+  view.adjustVolume = app.adjustVolume;
+  view.adjustLeft = app.adjustLeft;
+  view.adjustRight = app.adjustRight;
+  view.filenameKeyboardOpen = app.filenameKeyboardOpen;
+  view.configRow = app.configRow;
+  view.globalVolume = app.settings.globalVolume;
+  view.softClipping = app.settings.softClipping;
+  view.loopPattern = app.transport.loopPattern ? 1 : 0;
+  view.loopSong = app.transport.loopSong ? 1 : 0;
+  view.muteAll = app.muteAll;
+  view.randomTarget = app.randomTarget;
+  view.randomKind = app.randomKind;
+  return view;
+}
+
+void compose(App& app, int32_t mode) {
+  publishSettings(app);
+  if (!app.screen || !app.backBuffer) return;
+  composeScreen(*app.screen, app.backBuffer, app.backgroundPicture, makeView(app), mode);
+}
+
+void compose(App& app) { compose(app, app.screenMode); }
+
+void closeAll(App& app) {
+  app.newSongQuestion = false;
+  app.deleteSelectorOpen = false;
+  app.sampleBrowserOpen = false;
+  app.filenameKeyboardOpen = false;
+  app.songBrowserOpen = false;
+  app.screenMode = 0;
+  app.configRow = -1;
+}
+
+void deselect(App& app) {
+  app.adjustVolume = -1;
+  app.adjustLeft = -1;
+  app.adjustRight = -1;
+}
+
+void resetMarquee(App& app) {
+  uint32_t now = app.seams.ticks();
+  app.lastCursorMove = now;
+  app.lastListMove = now;
+  app.marqueeX = 2;
+  app.marqueeStep = -8;
+  app.marqueeDwell = 0;
+}
+
+bool startUp(App& app, int* exitStatus) {
+  *exitStatus = 0;
+  if (!readConfig("quorvel.conf", app.settings, std::cerr)) return false;
+  app.platform.setMixerVolume(app.settings.globalVolume, app.settings.globalVolume);
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+  app.screen = new Screen(320, 240, 16);
+  if (!app.screen->init()) {
+    std::printf("%s\n", SDL_GetError());
+    std::fflush(stdout);
+    destroyScreen(app);
+    SDL_Quit();  // SDL_Init may have worked even though the video mode did not
+    return false;
+  }
+  app.seams.attachJoystick(app.screen->getJoystick());
+
+  app.backBuffer = SDL_DisplayFormat(app.screen->getVideoSurface());
+  if (!app.backBuffer) {
+    std::printf("%s\n", SDL_GetError());
+    std::fflush(stdout);
+    destroyScreen(app);
+    return false;
+  }
+  // Without the picture the screens are composed on black; the program is
+  // usable, so a warning is enough.
+  if (SDL_Surface* loaded = SDL_LoadBMP("data/gui/background.bmp")) {
+    app.backgroundPicture = SDL_DisplayFormat(loaded);
+    SDL_FreeSurface(loaded);
+  } else {
+    std::fprintf(stderr, "warning: no background picture (%s), using black\n", SDL_GetError());
+  }
+
+  app.screen->showCursor(true);
+
+  app.audio.song = &app.song;
+  publishSettings(app);
+  if (!app.audio.open()) {
+    *exitStatus = 2;
+    freeSurfaces(app);
+    destroyScreen(app);
+    return false;
+  }
+
+  startSampleBrowser(app.sampleBrowser);
+  app.songEntries = listSongDirectory();
+  app.songCursor = 0;
+
+  uint32_t now = app.seams.ticks();
+  app.transport.lastTick = now;
+  app.pointerX = app.screen->getWidth() / 2;
+  app.pointerY = app.screen->getHeight() / 2;
+
+  app.platform.loadMmuhack();
+
+  now = app.seams.ticks();
+  app.lastVolumeKey = now;
+  app.lastArm = now;
+  app.status.setAt = now;
+  resetMarquee(app);
+  app.lastMarqueeMove = now;
+
+  compose(app, 0);
+
+  app.running = true;
+  app.quitPending = false;
+  app.transport.playing = false;
+  app.lrMode = 0;
+  app.paintArmed = true;
+  app.paintKind = 0;
+  return true;
+}
+
+void runPass(App& app) {
+  SDL_Surface* video = app.screen->getVideoSurface();
+  SDL_BlitSurface(app.backBuffer, nullptr, video, nullptr);
+  drawInformationLine(*app.screen, makeView(app));
+  publishSettings(app);
+
+  PassTimes& pass = app.pass;
+  pass.now = app.seams.ticks();
+  pass.sinceListMove = pass.now - app.lastListMove;
+  pass.sinceTick = pass.now - app.transport.lastTick;
+  pass.sinceVolumeKey = pass.now - app.lastVolumeKey;
+  pass.sinceArm = pass.now - app.lastArm;
+
+  app.seams.warpMouse(static_cast<uint16_t>(app.pointerX), static_cast<uint16_t>(app.pointerY));
+
+  pollHeldButtons(app);
+  handleEvents(app);
+  clockStage(app);
+  messageStage(app);
+
+  SDL_Flip(video);
+}
+
+void paceLoop(App& app) {
+  uint32_t now = app.seams.ticks();
+  int32_t wait = static_cast<int32_t>(app.pass.now + PASS_PERIOD_MS - now);
+  if (app.transport.playing) {
+    uint32_t due = app.transport.lastTick + static_cast<uint32_t>(app.song.stepDuration());
+    int32_t untilDue = static_cast<int32_t>(due - now);
+    if (untilDue < wait) wait = untilDue;
+  }
+  if (wait > 0) app.seams.idle(static_cast<uint32_t>(wait));
+}
+
+void mainLoop(App& app) {
+  while (app.running) {
+    runPass(app);
+    if (app.running) paceLoop(app);
+  }
+}
+
+void shutDown(App& app) {
+  app.platform.unloadMmuhack();
+  freeSurfaces(app);
+  app.audio.close();
+  // The device is closed, so no voice can still read a sample.
+  clearVoices(app.audio.voices);
+  app.song.sampleBank.clear();
+  app.song.channels.clear();
+  destroyScreen(app);
+  app.platform.startSystemMenu();
+}
+
+int runProgram(Seams& seams, Platform& platform) {
+  App app(seams, platform);
+  int status = 0;
+  if (!startUp(app, &status)) return status;
+  mainLoop(app);
+  shutDown(app);
+  return 0;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,128 @@
+// The bottom line of the screen: the status message, the selector and
+// browser lines that take its place, the questions and the scrolling of long
+// sample names.
+#include <string>
+
+#include "app/app.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr uint32_t STATUS_SHOWN_MS = 2000;
+constexpr int32_t LINE_X = 2;
+constexpr int32_t LINE_Y = 229;
+constexpr size_t MARQUEE_THRESHOLD = 24;
+constexpr int32_t MARQUEE_REST_MS = 1000;
+constexpr uint32_t MARQUEE_MOVE_MS = 180;
+// The scrolling line is cut only to the buffer: its hidden part scrolls in.
+constexpr int BUFFER_CHARS = 254;
+
+void drawLine(App& app, const char* text, int32_t x = LINE_X, int32_t y = LINE_Y) {
+  app.screen->text(text, x, y);
+}
+
+void updateMarquee(App& app, const std::string& entry) {
+  if (entry.size() <= MARQUEE_THRESHOLD) return;
+  uint32_t now = app.pass.now;
+  if (app.marqueeDwell < MARQUEE_REST_MS) {
+    app.marqueeDwell = static_cast<int32_t>(now - app.lastCursorMove);
+    app.lastMarqueeMove = now;
+  } else if (now - app.lastMarqueeMove >= MARQUEE_MOVE_MS) {
+    app.marqueeX += app.marqueeStep;
+    if (app.marqueeX >= 2) {
+      app.marqueeStep = -app.marqueeStep;
+    } else if (static_cast<int64_t>(app.marqueeX) <= -7 * static_cast<int64_t>(entry.size())) {
+      app.marqueeStep = -app.marqueeStep;
+    }
+    app.lastMarqueeMove = now;
+  }
+}
+
+// Index into a list, or -1 when the cursor names no entry.
+int32_t entryAt(const std::vector<std::string>& entries, int32_t cursor) {
+  if (cursor < 0 || cursor >= static_cast<int32_t>(entries.size())) return -1;
+  return cursor;
+}
+
+// The first open line of the pattern screen.
+void openLine(App& app) {
+  char buffer[255];
+  const int edge = charsToEdge(LINE_X);
+  if (app.sampleBrowserOpen) {
+    const auto& entries = app.sampleBrowser.entries;
+    int32_t i = entryAt(entries, app.sampleBrowser.cursor);
+    if (entries.empty() || i < 0) {
+      app.sampleBrowserOpen = false;
+      return;
+    }
+    updateMarquee(app, entries[i]);
+    hideStatus(app);
+    drawLine(app, formatLine(buffer, BUFFER_CHARS, "sample to load: %s", entries[i].c_str()),
+             app.marqueeX);
+  } else if (app.deleteSelectorOpen) {
+    hideStatus(app);
+    drawLine(app, formatLine(buffer, edge, "channel to delete: C%i", app.deleteCursor));
+  } else if (app.filenameKeyboardOpen) {
+    if (app.song.channels.empty()) {
+      app.filenameKeyboardOpen = false;
+      compose(app, 0);
+    } else {
+      app.screenMode = 1;
+      hideStatus(app);
+    }
+  } else if (app.songBrowserOpen) {
+    int32_t i = entryAt(app.songEntries, app.songCursor);
+    if (app.songEntries.empty() || i < 0) {
+      app.songBrowserOpen = false;
+      return;
+    }
+    hideStatus(app);
+    drawLine(app, formatLine(buffer, edge, "file to load: %s", app.songEntries[i].c_str()));
+  } else if (app.newSongQuestion) {
+    hideStatus(app);
+    drawLine(app, "make a new song?");
+  } else if (app.copySelector > 0) {
+    hideStatus(app);
+    if (app.copySelector == 1) {
+      drawLine(app, "Channel to copy: All.");
+    } else {
+      drawLine(app, formatLine(buffer, edge, "Channel to copy: C%s",
+                               std::to_string(app.copySelector - 2).c_str()));
+    }
+  } else if (app.pasteSelector > 0) {
+    hideStatus(app);
+    if (app.pasteSelector == 1) {
+      drawLine(app, "Paste on: All channels.");
+    } else {
+      drawLine(app, formatLine(buffer, edge, "Paste on: C%s",
+                               std::to_string(app.pasteSelector - 2).c_str()));
+    }
+  }
+}
+
+}  // namespace
+
+void setStatus(App& app, const std::string& text) {
+  app.status.setAt = app.seams.ticks();
+  app.status.shown = true;
+  app.status.text = text;
+}
+
+void hideStatus(App& app) { app.status.shown = false; }
+
+void messageStage(App& app) {
+  if (app.screenMode == 0) openLine(app);
+  if (app.overwriteState == 1) {
+    drawLine(app, "Overwrite existing file?", 2, 200);
+    drawLine(app, "(START to confirm, X to deny)", 2, 208);
+  }
+  if (app.quitPending) drawLine(app, "Quit? (START to confirm, X to deny)");
+  if (app.status.shown) {
+    char buffer[255];
+    drawLine(app, formatLine(buffer, charsToEdge(LINE_X), "%s", app.status.text.c_str()));
+    if (app.seams.ticks() - app.status.setAt > STATUS_SHOWN_MS - 1) app.status.shown = false;
+  }
+}
+
+}  // namespace quorvel

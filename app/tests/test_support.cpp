@@ -1,0 +1,272 @@
+#include "app/tests/test_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "ui/screen.h"
+
+namespace quorvel::test {
+
+namespace fs = std::filesystem;
+
+uint32_t FakeSeams::ticks() {
+  if (!scriptedTicks.empty()) {
+    uint32_t t = scriptedTicks.front();
+    scriptedTicks.pop_front();
+    return t;
+  }
+  uint32_t t = now;
+  now += autoAdvance;
+  return t;
+}
+
+bool FakeSeams::pollEvent(SDL_Event* event) {
+  if (events.empty()) return false;
+  *event = events.front();
+  events.pop_front();
+  return true;
+}
+
+void FakeSeams::idle(uint32_t ms) {
+  idles.push_back(ms);
+  if (events.empty()) now += ms;
+}
+
+void FakeSeams::pushButton(int button) {
+  SDL_Event e{};
+  e.type = SDL_JOYBUTTONDOWN;
+  e.jbutton.which = 0;
+  e.jbutton.button = static_cast<Uint8>(button);
+  e.jbutton.state = SDL_PRESSED;
+  push(e);
+}
+
+void FakeSeams::pushKey(SDLKey key) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = key;
+  push(e);
+}
+
+void FakeSeams::pushMotion(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = static_cast<Uint16>(x);
+  e.motion.y = static_cast<Uint16>(y);
+  push(e);
+}
+
+void FakeSeams::pushMouseDown(int button) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = static_cast<Uint8>(button);
+  e.button.state = SDL_PRESSED;
+  push(e);
+}
+
+void FakeSeams::pushMouseUp(int button) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONUP;
+  e.button.button = static_cast<Uint8>(button);
+  e.button.state = SDL_RELEASED;
+  push(e);
+}
+
+void FakeSeams::pushQuit() {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  push(e);
+}
+
+void RecordingPlatform::setMixerVolume(int right, int left) {
+  lastRight = right;
+  lastLeft = left;
+  record("setMixerVolume");
+}
+
+void RecordingPlatform::record(const std::string& call) {
+  calls.push_back(call);
+  if (onCall) onCall(call);
+}
+
+TempRunFolder::TempRunFolder() {
+  previous_ = fs::current_path().string();
+  std::string pattern = (fs::temp_directory_path() / "quorvel-app-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  fs::create_directories(fs::path(path_) / "samples");
+  fs::create_directories(fs::path(path_) / "saves");
+  fs::current_path(path_);
+  writeFile("quorvel.conf", "128\n0\n0\n0");
+}
+
+TempRunFolder::~TempRunFolder() {
+  std::error_code ec;
+  fs::current_path(previous_, ec);
+  fs::remove_all(path_, ec);
+}
+
+void TempRunFolder::writeFile(const std::string& relative, const std::string& text) const {
+  std::ofstream out(fs::path(path_) / relative, std::ios::binary);
+  out << text;
+}
+
+namespace {
+void put16(std::ofstream& out, uint16_t v) {
+  char b[2] = {static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
+  out.write(b, 2);
+}
+void put32(std::ofstream& out, uint32_t v) {
+  put16(out, static_cast<uint16_t>(v & 0xffff));
+  put16(out, static_cast<uint16_t>(v >> 16));
+}
+}  // namespace
+
+void writeWav(const std::string& path, int frames, int16_t value) {
+  std::ofstream out(path, std::ios::binary);
+  uint32_t dataBytes = static_cast<uint32_t>(frames) * 4;
+  out.write("RIFF", 4);
+  put32(out, 36 + dataBytes);
+  out.write("WAVEfmt ", 8);
+  put32(out, 16);
+  put16(out, 1);  // PCM
+  put16(out, 2);
+  put32(out, 44100);
+  put32(out, 44100 * 4);
+  put16(out, 4);
+  put16(out, 16);
+  out.write("data", 4);
+  put32(out, dataBytes);
+  for (int i = 0; i < frames * 2; ++i) put16(out, static_cast<uint16_t>(value));
+}
+
+void useDummyDrivers() {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+void AppFixture::SetUp() {
+  useDummyDrivers();
+  folder = std::make_unique<TempRunFolder>();
+  app = std::make_unique<App>(seams, platform);
+  traceFile = std::tmpfile();
+  app->trace = traceFile;
+  int status = -1;
+  ASSERT_TRUE(startUp(*app, &status)) << "start-up failed with status " << status;
+}
+
+void AppFixture::TearDown() {
+  if (app && app->screen && !shutDownDone) shutDownNow();
+  app.reset();
+  if (traceFile) std::fclose(traceFile);
+  traceFile = nullptr;
+  folder.reset();
+}
+
+void AppFixture::shutDownNow() {
+  shutDown(*app);
+  shutDownDone = true;
+}
+
+void AppFixture::runPasses(int passes, uint32_t msPerPass) {
+  for (int i = 0; i < passes; ++i) {
+    runPass(*app);
+    seams.now += msPerPass;
+  }
+}
+
+void AppFixture::pressButton(int button) {
+  seams.pushButton(button);
+  runPass(*app);
+}
+
+void AppFixture::click(int x, int y) {
+  seams.pushMotion(x, y);
+  seams.pushMouseDown(1);
+  seams.mouseMask = SDL_BUTTON(1);
+  runPass(*app);
+  seams.mouseMask = 0;
+  seams.pushMouseUp(1);
+}
+
+int32_t AppFixture::addTestChannel() {
+  auto sample = std::make_unique<Sample>("samples/test.wav");
+  app->audio.lock();
+  int32_t index = app->song.sampleBank.append(std::move(sample));
+  app->song.addChannel(index);
+  app->audio.unlock();
+  return static_cast<int32_t>(app->song.channels.size()) - 1;
+}
+
+namespace {
+uint32_t readPixel(SDL_Surface* s, int x, int y) {
+  SDL_LockSurface(s);
+  const uint8_t* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+  uint32_t value = 0;
+  switch (s->format->BytesPerPixel) {
+    case 1: value = row[x]; break;
+    case 2: value = reinterpret_cast<const uint16_t*>(row)[x]; break;
+    case 4: value = reinterpret_cast<const uint32_t*>(row)[x]; break;
+    default: value = row[x * 3] | (row[x * 3 + 1] << 8) | (row[x * 3 + 2] << 16); break;
+  }
+  SDL_UnlockSurface(s);
+  return value;
+}
+}  // namespace
+
+uint32_t AppFixture::videoPixel(int x, int y) const {
+  return readPixel(app->screen->getVideoSurface(), x, y);
+}
+
+uint32_t AppFixture::backPixel(int x, int y) const { return readPixel(app->backBuffer, x, y); }
+
+uint32_t AppFixture::rgb(uint8_t r, uint8_t g, uint8_t b) const {
+  return SDL_MapRGB(app->screen->getVideoSurface()->format, r, g, b);
+}
+
+bool AppFixture::videoShowsText(const std::string& text, int x, int y) const {
+  SDL_Surface* video = app->screen->getVideoSurface();
+  SDL_Surface* glyphs = renderText(text.c_str(), textColour);
+  if (!glyphs) return false;
+  // Render onto black the way the screen does, then compare the lit pixels.
+  SDL_Surface* probe = SDL_CreateRGBSurface(SDL_SWSURFACE, glyphs->w, glyphs->h,
+                                            video->format->BitsPerPixel, video->format->Rmask,
+                                            video->format->Gmask, video->format->Bmask, 0);
+  SDL_FillRect(probe, nullptr, SDL_MapRGB(probe->format, 0, 0, 0));
+  SDL_BlitSurface(glyphs, nullptr, probe, nullptr);
+  const uint32_t white = SDL_MapRGB(video->format, 255, 255, 255);
+  bool ok = true;
+  int lit = 0;
+  for (int py = 0; py < probe->h && ok; ++py) {
+    for (int px = 0; px < probe->w && ok; ++px) {
+      if (readPixel(probe, px, py) != white) continue;
+      int vx = x + px, vy = y + py;
+      if (vx < 0 || vy < 0 || vx >= video->w || vy >= video->h) continue;
+      ++lit;
+      ok = readPixel(video, vx, vy) == white;
+    }
+  }
+  SDL_FreeSurface(probe);
+  SDL_FreeSurface(glyphs);
+  return ok && lit > 0;
+}
+
+std::string AppFixture::traceText() const {
+  if (!traceFile) return {};
+  std::fflush(traceFile);
+  long end = std::ftell(traceFile);
+  std::string text(static_cast<size_t>(end), '\0');
+  std::rewind(traceFile);
+  size_t got = std::fread(text.data(), 1, text.size(), traceFile);
+  text.resize(got);
+  std::fseek(traceFile, 0, SEEK_END);
+  return text;
+}
+
+}  // namespace quorvel::test

@@ -1,0 +1,140 @@
+// Shared test harness of the application: scripted seams, a recording
+// platform, a temporary run folder and a fixture holding a started App on
+// SDL's dummy drivers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app.h"
+
+namespace quorvel::test {
+
+// Seams with a scripted clock, held buttons, a mouse button mask, recorded
+// warps and an event queue the test fills.
+class FakeSeams : public Seams {
+ public:
+  uint32_t now = 10000;
+  // Added to `now` after every ticks() reading (0: the clock stands still).
+  uint32_t autoAdvance = 0;
+  // Readings returned before `now` is used again, front first.
+  std::deque<uint32_t> scriptedTicks;
+  std::set<int> held;
+  uint8_t mouseMask = 0;
+  std::vector<std::pair<uint16_t, uint16_t>> warps;
+  std::deque<SDL_Event> events;
+  std::vector<uint32_t> idles;  // every idle() request
+  SDL_Joystick* joystick = nullptr;
+
+  uint32_t ticks() override;
+  bool buttonHeld(int button) override { return held.count(button) != 0; }
+  uint8_t mouseButtons() override { return mouseMask; }
+  void warpMouse(uint16_t x, uint16_t y) override { warps.emplace_back(x, y); }
+  bool pollEvent(SDL_Event* event) override;
+  // Advances the fake clock by `ms` (an event waiting ends it at once).
+  void idle(uint32_t ms) override;
+  void attachJoystick(SDL_Joystick* j) override { joystick = j; }
+
+  void push(const SDL_Event& event) { events.push_back(event); }
+  void pushButton(int button);
+  void pushKey(SDLKey key);
+  void pushMotion(int x, int y);
+  void pushMouseDown(int button);
+  void pushMouseUp(int button);
+  void pushQuit();
+};
+
+// Records the platform calls in order; `onCall` runs inside each call so a
+// test can look at the program's state at that moment.
+class RecordingPlatform : public Platform {
+ public:
+  std::vector<std::string> calls;
+  std::function<void(const std::string&)> onCall;
+  int lastRight = -1;
+  int lastLeft = -1;
+
+  void setMixerVolume(int right, int left) override;
+  void loadMmuhack() override { record("loadMmuhack"); }
+  void unloadMmuhack() override { record("unloadMmuhack"); }
+  void startSystemMenu() override { record("startSystemMenu"); }
+
+ private:
+  void record(const std::string& call);
+};
+
+// A fresh temporary directory with samples/, saves/ and a valid
+// quorvel.conf, made the working directory until destruction.
+class TempRunFolder {
+ public:
+  TempRunFolder();
+  ~TempRunFolder();
+  TempRunFolder(const TempRunFolder&) = delete;
+  TempRunFolder& operator=(const TempRunFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Writes `text` to `relative` (directories must exist).
+  void writeFile(const std::string& relative, const std::string& text) const;
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// A 16-bit stereo 44100 Hz PCM WAV whose frames all hold `value` on both
+// sides.
+void writeWav(const std::string& path, int frames, int16_t value = 1000);
+
+// Sets the dummy SDL drivers (also when the binary is run outside ctest).
+void useDummyDrivers();
+
+// A started App (real start-up with the fake seams and the recording
+// platform) in a temporary run folder. TearDown shuts it down unless the test
+// did so already.
+class AppFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs `passes` passes, moving the fake clock by `msPerPass` after each.
+  void runPasses(int passes, uint32_t msPerPass = 0);
+  void advance(uint32_t ms) { seams.now += ms; }
+  // Queues a joystick button press and runs one pass.
+  void pressButton(int button);
+  // Moves the pointer to (x, y) and clicks the left button in one pass; the
+  // button is released afterwards (the release event waits in the queue).
+  void click(int x, int y);
+  void shutDownNow();
+
+  // Adds a channel playing a fresh silent sample (no file), returns its index.
+  int32_t addTestChannel();
+
+  // Pixels as mapped values of the surface's format; compare with rgb().
+  uint32_t videoPixel(int x, int y) const;
+  uint32_t backPixel(int x, int y) const;
+  uint32_t rgb(uint8_t r, uint8_t g, uint8_t b) const;
+  // True when every set pixel of `text` rendered at (x, y) is white on the
+  // video surface.
+  bool videoShowsText(const std::string& text, int x, int y) const;
+  // The status line as the last pass left it.
+  bool statusShown(const std::string& text) const {
+    return app->status.shown && app->status.text == text;
+  }
+
+  std::unique_ptr<TempRunFolder> folder;
+  FakeSeams seams;
+  RecordingPlatform platform;
+  std::unique_ptr<App> app;
+  bool shutDownDone = false;
+  FILE* traceFile = nullptr;  // app->trace, read with traceText()
+  std::string traceText() const;
+};
+
+}  // namespace quorvel::test
