@@ -1,0 +1,137 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ui/font.h"
+#include "ui/screen.h"
+#include "ui/tests/support.h"
+
+namespace quorvel::test {
+namespace {
+
+struct Glyph {
+  uint8_t code;
+  int x, y;
+};
+
+struct TextCase {
+  const char* label;
+  std::string bytes;  // may hold NUL
+  int length;         // -1: renderText (strlen)
+  int w, h;
+  std::vector<Glyph> glyphs;  // every glyph drawn
+};
+
+class TextMeasure : public ::testing::TestWithParam<TextCase> {};
+
+// The whole surface: palette index 1 exactly where a drawn glyph has a set
+// bit, 0 everywhere else.
+TEST_P(TextMeasure, SizeAndEveryPixel) {
+  const TextCase& c = GetParam();
+  SDL_Surface* s = c.length < 0 ? renderText(c.bytes.c_str(), textColour)
+                                 : renderTextN(c.bytes.data(), c.length, textColour);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->w, c.w);
+  EXPECT_EQ(s->h, c.h);
+  EXPECT_EQ(s->format->BitsPerPixel, 8);
+  std::vector<uint8_t> want(static_cast<size_t>(c.w * c.h), 0);
+  for (const Glyph& g : c.glyphs) {
+    for (int r = 0; r < 8; ++r)
+      for (int b = 7; b >= 0; --b)
+        if (fontGlyphs[8 * g.code + r] & (1u << b))
+          want[static_cast<size_t>((g.y + r) * c.w + g.x + 7 - b)] = 1;
+  }
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x)
+      ASSERT_EQ(pixelAt(s, x, y), want[static_cast<size_t>(y * c.w + x)]) << "(" << x << ", " << y << ")";
+  SDL_FreeSurface(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextMeasure,
+    ::testing::Values(
+        TextCase{"Empty", "", -1, 0, 0, {}},
+        TextCase{"NulFirst", std::string("\0A", 2), 2, 0, 0, {}},
+        TextCase{"AB", "AB", -1, 16, 8, {{'A', 0, 0}, {'B', 8, 0}}},
+        TextCase{"ABLf", "AB\n", -1, 16, 16, {{'A', 0, 0}, {'B', 8, 0}}},
+        TextCase{"LfOnly", "\n", -1, 0, 16, {}},
+        TextCase{"ALfB", "A\nBC", -1, 16, 16, {{'A', 0, 0}, {'B', 0, 8}, {'C', 8, 8}}},
+        TextCase{"TabA", "\tA", -1, 40, 8, {{'A', 32, 0}}},
+        TextCase{"TrailingTab", "A\t", -1, 32, 8, {{'A', 0, 0}}},
+        TextCase{"TabAtStop", "ABCD\tE", -1, 72, 8,
+                 {{'A', 0, 0}, {'B', 8, 0}, {'C', 16, 0}, {'D', 24, 0}, {'E', 64, 0}}},
+        TextCase{"ABCDETabF", "ABCDE\tF", -1, 72, 8,
+                 {{'A', 0, 0}, {'B', 8, 0}, {'C', 16, 0}, {'D', 24, 0}, {'E', 32, 0}, {'F', 64, 0}}},
+        TextCase{"ACrB", "A\rB", -1, 16, 8, {{'A', 0, 0}, {'B', 8, 0}}},
+        TextCase{"LengthCuts", "ABC", 2, 16, 8, {{'A', 0, 0}, {'B', 8, 0}}},
+        TextCase{"NulInsideLength", std::string("A\0B", 3), 3, 8, 8, {{'A', 0, 0}}},
+        TextCase{"Code200", "\xC8", -1, 8, 8, {{200, 0, 0}}},
+        TextCase{"Pictograms", "\x01\x08\x0B\x0C\x0E\x1F", -1, 48, 8,
+                 {{1, 0, 0}, {8, 8, 0}, {11, 16, 0}, {12, 24, 0}, {14, 32, 0}, {31, 40, 0}}}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.label); });
+
+TEST(TextPalette, BackgroundDiffersFromEveryTextColour) {
+  struct Case {
+    SDL_Color text;
+    SDL_Color background;
+  };
+  const Case cases[] = {
+      {{255, 255, 255, 0}, {126, 126, 126, 0}},
+      {{129, 0, 255, 0}, {0, 126, 126, 0}},
+      {{0, 128, 254, 7}, {126, 254, 125, 0}},
+  };
+  for (const Case& c : cases) {
+    SDL_Surface* s = renderText("x", c.text);
+    ASSERT_NE(s, nullptr);
+    const SDL_Color* p = s->format->palette->colors;
+    EXPECT_EQ(p[0].r, c.background.r);
+    EXPECT_EQ(p[0].g, c.background.g);
+    EXPECT_EQ(p[0].b, c.background.b);
+    EXPECT_EQ(p[1].r, c.text.r);
+    EXPECT_EQ(p[1].g, c.text.g);
+    EXPECT_EQ(p[1].b, c.text.b);
+    EXPECT_TRUE(s->flags & SDL_SRCCOLORKEY);
+    EXPECT_EQ(s->format->colorkey, 0u);
+    SDL_FreeSurface(s);
+  }
+  for (int v = 0; v < 256; ++v) {
+    const Uint8 c = static_cast<Uint8>(v);
+    SDL_Surface* s = renderText("x", SDL_Color{c, c, c, 0});
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(s->format->palette->colors[0].r, c) << v;
+    SDL_FreeSurface(s);
+  }
+}
+
+using TextBlit = SurfaceTest;
+
+// Only ink reaches the target, in the text colour mapped to the display.
+TEST_F(TextBlit, ColourKeyLeavesTheGroundAlone) {
+  screen().textOn("Ag", 3, 5, target, SDL_Color{200, 100, 50, 0});
+  EXPECT_TRUE(textAt(target, "Ag", 3, 5, mapped(200, 100, 50), ground()));
+  EXPECT_TRUE(noneOf(target, 0, 0, 320, 5, mapped(200, 100, 50)));
+  EXPECT_TRUE(noneOf(target, 19, 0, 301, 240, mapped(200, 100, 50)));
+}
+
+TEST_F(TextBlit, EmptyTextDrawsNothing) {
+  SDL_Surface* s = renderText("", textColour);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->w, 0);
+  EXPECT_EQ(s->h, 0);
+  screen().blitOn(s, Screen::makeRect(0, 0, 0, 0), target);
+  SDL_FreeSurface(s);
+  EXPECT_TRUE(noneOf(target, 0, 0, 320, 240, mapped(255, 255, 255)));
+}
+
+TEST_F(TextBlit, TextOffTheEdgesIsClipped) {
+  screen().textOn("WXYZ", 300, 236, target);
+  screen().textOn("WXYZ", -12, -3, target);
+  EXPECT_TRUE(textAt(target, "WXYZ", 300, 236, mapped(255, 255, 255), ground()));
+  EXPECT_TRUE(textAt(target, "WXYZ", -12, -3, mapped(255, 255, 255), ground()));
+}
+
+}  // namespace
+}  // namespace quorvel::test
