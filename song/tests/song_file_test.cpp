@@ -75,3 +75,294 @@ TEST(SongFile, RecordFieldsAreInFileOrder) {
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+using testing::ScratchDir;
+
+// Two samples, three channels over them (two share one), one muted, a
+// pattern held in memory beyond the song's end, and steps of every sort.
+Song variedSong() {
+  Song song;
+  song.bpm = 97;
+  song.linesPerBeat = 3;
+  song.sampleBank.append(std::make_unique<Sample>("./samples/kick.wav"));
+  song.sampleBank.append(std::make_unique<Sample>("./samples/drums/snare01.WAV"));
+  song.addChannel(0);
+  song.addChannel(1);
+  song.addChannel(0);
+  for (int i = 0; i < 4; ++i) song.growLastPattern();
+  song.shrinkLastPattern();  // pattern 4 stays in memory only
+  song.channels[0].patterns[0][0] = {1, 0};
+  song.channels[0].patterns[3][15] = {8, 123456};
+  song.channels[0].patterns[4][1] = {2, 0};
+  song.channels[1].patterns[1][7] = {13, -42};  // a code that does nothing survives
+  song.channels[1].changeLeft(-27);
+  song.channels[2].left = 200;
+  song.channels[2].right = 54;
+  song.channels[2].volume = 254;
+  song.channels[2].mute();
+  return song;
+}
+
+TEST(SongFile, SaveAndLoadKeepTheSong) {
+  ScratchDir dir;
+  const Song song = variedSong();
+  ASSERT_TRUE(writeSongFile(dir / "song.plix", song).ok);
+
+  SongFileData data;
+  const ReadResult r = readSongFile(dir / "song.plix", data);
+  ASSERT_EQ(r.status, ReadStatus::Ok) << r.reason;
+  EXPECT_EQ(data.version, 20);
+  EXPECT_EQ(data.lastPattern, 3);
+  EXPECT_EQ(data.bpm, 97);
+  EXPECT_EQ(data.linesPerBeat, 3);
+  EXPECT_EQ(data.samplePaths, (std::vector<std::string>{"./samples/kick.wav", "./samples/drums/snare01.WAV"}));
+  ASSERT_EQ(data.channels.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const Channel& in = data.channels[i];
+    const Channel& was = song.channels[i];
+    EXPECT_EQ(in.id, static_cast<int32_t>(i));
+    EXPECT_EQ(in.sampleIndex, was.sampleIndex);
+    EXPECT_EQ(in.volume, was.volume);
+    EXPECT_EQ(in.left, was.left);
+    EXPECT_EQ(in.right, was.right);
+    EXPECT_EQ(in.savedLeft, was.savedLeft);
+    EXPECT_EQ(in.savedRight, was.savedRight);
+    EXPECT_EQ(in.muted, was.muted);
+    ASSERT_EQ(in.patterns.size(), 4u);  // patterns beyond the song's end are not saved
+    for (size_t p = 0; p < 4; ++p) EXPECT_EQ(in.patterns[p], was.patterns[p]) << "channel " << i << " pattern " << p;
+  }
+  Channel muted = data.channels[2];
+  muted.unmute();
+  EXPECT_EQ(muted.left, 200);
+  EXPECT_EQ(muted.right, 54);
+  EXPECT_EQ(muted.volume, 254);
+}
+
+TEST(SongFile, ReadsWhatEncodeWrites) {
+  const Song song = variedSong();
+  const std::vector<uint8_t> bytes = encodeSong(song);
+  EXPECT_EQ(bytes.size(), 24u + 19 + 28 + 3 * (28 + 4 * 128));
+  SongFileData data;
+  ASSERT_EQ(parseSongFile(bytes.data(), bytes.size(), data).status, ReadStatus::Ok);
+  EXPECT_EQ(data.channels[1].patterns[1][7], (Step{13, -42}));
+}
+
+// A valid file to damage: lastPattern 1, two samples, two channels.
+std::vector<uint8_t> goodFile() {
+  Song song;
+  song.growLastPattern();
+  song.sampleBank.append(std::make_unique<Sample>("./samples/a.wav"));
+  song.sampleBank.append(std::make_unique<Sample>("./samples/b.wav"));
+  song.addChannel(0);
+  song.addChannel(1);
+  return encodeSong(song);
+}
+constexpr size_t FIRST_RECORD = 24 + 16 + 16;
+constexpr size_t RECORD = 28 + 2 * 128;
+
+void setInt(std::vector<uint8_t>& bytes, size_t offset, int32_t value) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+struct Damage {
+  const char* what;
+  size_t keep;      // bytes of the good file kept (SIZE_MAX: all)
+  size_t offset;    // where `value` is written (SIZE_MAX: nowhere)
+  int32_t value;
+  const char* reason;  // part of the reason given
+};
+
+const Damage DAMAGES[] = {
+    {"empty file", 0, SIZE_MAX, 0, "shorter than its header"},
+    {"header cut short", 23, SIZE_MAX, 0, "shorter than its header"},
+    {"path line cut short", 24 + 20, SIZE_MAX, 0, "shorter than its sample list"},
+    {"more samples than bytes", SIZE_MAX, 20, 1000000000, "shorter than its sample list"},
+    {"record cut short", FIRST_RECORD + 2 * RECORD - 1, SIZE_MAX, 0, "shorter than its channel records"},
+    {"more channels than records", SIZE_MAX, 16, 3, "shorter than its channel records"},
+    {"huge song in a small file", SIZE_MAX, 4, 42999, "shorter than its channel records"},
+    {"negative lastPattern", SIZE_MAX, 4, -1, "pattern count -1"},
+    {"lastPattern 43000", SIZE_MAX, 4, 43000, "pattern count 43000"},
+    {"bpm 0", SIZE_MAX, 8, 0, "tempo 0"},
+    {"negative bpm", SIZE_MAX, 8, -120, "tempo -120"},
+    {"linesPerBeat 0", SIZE_MAX, 12, 0, "lines per beat 0"},
+    {"linesPerBeat 17", SIZE_MAX, 12, 17, "lines per beat 17"},
+    {"negative channelCount", SIZE_MAX, 16, -1, "channel count -1"},
+    {"channelCount 513", SIZE_MAX, 16, 513, "channel count 513"},
+    {"negative sampleCount", SIZE_MAX, 20, -1, "sample count -1"},
+    {"sampleIndex past the list", SIZE_MAX, FIRST_RECORD + RECORD, 2, "channel 1 names sample 2"},
+    {"negative sampleIndex", SIZE_MAX, FIRST_RECORD, -1, "channel 0 names sample -1"},
+    {"muted 2", SIZE_MAX, FIRST_RECORD + 12, 2, "mute flag 2"},
+    {"muted -1", SIZE_MAX, FIRST_RECORD + RECORD + 12, -1, "mute flag -1"},
+    {"savedLeft 255", SIZE_MAX, FIRST_RECORD + 4, 255, "level"},
+    {"savedRight -1", SIZE_MAX, FIRST_RECORD + 8, -1, "level"},
+    {"volume 255", SIZE_MAX, FIRST_RECORD + 16, 255, "level"},
+    {"left -1", SIZE_MAX, FIRST_RECORD + 20, -1, "level"},
+    {"right 1000", SIZE_MAX, FIRST_RECORD + RECORD + 24, 1000, "level"},
+};
+
+class DamagedFile : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedFile, IsRefusedWithItsReason) {
+  const Damage& d = GetParam();
+  std::vector<uint8_t> bytes = goodFile();
+  if (d.keep != SIZE_MAX) bytes.resize(d.keep);
+  if (d.offset != SIZE_MAX) setInt(bytes, d.offset, d.value);
+
+  SongFileData data;
+  data.bpm = 33;  // the caller's object stays as it was
+  const ReadResult r = parseSongFile(bytes.data(), bytes.size(), data);
+  EXPECT_EQ(r.status, ReadStatus::Damaged);
+  EXPECT_NE(r.reason.find(d.reason), std::string::npos) << "reason: " << r.reason;
+  EXPECT_EQ(data.bpm, 33);
+  EXPECT_TRUE(data.channels.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedFile, ::testing::ValuesIn(DAMAGES),
+                         [](const ::testing::TestParamInfo<Damage>& info) {
+                           std::string name = info.param.what;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+struct Accepted {
+  const char* what;
+  size_t offset;
+  int32_t value;
+};
+
+const Accepted ACCEPTED[] = {
+    {"version 19", 0, 19},
+    {"bpm 1", 8, 1},
+    {"linesPerBeat 1", 12, 1},
+    {"linesPerBeat 16", 12, 16},
+    {"unknown step kind", FIRST_RECORD + 28, 99},
+    {"levels at 254", FIRST_RECORD + 4, 254},
+};
+
+TEST(SongFile, AcceptsValuesAtTheirLimits) {
+  for (const Accepted& a : ACCEPTED) {
+    std::vector<uint8_t> bytes = goodFile();
+    setInt(bytes, a.offset, a.value);
+    SongFileData data;
+    const ReadResult r = parseSongFile(bytes.data(), bytes.size(), data);
+    EXPECT_EQ(r.status, ReadStatus::Ok) << a.what << ": " << r.reason;
+  }
+  std::vector<uint8_t> bytes = goodFile();
+  setInt(bytes, 0, 19);
+  setInt(bytes, FIRST_RECORD + 28, 99);
+  SongFileData data;
+  ASSERT_EQ(parseSongFile(bytes.data(), bytes.size(), data).status, ReadStatus::Ok);
+  EXPECT_EQ(data.version, 19);
+  EXPECT_EQ(data.channels[0].patterns[0][0].kind, 99);
+}
+
+TEST(SongFile, IgnoresBytesAfterTheLastRecord) {
+  std::vector<uint8_t> bytes = goodFile();
+  const size_t size = bytes.size();
+  bytes.insert(bytes.end(), {1, 2, 3, 4, 5});
+  SongFileData data;
+  ASSERT_EQ(parseSongFile(bytes.data(), bytes.size(), data).status, ReadStatus::Ok);
+  EXPECT_EQ(data.channels.size(), 2u);
+  EXPECT_EQ(size, FIRST_RECORD + 2 * RECORD);
+}
+
+TEST(SongFile, FullSizeLimitsAreAccepted) {
+  // 512 channels, the most the file may hold.
+  Song song;
+  song.sampleBank.append(std::make_unique<Sample>("./samples/a.wav"));
+  for (int i = 0; i < MAX_CHANNELS; ++i) ASSERT_TRUE(song.addChannel(0));
+  const std::vector<uint8_t> bytes = encodeSong(song);
+  SongFileData data;
+  ASSERT_EQ(parseSongFile(bytes.data(), bytes.size(), data).status, ReadStatus::Ok);
+  EXPECT_EQ(data.channels.size(), 512u);
+  EXPECT_EQ(data.channels.back().id, 511);
+}
+
+TEST(SongFile, UnreadablePathsCannotBeOpened) {
+  ScratchDir dir;
+  SongFileData data;
+  EXPECT_EQ(readSongFile(dir / "missing.plix", data).status, ReadStatus::CannotOpen);
+  EXPECT_EQ(readSongFile(dir.path(), data).status, ReadStatus::CannotOpen);
+}
+
+// --- Writing -----------------------------------------------------------------
+
+class SongFileWrite : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  const Song song = variedSong();
+};
+
+TEST_F(SongFileWrite, ReplacesAnExistingFileWhole) {
+  testing::writeBytes(dir / "song.plix", old);
+  ::chmod((dir / "song.plix").c_str(), 0640);
+  ASSERT_TRUE(writeSongFile(dir / "song.plix", song).ok);
+  EXPECT_EQ(testing::readBytes(dir / "song.plix"), encodeSong(song));
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"song.plix"});
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "song.plix").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // the file keeps its permissions
+}
+
+TEST_F(SongFileWrite, NewFileGetsTheUsualPermissions) {
+  const mode_t mask = ::umask(022);
+  const WriteResult r = writeSongFile(dir / "new.plix", song);
+  ::umask(mask);
+  ASSERT_TRUE(r.ok) << r.reason;
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "new.plix").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(SongFileWrite, MissingDirectoryFails) {
+  const WriteResult r = writeSongFile(dir / "saves/song.plix", song);
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.reason.empty());
+  EXPECT_TRUE(dir.names().empty());
+}
+
+TEST_F(SongFileWrite, FailedRenameLeavesTheTargetAndNoTemporaryFile) {
+  ::mkdir((dir / "song.plix").c_str(), 0755);  // a directory cannot be replaced by a file
+  testing::writeBytes(dir / "song.plix/inside", old);
+  const WriteResult r = writeSongFile(dir / "song.plix", song);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.reason.find("rename"), std::string::npos) << r.reason;
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"song.plix"});
+  EXPECT_EQ(testing::readBytes(dir / "song.plix/inside"), old);
+}
+
+TEST_F(SongFileWrite, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+  testing::writeBytes(dir / "song.plix", old);
+  // A file size limit makes the write itself fail, even for root.
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 100;
+  void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const WriteResult r = writeSongFile(dir / "song.plix", song);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.reason.find("write"), std::string::npos) << r.reason;
+  EXPECT_EQ(testing::readBytes(dir / "song.plix"), old);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"song.plix"});
+}
+
+TEST_F(SongFileWrite, PathWithALineFeedIsRefused) {
+  Song bad = variedSong();
+  bad.sampleBank.append(std::make_unique<Sample>("./samples/a\nb.wav"));
+  testing::writeBytes(dir / "song.plix", old);
+  EXPECT_FALSE(writeSongFile(dir / "song.plix", bad).ok);
+  EXPECT_EQ(testing::readBytes(dir / "song.plix"), old);
+}
+
+}  // namespace
+}  // namespace quorvel
