@@ -2,7 +2,9 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -69,9 +71,25 @@ int loadWithSndfile(Sample& sample, const std::string& path, const SDL_AudioSpec
     sf_close(file);
     return -3;
   }
-  sf_count_t got = info.frames > 0 ? sf_readf_short(file, pcm.data(), info.frames) : 0;
+  // Read as floats (+-1.0 full scale for every encoding) and round to 16 bits
+  // ourselves: libsndfile's own float-to-short path either truncates to zero
+  // or normalises to the file's peak, and neither keeps the level.
+  constexpr sf_count_t CHUNK_FRAMES = 4096;
+  std::vector<float> chunk(static_cast<size_t>(CHUNK_FRAMES * info.channels));
+  sf_count_t got = 0;
+  while (got < info.frames) {
+    sf_count_t want = std::min(CHUNK_FRAMES, info.frames - got);
+    sf_count_t n = sf_readf_float(file, chunk.data(), want);
+    if (n <= 0) break;
+    size_t values = static_cast<size_t>(n * info.channels);
+    short* out = pcm.data() + static_cast<size_t>(got * info.channels);
+    for (size_t i = 0; i < values; ++i) {
+      float v = std::clamp(chunk[i] * 32768.0f, -32768.0f, 32767.0f);
+      out[i] = static_cast<short>(std::lrint(v));
+    }
+    got += n;
+  }
   sf_close(file);
-  if (got < 0) got = 0;
   return convertInto(sample, AUDIO_S16SYS, static_cast<Uint8>(info.channels), info.samplerate,
                      reinterpret_cast<const Uint8*>(pcm.data()),
                      static_cast<Uint32>(got * frameBytes), deviceSpec);

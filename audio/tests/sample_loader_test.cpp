@@ -1,0 +1,255 @@
+#include "audio/sample_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "audio/tests/test_support.h"
+
+namespace quorvel {
+namespace {
+
+using testing::deviceFormat;
+using testing::writeWav;
+
+constexpr double TONE_SECONDS = 0.5;
+
+// A 1 kHz tone at half scale, `bits` 8 (unsigned) or 16, every channel alike.
+std::string tonePcm(int channels, int rate, int bits) {
+  std::string pcm;
+  int frames = static_cast<int>(rate * TONE_SECONDS);
+  for (int f = 0; f < frames; ++f) {
+    double v = 0.5 * std::sin(2 * std::numbers::pi * 1000.0 * f / rate);
+    for (int c = 0; c < channels; ++c) {
+      if (bits == 8) {
+        pcm.push_back(static_cast<char>(128 + std::lround(v * 127)));
+      } else {
+        testing::put16(pcm, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767))));
+      }
+    }
+  }
+  return pcm;
+}
+
+int16_t valueAt(const Sample& s, size_t byte) {
+  return static_cast<int16_t>(s.data[byte] | (s.data[byte + 1] << 8));
+}
+
+// Sign changes of the left channel, with a little hysteresis so that coding
+// noise near zero (ADPCM) does not count.
+int zeroCrossings(const Sample& s) {
+  int crossings = 0;
+  int lastSign = 0;
+  for (size_t b = 0; b + 4 <= s.length; b += 4) {
+    int16_t v = valueAt(s, b);
+    int sign = v > 2000 ? 1 : v < -2000 ? -1 : 0;
+    if (sign != 0 && lastSign != 0 && sign != lastSign) ++crossings;
+    if (sign != 0) lastSign = sign;
+  }
+  return crossings;
+}
+
+bool haveSox() { return std::filesystem::exists("/usr/bin/sox"); }
+
+struct FormatCase {
+  const char* name;
+  // Either written by our own writer (bits 8 or 16) or made by sox.
+  int channels;
+  int rate;
+  int bits;
+  const char* soxArgs;  // nullptr: our own writer
+};
+
+class LoadFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(LoadFormat, StoresA1kHzToneAs44kStereo16) {
+  const FormatCase& c = GetParam();
+  auto dir = testing::scratchDir("formats");
+  auto path = dir / (std::string(c.name) + ".wav");
+  if (c.soxArgs) {
+    if (!haveSox()) GTEST_SKIP() << "sox is not installed";
+    std::string cmd = "/usr/bin/sox -q -n " + std::string(c.soxArgs) + " '" + path.string() +
+                      "' synth 0.5 sine 1000 vol 0.5";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  } else {
+    writeWav(path, c.channels, c.rate, c.bits, tonePcm(c.channels, c.rate, c.bits));
+  }
+
+  Sample sample(path.string());
+  ASSERT_EQ(loadSample(sample, path.string(), deviceFormat()), 0) << SDL_GetError();
+  ASSERT_FALSE(sample.empty());
+  EXPECT_EQ(sample.length % 4, 0u);
+  const double expectedBytes = TONE_SECONDS * 44100 * 4;
+  EXPECT_NEAR(sample.length, expectedBytes, expectedBytes * 0.01);
+  EXPECT_NEAR(zeroCrossings(sample), 2 * 1000 * TONE_SECONDS, 4);
+  // Both channels carry the tone, at roughly the level it was written.
+  int16_t peak = 0;
+  for (size_t b = 0; b + 4 <= sample.length; b += 4) {
+    peak = std::max<int16_t>(peak, valueAt(sample, b));
+    EXPECT_NEAR(valueAt(sample, b), valueAt(sample, b + 2), 1) << "frame " << b / 4;
+  }
+  EXPECT_NEAR(peak, 16384, 1500);
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, LoadFormat,
+    ::testing::Values(FormatCase{"u8_mono_22k", 1, 22050, 8, nullptr},
+                      FormatCase{"s16_stereo_48k", 2, 48000, 16, nullptr},
+                      FormatCase{"s16_stereo_44k", 2, 44100, 16, nullptr},
+                      FormatCase{"s24_stereo_44k", 0, 0, 0, "-b 24 -r 44100 -c 2"},
+                      FormatCase{"s32_mono_48k", 0, 0, 0, "-b 32 -e signed -r 48000 -c 1"},
+                      FormatCase{"f32_mono_48k", 0, 0, 0, "-b 32 -e float -r 48000 -c 1"},
+                      FormatCase{"f32_stereo_22k", 0, 0, 0, "-b 32 -e float -r 22050 -c 2"},
+                      FormatCase{"ima_adpcm_mono_22k", 0, 0, 0, "-e ima-adpcm -r 22050 -c 1"}),
+    [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+
+// The stored buffer is what SDL reported as converted, not the working size.
+TEST(LoadSample, StoresExactlyTheConvertedLength) {
+  auto dir = testing::scratchDir("exact");
+  auto path = dir / "u8.wav";
+  std::string pcm = tonePcm(1, 22050, 8);
+  writeWav(path, 1, 22050, 8, pcm);
+
+  SDL_AudioCVT cvt;
+  ASSERT_GE(SDL_BuildAudioCVT(&cvt, AUDIO_U8, 1, 22050, AUDIO_S16LSB, 2, 44100), 0);
+  std::vector<Uint8> work(pcm.size() * static_cast<size_t>(cvt.len_mult));
+  std::memcpy(work.data(), pcm.data(), pcm.size());
+  cvt.buf = work.data();
+  cvt.len = static_cast<int>(pcm.size());
+  ASSERT_EQ(SDL_ConvertAudio(&cvt), 0);
+
+  Sample sample;
+  ASSERT_EQ(loadSample(sample, path.string(), deviceFormat()), 0);
+  ASSERT_EQ(sample.length, static_cast<uint32_t>(cvt.len_cvt));
+  EXPECT_EQ(std::memcmp(sample.data.get(), work.data(), sample.length), 0);
+  std::filesystem::remove_all(dir);
+}
+
+// The error text of SDL's own loader for `path`.
+std::string sdlLoaderError(const std::string& path) {
+  SDL_AudioSpec spec;
+  Uint8* bytes = nullptr;
+  Uint32 length = 0;
+  SDL_SetError("none");
+  if (SDL_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1, &spec, &bytes, &length)) {
+    SDL_FreeWAV(bytes);
+    return "";
+  }
+  return SDL_GetError();
+}
+
+struct FailureCase {
+  const char* name;
+  const char* contents;  // nullptr: no file at all
+};
+
+class LoadFailure : public ::testing::TestWithParam<FailureCase> {};
+
+// A failed load leaves the sample empty, even one that held a sound, and
+// leaves SDL's own reason (not libsndfile's) for the status line.
+TEST_P(LoadFailure, GivesMinusOneWithSdlsReason) {
+  auto dir = testing::scratchDir("failures");
+  auto path = (dir / (std::string(GetParam().name) + ".wav")).string();
+  if (GetParam().contents) std::ofstream(path, std::ios::binary) << GetParam().contents;
+  std::string expected = sdlLoaderError(path);
+  ASSERT_FALSE(expected.empty());
+
+  Sample sample;
+  sample.data = std::make_unique<uint8_t[]>(8);
+  sample.length = 8;
+  SDL_SetError("stale");
+  EXPECT_EQ(loadSample(sample, path, deviceFormat()), -1);
+  EXPECT_TRUE(sample.empty());
+  EXPECT_EQ(sample.length, 0u);
+  EXPECT_EQ(std::string(SDL_GetError()), expected);
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, LoadFailure,
+    ::testing::Values(FailureCase{"missing", nullptr},
+                      FailureCase{"text", "this is a text file, not a sound\n"},
+                      FailureCase{"empty", ""},
+                      FailureCase{"truncated_riff", "RIFF\x10\x00\x00\x00WAVEfmt "}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// A device format SDL cannot convert to: -2 by both decoding routes.
+TEST(LoadSample, UnconvertibleDeviceFormatGivesMinusTwo) {
+  auto dir = testing::scratchDir("unconvertible");
+  SDL_AudioSpec odd = deviceFormat();
+  odd.format = 0x1234;
+
+  auto sdlPath = (dir / "s16.wav").string();
+  writeWav(sdlPath, 2, 44100, 16, tonePcm(2, 44100, 16));
+  Sample viaSdl;
+  EXPECT_EQ(loadSample(viaSdl, sdlPath, odd), -2);
+  EXPECT_TRUE(viaSdl.empty());
+
+  if (haveSox()) {
+    auto floatPath = (dir / "f32.wav").string();
+    std::string cmd = "/usr/bin/sox -q -n -b 32 -e float -r 44100 -c 1 '" + floatPath +
+                      "' synth 0.1 sine 1000";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    Sample viaSndfile;
+    EXPECT_EQ(loadSample(viaSndfile, floatPath, odd), -2);
+    EXPECT_TRUE(viaSndfile.empty());
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A WAV with no frames loads, as an empty sample a voice can still point at.
+TEST(LoadSample, WavWithoutFramesLoadsEmpty) {
+  auto dir = testing::scratchDir("noframes");
+  auto path = (dir / "silence.wav").string();
+  writeWav(path, 2, 44100, 16, "");
+  Sample sample;
+  EXPECT_EQ(loadSample(sample, path, deviceFormat()), 0);
+  EXPECT_EQ(sample.length, 0u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(MakeSample, MissingFileGivesAnEmptySampleWithNameAndPath) {
+  auto sample = makeSample("./samples/drums/snare01.wav", deviceFormat());
+  ASSERT_TRUE(sample);
+  EXPECT_TRUE(sample->empty());
+  EXPECT_EQ(sample->name, "snare");
+  EXPECT_EQ(sample->path, "./samples/drums/snare01.wav");
+}
+
+TEST(SampleName, FollowsTheNameRule) {
+  struct {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"./samples/kick.wav", "kick"},       {"./samples/drums/snare01.wav", "snare"},
+      {"./samples/ab.wav", "ab"},           {"./samples/abcd", ""},
+      {"abc", "abc"},                       {"kick.wav", "kick"},
+      {"./samples/dir.v2/hat.WAV", "hat"},  {"./samples/", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Sample::nameFromPath(c.path), c.name) << c.path;
+}
+
+// The bank is searched by the exact path: the same file spelt another way is
+// a second entry, the same spelling shares the first.
+TEST(SampleBank, SharesOnlyTheSamePath) {
+  auto dir = testing::scratchDir("bank");
+  writeWav(dir / "kick.wav", 1, 22050, 8, tonePcm(1, 22050, 8));
+  std::string path = dir.string() + "/kick.wav";
+  std::string other = dir.string() + "//kick.wav";
+
+  SampleBank bank;
+  EXPECT_EQ(bank.findByPath(path), -1);
+  EXPECT_EQ(bank.append(makeSample(path, deviceFormat())), 0);
+  EXPECT_FALSE(bank[0].empty());
+  EXPECT_EQ(bank.findByPath(path), 0);
+  EXPECT_EQ(bank.findByPath(other), -1);
+  EXPECT_EQ(bank.append(makeSample(other, deviceFormat())), 1);
+  EXPECT_EQ(bank.findByPath(other), 1);
+  EXPECT_EQ(bank[1].length, bank[0].length);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace quorvel
