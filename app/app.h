@@ -167,6 +167,8 @@ void songLengthUp(App& app);
 void pollHeldButtons(App& app);
 void handleEvents(App& app);
 void handleButton(App& app, int button);
+// The button a desktop key stands in for, or -1.
+int keyboardButton(SDLKey key);
 
 // ---- messages (messages.cpp) ----
 void setStatus(App& app, const std::string& text);

@@ -1,0 +1,64 @@
+#include "app/sdl_seams.h"
+
+#include "app/app.h"
+
+namespace quorvel {
+
+namespace {
+
+// Keys that stand in for a button (see keyboardButton).
+constexpr SDLKey MAPPED_KEYS[] = {
+    SDLK_UP, SDLK_DOWN, SDLK_LEFT,   SDLK_RIGHT,   SDLK_RETURN,  SDLK_SPACE,
+    SDLK_b,  SDLK_x,    SDLK_a,      SDLK_y,       SDLK_l,       SDLK_r,
+    SDLK_PLUS, SDLK_EQUALS, SDLK_KP_PLUS, SDLK_MINUS, SDLK_KP_MINUS,
+};
+
+bool keyHeld(const Uint8* keys, SDLKey key) { return keys[key] != 0; }
+
+bool keyboardHeld(int button) {
+  const Uint8* keys = SDL_GetKeyState(nullptr);
+  if (!keys) return false;
+  const bool up = keyHeld(keys, SDLK_UP), down = keyHeld(keys, SDLK_DOWN);
+  const bool left = keyHeld(keys, SDLK_LEFT), right = keyHeld(keys, SDLK_RIGHT);
+  switch (button) {
+    case BTN_UPLEFT: return up && left;
+    case BTN_UPRIGHT: return up && right;
+    case BTN_DOWNLEFT: return down && left;
+    case BTN_DOWNRIGHT: return down && right;
+    default: break;
+  }
+  for (SDLKey key : MAPPED_KEYS) {
+    if (keyHeld(keys, key) && keyboardButton(key) == button) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+uint32_t SdlSeams::ticks() { return SDL_GetTicks(); }
+
+bool SdlSeams::buttonHeld(int button) {
+  if (joystick_ && SDL_JoystickGetButton(joystick_, button)) return true;
+  return keyboardHeld(button);
+}
+
+uint8_t SdlSeams::mouseButtons() { return SDL_GetMouseState(nullptr, nullptr); }
+
+void SdlSeams::warpMouse(uint16_t x, uint16_t y) { SDL_WarpMouse(x, y); }
+
+bool SdlSeams::pollEvent(SDL_Event* event) { return SDL_PollEvent(event) != 0; }
+
+void SdlSeams::idle(uint32_t ms) {
+  const uint32_t start = SDL_GetTicks();
+  for (;;) {
+    SDL_PumpEvents();
+    SDL_Event peeked;
+    if (SDL_PeepEvents(&peeked, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0) return;
+    const uint32_t spent = SDL_GetTicks() - start;
+    if (spent >= ms) return;
+    const uint32_t left = ms - spent;
+    SDL_Delay(left < IDLE_SLICE_MS ? left : IDLE_SLICE_MS);
+  }
+}
+
+}  // namespace quorvel

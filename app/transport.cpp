@@ -1,0 +1,133 @@
+// The wall-clock step clock and the transport commands.
+#include <climits>
+
+#include "app/app.h"
+#include "audio/voices.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr int32_t MIN_BPM = 5;
+
+bool hasVoice(const Channel& channel) { return channel.id >= 0 && channel.id < VOICE_COUNT; }
+
+// Runs the step actions of the current step for every channel. Caller holds
+// the audio lock.
+void runDueStep(App& app) {
+  Transport& t = app.transport;
+  auto& channels = app.song.channels;
+  for (size_t i = 0; i < channels.size(); ++i) {
+    const Channel& channel = channels[i];
+    t.actionChannelId = channel.id;
+    t.actionChannelIndex = static_cast<int32_t>(i);
+    // A pattern the channel lacks (or a voice it cannot have) plays nothing
+    // rather than reading out of bounds.
+    if (!hasVoice(channel) || t.currentPattern < 0 ||
+        t.currentPattern >= static_cast<int32_t>(channel.patterns.size())) {
+      continue;
+    }
+    const Step& step = channel.patterns[static_cast<size_t>(t.currentPattern)][t.currentStep];
+    runStepAction(step.kind, app.audio.voices[static_cast<size_t>(channel.id)], channel, step,
+                  app.song.sampleBank);
+  }
+}
+
+void advance(App& app) {
+  Transport& t = app.transport;
+  t.currentStep = (t.currentStep + 1) % STEPS_PER_PATTERN;
+  if (t.currentStep == 0 && t.previousStep == STEPS_PER_PATTERN - 1 && !t.loopPattern) {
+    int32_t next = t.currentPattern + 1;
+    if (next <= app.song.lastPattern) {
+      t.currentPattern = next;
+    } else if (t.loopSong) {
+      t.currentPattern = 0;
+    } else {
+      t.latency = 0;
+      t.playing = false;
+    }
+    compose(app);
+  }
+  t.lastTick = app.seams.ticks();
+}
+
+}  // namespace
+
+void clockStage(App& app) {
+  Transport& t = app.transport;
+  t.previousStep = t.currentStep;
+  if (t.playing) {
+    app.audio.lock();
+    uint32_t elapsed = app.pass.sinceTick;
+    int32_t duration = app.song.stepDuration();
+    if (elapsed >= static_cast<uint32_t>(duration)) {
+      runDueStep(app);
+      t.latency = static_cast<int32_t>(elapsed - static_cast<uint32_t>(duration));
+      std::fprintf(app.trace, "%d\n", t.previousStep);
+      std::fflush(app.trace);
+      advance(app);
+    }
+    app.audio.unlock();
+  }
+  if (!t.playing) return;
+  if (app.screenMode == 0) {
+    if (!app.song.channels.empty()) drawPlayhead(*app.screen, t.currentStep);
+  } else {
+    drawLatency(*app.screen, t.latency);
+  }
+}
+
+void playStop(App& app) {
+  Transport& t = app.transport;
+  if (t.playing) {
+    app.audio.lock();
+    for (const Channel& channel : app.song.channels) {
+      if (!hasVoice(channel)) continue;
+      Voice& voice = app.audio.voices[static_cast<size_t>(channel.id)];
+      voice.sample = nullptr;
+      voice.position = 0;
+    }
+    app.audio.unlock();
+    t.playing = false;
+  } else {
+    t.playing = true;
+  }
+  t.latency = 0;
+  t.currentStep = 0;
+  compose(app);
+}
+
+void previousPattern(App& app) {
+  if (app.transport.currentPattern > 0) --app.transport.currentPattern;
+}
+
+void nextPattern(App& app) {
+  if (app.transport.currentPattern < app.song.lastPattern) {
+    ++app.transport.currentPattern;
+  } else {
+    setStatus(app, "Max song length. (Y) To change it.");
+  }
+}
+
+void tempoDown(App& app) {
+  if (app.song.bpm > MIN_BPM) --app.song.bpm;
+}
+
+void tempoUp(App& app) {
+  if (app.song.bpm < INT32_MAX) ++app.song.bpm;
+}
+
+void songLengthDown(App& app) {
+  app.transport.currentPattern = 0;
+  app.transport.latency = 0;
+  app.song.shrinkLastPattern();
+  app.transport.playing = false;
+  compose(app, 1);
+}
+
+void songLengthUp(App& app) {
+  app.song.growLastPattern();
+  compose(app, 1);
+}
+
+}  // namespace quorvel
