@@ -1,0 +1,165 @@
+#include "tools/plixtomid/converter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <new>
+
+namespace quorvel {
+
+namespace {
+
+constexpr uint32_t MICROSECONDS_PER_MINUTE = 60000000;
+constexpr int32_t MAX_BPM_IN_16_BITS = 0xFFFF / 32;  // 2047
+
+bool startsNote(int32_t kind) {
+  return kind == Note || kind == NoteReverse || kind == NoteOffset || kind == NoteReverseOffset;
+}
+
+void putChannelEvents(const Channel& channel, int32_t lastPattern, int midiCh, bool noNoteOffMode,
+                      midi::MidiTrack& track) {
+  const midi::MidiMessage noteOn = midi::MidiMessage::noteOn(midiCh, MIDI_NOTE, noteVelocity(channel.volume));
+  const midi::MidiMessage noteOff =
+      midi::MidiMessage::noteOff(midiCh, MIDI_NOTE, MIDI_NOTE_OFF_VELOCITY);
+  track.putEvent(0, midi::MidiMessage::controlChange(midiCh, MIDI_PAN_CONTROLLER, panValue(channel.left)));
+
+  const size_t patterns = std::min(channel.patterns.size(), static_cast<size_t>(lastPattern) + 1);
+  uint32_t tick = 0;
+  for (size_t p = 0; p < patterns; ++p) {
+    for (const Step& step : channel.patterns[p].steps) {
+      if (startsNote(step.kind)) {
+        // Without a stop step a note would sound on; the automatic note-off
+        // ends the previous one at the same tick, before the new note starts.
+        if (noNoteOffMode) track.putEvent(tick, noteOff);
+        track.putEvent(tick, noteOn);
+      } else if (step.kind == NoteOff) {
+        track.putEvent(tick, noteOff);
+      }
+      ++tick;
+    }
+  }
+}
+
+}  // namespace
+
+uint32_t tempoMicroseconds(int32_t bpm) {
+  if (bpm < 1) return midi::MAX_TEMPO;  // no tempo to speak of: the slowest one
+  uint32_t us;
+  if (bpm <= MAX_BPM_IN_16_BITS) {
+    const uint32_t scaled = static_cast<uint32_t>(bpm) * 32;
+    us = (MICROSECONDS_PER_MINUTE / scaled) * 32;
+  } else {
+    us = std::max<uint32_t>(MICROSECONDS_PER_MINUTE / static_cast<uint32_t>(bpm), 1);
+  }
+  return std::min(us, midi::MAX_TEMPO);
+}
+
+int midiChannel(int32_t c) { return static_cast<int>((static_cast<int64_t>(c) + 1) % 16 + 16) % 16; }
+
+int noteVelocity(int32_t volume) { return std::clamp<int32_t>(volume, 0, 127); }
+
+int panValue(int32_t left) { return std::clamp<int32_t>(left / 2, 0, 127); }
+
+midi::MidiMultiTrack buildMultiTrack(const SongFileData& song, bool noNoteOffMode) {
+  const int channels = static_cast<int>(song.channels.size());
+  midi::MidiMultiTrack tracks(channels + 1);
+  tracks.getTrack(0)->putEvent(0, midi::MidiMessage::tempoEvent(tempoMicroseconds(song.bpm)));
+  const int32_t lastPattern = std::max(song.lastPattern, 0);
+  for (int c = 0; c < channels; ++c) {
+    putChannelEvents(song.channels[static_cast<size_t>(c)], lastPattern, midiChannel(c), noNoteOffMode,
+                     *tracks.getTrack(c + 1));
+  }
+  return tracks;
+}
+
+std::string midiOutputName(const std::string& input) {
+  const size_t slash = input.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = input.rfind('.');
+  // A dot that opens the last component marks a hidden file, not an extension.
+  if (dot != std::string::npos && dot > start) return input.substr(0, dot + 1) + "mid";
+  return input + ".mid";
+}
+
+bool writeMidiFile(const std::string& path, const midi::MidiMultiTrack& tracks) {
+  // A temporary name beside the target, so that the rename stays within one
+  // file system. O_EXCL never reuses a file that someone else left there.
+  std::string tempPath;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tempPath = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    close(fd);
+    unlink(tempPath.c_str());
+    return false;
+  }
+
+  midi::MidiFileWriteStreamFile stream(file);
+  midi::MidiFileWriteMultiTrack writer(&tracks, &stream);
+  bool ok = writer.write(tracks.getNumTracks(), MIDI_DIVISION);
+  ok = ok && fsync(fileno(file)) == 0;
+  ok = (std::fclose(file) == 0) && ok;
+  ok = ok && std::rename(tempPath.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(tempPath.c_str());
+  return ok;
+}
+
+int runPlixToMid(int argc, const char* const* argv, std::ostream& out) {
+  if (argc != 2 && argc != 3) {
+    out << "Usage: plixtomid filename.plix [no note off mode]\n";
+    return -1;
+  }
+  const std::string input = argv[1];
+  const bool noNoteOffMode = argc == 3;
+
+  SongFileData song;
+  ReadResult result;
+  try {
+    result = readSongFile(input, song);
+  } catch (const std::bad_alloc&) {
+    result.status = ReadStatus::OutOfMemory;
+  }
+  if (result.status == ReadStatus::CannotOpen) {
+    out << "Can't open the .plix file.\n";
+    return -1;
+  }
+  if (song.version != SONG_FILE_VERSION) {
+    out << "WARNING: Versions do not match, possible crach can occur.\n";
+  }
+  if (result.status != ReadStatus::Ok) {
+    out << "Error occured while reading the .plix file.\n";
+    return -1;
+  }
+
+  out << "Read finished, now exporting file \"" << input << "\" to .mid.\n";
+  const std::string name = midiOutputName(input);
+  bool written = false;
+  // An input that already ends in .mid would be its own output: the song file
+  // is not overwritten by its conversion.
+  if (name != input) {
+    try {
+      const midi::MidiMultiTrack tracks = buildMultiTrack(song, noNoteOffMode);
+      song = SongFileData();  // the steps are no longer needed while writing
+      written = writeMidiFile(name, tracks);
+    } catch (const std::bad_alloc&) {
+      written = false;
+    }
+  }
+  if (written) {
+    out << "Finished exporting MIDI file '" << name << "'.\n";
+  } else {
+    out << "Error while writing MIDI file '" << name << "'.\n";
+  }
+  out.flush();
+  return 0;
+}
+
+}  // namespace quorvel

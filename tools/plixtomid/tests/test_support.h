@@ -1,0 +1,115 @@
+// Helpers shared by the converter's tests: a scratch directory, file bytes,
+// small songs and running the built program.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "song/song.h"
+#include "song/song_file.h"
+
+namespace quorvel::test {
+
+using Bytes = std::vector<uint8_t>;
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "plixtomid-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  // Names of everything in the directory, sorted.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline Bytes readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// A song with `channels` channels on one sample, default levels, empty steps.
+inline Song makeSong(int channels, int32_t lastPattern = 0, int32_t bpm = 120) {
+  Song song;
+  song.lastPattern = lastPattern;
+  song.bpm = bpm;
+  song.sampleBank.append(std::make_unique<Sample>("./samples/kick.wav"));
+  for (int c = 0; c < channels; ++c) {
+    song.channels.emplace_back(0, lastPattern);
+    song.channels.back().id = c;
+  }
+  return song;
+}
+
+inline void setStep(Channel& channel, int32_t n, int32_t kind) {
+  channel.patterns[static_cast<size_t>(n / STEPS_PER_PATTERN)][n % STEPS_PER_PATTERN].kind = kind;
+}
+
+inline std::string shellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return q + "'";
+}
+
+struct RunResult {
+  int status = -1;  // exit status as the shell reports it
+  std::string output;
+};
+
+// Runs `command` through the shell, collecting its standard output.
+inline RunResult runCommand(const std::string& command) {
+  RunResult r;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return r;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+  const int wait = pclose(pipe);
+  r.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  return r;
+}
+
+inline RunResult runPlixToMidProgram(const std::vector<std::string>& args) {
+  std::string command = shellQuote(PLIXTOMID_PATH);
+  for (const std::string& a : args) command += " " + shellQuote(a);
+  return runCommand(command);
+}
+
+}  // namespace quorvel::test
