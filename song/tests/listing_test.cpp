@@ -1,0 +1,193 @@
+#include "song/listing.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "song/tests/test_helpers.h"
+
+namespace quorvel {
+namespace {
+
+using testing::ScratchDir;
+
+// The names readdir gives, in its order, "." and ".." left out.
+std::vector<std::string> readdirOrder(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(directory.c_str());
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+void makeFile(const std::string& path) { testing::writeText(path, "x"); }
+void makeDir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
+
+class SampleListing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* f : {"kick.WAV", "Snare.Wav", "hat.wav", "loop.wave", "notes.txt", "README", "take1.",
+                          ".beep.wav", "x.wAv"})
+      makeFile(dir / f);
+    makeDir(dir / "drums");
+    makeDir(dir / "old.kits");
+  }
+  ScratchDir dir;
+};
+
+TEST_F(SampleListing, KeepsWavFilesAndDotlessNamesInDirectoryOrder) {
+  SampleBrowser browser;
+  browser.cursor = 2;
+  browser.depth = 1;
+  listSampleDirectory(browser, dir.path());
+
+  const std::string d = dir.path();
+  EXPECT_EQ(sorted(browser.entries),
+            sorted({"kick.WAV", "Snare.Wav", "hat.wav", ".beep.wav", d + "/README", d + "/drums"}));
+  std::vector<std::string> expectedOrder;
+  for (const std::string& n : readdirOrder(d)) {
+    if (n.find('.') == std::string::npos)
+      expectedOrder.push_back(d + "/" + n);
+    else if (n != "loop.wave" && n != "notes.txt" && n != "take1." && n != "old.kits" && n != "x.wAv")
+      expectedOrder.push_back(n);
+  }
+  EXPECT_EQ(browser.entries, expectedOrder);
+  EXPECT_EQ(browser.directory, d);
+  EXPECT_EQ(browser.cursor, 2);  // listing leaves the cursor and depth alone
+  EXPECT_EQ(browser.depth, 1);
+}
+
+TEST_F(SampleListing, UnopenableDirectoryListsNothing) {
+  SampleBrowser browser;
+  listSampleDirectory(browser, dir.path());
+  ASSERT_FALSE(browser.entries.empty());
+  listSampleDirectory(browser, dir / "README");  // a dot-less plain file
+  EXPECT_TRUE(browser.entries.empty());
+  EXPECT_EQ(browser.directory, dir / "README");
+  listSampleDirectory(browser, dir / "missing");
+  EXPECT_TRUE(browser.entries.empty());
+}
+
+TEST(WavExtension, ComparesTheTextAfterTheLastDot) {
+  const std::pair<const char*, bool> table[] = {
+      {"a.wav", true},   {"a.Wav", true},  {"a.WAV", true},  {"a.wAV", false}, {"a.wave", false},
+      {"a.wav.txt", false}, {"a.txt.wav", true}, {".wav", true}, {"wav", false}, {"a.", false},
+  };
+  for (const auto& [name, wav] : table) EXPECT_EQ(hasWavExtension(name), wav) << name;
+}
+
+TEST(SongListing, ListsEveryNameButDotAndDotDot) {
+  ScratchDir dir;
+  for (const char* f : {"abc.plix", "notes.txt", ".hidden", "noext"}) makeFile(dir / f);
+  makeDir(dir / "sub");
+  const std::vector<std::string> names = listSongDirectory(dir.path());
+  EXPECT_EQ(sorted(names), sorted({"abc.plix", "notes.txt", ".hidden", "noext", "sub"}));
+  EXPECT_EQ(names, readdirOrder(dir.path()));
+  EXPECT_TRUE(listSongDirectory(dir / "missing").empty());
+}
+
+// The browser's walk: top, top/drums, top/drums/808.
+class BrowserWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    top = dir / "samples";
+    makeDir(top);
+    for (const char* f : {"a.wav", "b.wav", "c.wav", "d.wav"}) makeFile(top + "/" + f);
+    makeDir(top + "/drums");
+    for (const char* f : {"k.wav", "s.wav"}) makeFile(top + "/drums/" + f);
+    makeDir(top + "/drums/808");
+    makeFile(top + "/drums/808/bd.wav");
+  }
+  // Puts `entry` at `cursor` (readdir's order is the file system's) and moves
+  // the cursor there.
+  static void pointAt(SampleBrowser& b, const std::string& entry, int32_t cursor) {
+    auto it = std::find(b.entries.begin(), b.entries.end(), entry);
+    ASSERT_NE(it, b.entries.end()) << entry;
+    std::iter_swap(it, b.entries.begin() + cursor);
+    b.cursor = cursor;
+  }
+  ScratchDir dir;
+  std::string top;
+};
+
+TEST_F(BrowserWalk, EnterAndBackRestoreTheCursors) {
+  SampleBrowser b;
+  startSampleBrowser(b, top);
+  EXPECT_EQ(b.directory, top);
+  EXPECT_EQ(b.depth, 0);
+  EXPECT_EQ(b.history, (std::vector<std::pair<std::string, int32_t>>{{top, 0}}));
+  EXPECT_EQ(b.entries.size(), 5u);
+
+  pointAt(b, top + "/drums", 3);
+  enterSampleDirectory(b);
+  EXPECT_EQ(b.directory, top + "/drums");
+  EXPECT_EQ(b.cursor, 0);
+  EXPECT_EQ(b.depth, 1);
+  EXPECT_EQ(sorted(b.entries), sorted({"k.wav", "s.wav", top + "/drums/808"}));
+
+  pointAt(b, top + "/drums/808", 1);
+  enterSampleDirectory(b);
+  EXPECT_EQ(b.directory, top + "/drums/808");
+  EXPECT_EQ(b.entries, std::vector<std::string>{"bd.wav"});
+  EXPECT_EQ(b.depth, 2);
+
+  EXPECT_FALSE(leaveSampleDirectory(b));
+  EXPECT_EQ(b.directory, top + "/drums");
+  EXPECT_EQ(b.cursor, 1);
+  EXPECT_EQ(b.depth, 1);
+
+  EXPECT_FALSE(leaveSampleDirectory(b));
+  EXPECT_EQ(b.directory, top);
+  EXPECT_EQ(b.cursor, 3);
+  EXPECT_EQ(b.depth, 0);
+
+  EXPECT_TRUE(leaveSampleDirectory(b));  // at the top: lists it again and closes
+  EXPECT_EQ(b.directory, top);
+  EXPECT_EQ(b.entries.size(), 5u);
+  EXPECT_EQ(b.cursor, 0);
+  EXPECT_EQ(b.depth, 0);
+  EXPECT_TRUE(b.history.empty());
+
+  EXPECT_TRUE(leaveSampleDirectory(b));  // nothing left to go back to
+  EXPECT_EQ(b.depth, 0);
+}
+
+TEST_F(BrowserWalk, RestoredCursorIsBroughtIntoAShorterListing) {
+  SampleBrowser b;
+  startSampleBrowser(b, top);
+  pointAt(b, top + "/drums", 4);
+  enterSampleDirectory(b);
+  for (const char* f : {"a.wav", "b.wav", "c.wav"}) ::unlink((top + "/" + f).c_str());
+  EXPECT_FALSE(leaveSampleDirectory(b));
+  EXPECT_EQ(b.entries.size(), 2u);
+  EXPECT_EQ(b.cursor, 1);
+
+  pointAt(b, top + "/drums", 0);
+  enterSampleDirectory(b);
+  std::filesystem::remove_all(top);
+  EXPECT_FALSE(leaveSampleDirectory(b));
+  EXPECT_TRUE(b.entries.empty());
+  EXPECT_EQ(b.cursor, 0);
+}
+
+TEST_F(BrowserWalk, EnteringWithNoEntryDoesNothing) {
+  SampleBrowser b;
+  startSampleBrowser(b, dir / "missing");
+  EXPECT_TRUE(b.entries.empty());
+  enterSampleDirectory(b);
+  EXPECT_EQ(b.depth, 0);
+  EXPECT_EQ(b.history.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quorvel
