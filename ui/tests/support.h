@@ -79,3 +79,24 @@ class SurfaceTest : public ::testing::Test {
 };
 
 }  // namespace quorvel::test
+
+namespace quorvel::test {
+
+// Ink pixels only, for texts drawn over mixed ground.
+inline ::testing::AssertionResult inkAt(SDL_Surface* s, const std::string& text, int x0, int y0,
+                                        Uint32 ink) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto code = static_cast<uint8_t>(text[i]);
+    for (int r = 0; r < 8; ++r)
+      for (int b = 7; b >= 0; --b) {
+        const int x = x0 + 8 * static_cast<int>(i) + 7 - b;
+        const int y = y0 + r;
+        if (x < 0 || x >= s->w || y < 0 || y >= s->h) continue;
+        if ((fontGlyphs[8 * code + r] & (1u << b)) && pixelAt(s, x, y) != ink)
+          return ::testing::AssertionFailure() << "text \"" << text << "\" ink at (" << x << ", " << y << ")";
+      }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace quorvel::test
