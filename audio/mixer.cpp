@@ -4,6 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quorvel {
 
 namespace {
@@ -75,9 +79,146 @@ void mixVoicesReference(int16_t* frames, int32_t frameCount, VoiceTable& voices,
   }
 }
 
+namespace {
+
+int64_t floorDiv4(int64_t x) { return x >= 0 ? x / 4 : -((-x + 3) / 4); }
+int64_t ceilDiv4(int64_t x) { return -floorDiv4(-x); }
+
+// The frames f in [0, frameCount) whose read position position + step * f
+// lies in [lo, hi], as [first, end); empty as first == end.
+struct FrameRange {
+  int32_t first = 0;
+  int32_t end = 0;
+};
+
+FrameRange framesWithin(int64_t position, int64_t step, int64_t lo, int64_t hi,
+                        int32_t frameCount) {
+  if (lo > hi || frameCount <= 0) return {};
+  int64_t a = step > 0 ? ceilDiv4(lo - position) : ceilDiv4(position - hi);
+  int64_t b = step > 0 ? floorDiv4(hi - position) : floorDiv4(position - lo);
+  a = std::max<int64_t>(a, 0);
+  b = std::min<int64_t>(b, frameCount - 1);
+  if (a > b) return {};
+  return {static_cast<int32_t>(a), static_cast<int32_t>(b + 1)};
+}
+
+// One frame of one voice; a and the running values are 16-bit, so the sum
+// cannot overflow in 32 bits.
+inline void mixFrame(int16_t* frame, int32_t s, int32_t left, int32_t right, int32_t shift) {
+  int32_t l = (frame[0] + scaled(s, left)) >> shift;
+  int32_t r = (frame[1] + scaled(s, right)) >> shift;
+  frame[0] = static_cast<int16_t>(std::clamp(l, -32768, 32767));
+  frame[1] = static_cast<int16_t>(std::clamp(r, -32768, 32767));
+}
+
+// Frames whose read may fall outside the data.
+void mixChecked(int16_t* frames, int32_t first, int32_t end, const uint8_t* data, int64_t length,
+                int64_t position, int64_t step, int32_t left, int32_t right, int32_t shift) {
+  for (int32_t f = first; f < end; ++f) {
+    mixFrame(frames + 2 * f, readValue(data, length, position + step * f), left, right, shift);
+  }
+}
+
+// Frames known to read two bytes inside the data.
+void mixInside(int16_t* frames, int32_t first, int32_t end, const uint8_t* data,
+               int64_t position, int64_t step, int32_t left, int32_t right, int32_t shift) {
+  int64_t p = position + step * first;
+  for (int32_t f = first; f < end; ++f, p += step) {
+    int32_t s = static_cast<int16_t>(static_cast<uint16_t>(data[p] | (data[p + 1] << 8)));
+    mixFrame(frames + 2 * f, s, left, right, shift);
+  }
+}
+
+#ifdef __SSE2__
+// Four frames of one voice at once. The 16 bytes loaded hold the four values
+// at every other 16-bit lane (reversed for a backward voice); each is
+// duplicated for left and right. (s * gain) >> 8 taken as 16 bits is bits
+// 8..23 of the 32-bit product, put together from its low and high halves.
+template <bool BACKWARD, bool SHIFTED>
+inline void mixBlock(int16_t* out, const uint8_t* src, __m128i gains, __m128i shiftCount) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+  if (BACKWARD) v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+  v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 2, 0, 0));
+  v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(2, 2, 0, 0));
+  __m128i lo = _mm_mullo_epi16(v, gains);
+  __m128i hi = _mm_mulhi_epi16(v, gains);
+  __m128i a = _mm_or_si128(_mm_srli_epi16(lo, 8), _mm_slli_epi16(hi, 8));
+  a = _mm_sub_epi16(a, _mm_set1_epi16(1));
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+  if (SHIFTED) {
+    // (a + b) >> k == floor((a + b) / 2) >> (k - 1); the halving sum is
+    // exact in 16 bits, and so is the rest of the shift (counts of 16 or
+    // more fill with the sign, as a wider shift would).
+    __m128i half = _mm_add_epi16(_mm_and_si128(a, b), _mm_srai_epi16(_mm_xor_si128(a, b), 1));
+    b = _mm_sra_epi16(half, shiftCount);
+  } else {
+    b = _mm_adds_epi16(b, a);  // exactly the clamp of a + b
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), b);
+}
+
+template <bool BACKWARD, bool SHIFTED>
+int32_t mixBlocks(int16_t* frames, int32_t f, int32_t end, const uint8_t* data, int64_t position,
+                  int32_t left, int32_t right, int32_t shift) {
+  __m128i gains = _mm_set_epi16(static_cast<int16_t>(right), static_cast<int16_t>(left),
+                                static_cast<int16_t>(right), static_cast<int16_t>(left),
+                                static_cast<int16_t>(right), static_cast<int16_t>(left),
+                                static_cast<int16_t>(right), static_cast<int16_t>(left));
+  __m128i shiftCount = _mm_cvtsi32_si128(shift > 0 ? shift - 1 : 0);
+  for (; f + 4 <= end; f += 4) {
+    int64_t p = BACKWARD ? position - 4 * static_cast<int64_t>(f) - 12
+                         : position + 4 * static_cast<int64_t>(f);
+    mixBlock<BACKWARD, SHIFTED>(frames + 2 * f, data + p, gains, shiftCount);
+  }
+  return f;
+}
+#endif
+
+}  // namespace
+
 void mixVoices(int16_t* frames, int32_t frameCount, VoiceTable& voices, const Channel* channels,
                int32_t channelCount, int32_t softClipping) {
-  mixVoicesReference(frames, frameCount, voices, channels, channelCount, softClipping);
+  int32_t shift = clampShift(softClipping);
+  int32_t count = std::min(channelCount, VOICE_COUNT);
+  for (int32_t i = 0; i < count; ++i) {
+    Voice& v = voices[static_cast<size_t>(i)];
+    if (!v.sample) continue;
+    int32_t left = loadGain(channels[i].left);
+    int32_t right = loadGain(channels[i].right);
+    const uint8_t* data = v.sample->data.get();
+    int64_t length = usableLength(*v.sample);
+    bool backward = v.direction != 0;
+    int64_t step = backward ? -FRAME_BYTES : FRAME_BYTES;
+    int64_t position = v.position;
+    int32_t n = std::max(frameCount, 0);
+
+    // Only the frames whose whole value lies inside the data need no checks;
+    // before and after them the voice reads zeros (or a last odd byte).
+    FrameRange inside = framesWithin(position, step, 0, length - 2, n);
+    mixChecked(frames, 0, inside.first, data, length, position, step, left, right, shift);
+    int32_t f = inside.first;
+#ifdef __SSE2__
+    // Whole 16-byte loads: forward from position, backward from 12 below it.
+    FrameRange blocks = backward ? framesWithin(position, step, 12, length - 4, n)
+                                 : framesWithin(position, step, 0, length - 16, n);
+    if (blocks.first < blocks.end) {
+      mixInside(frames, f, blocks.first, data, position, step, left, right, shift);
+      // A block starting in range stays inside the data, so only the start is bounded.
+      int32_t last = std::min(blocks.end + 3, inside.end);
+      if (backward) {
+        f = shift ? mixBlocks<true, true>(frames, blocks.first, last, data, position, left, right, shift)
+                  : mixBlocks<true, false>(frames, blocks.first, last, data, position, left, right, shift);
+      } else {
+        f = shift ? mixBlocks<false, true>(frames, blocks.first, last, data, position, left, right, shift)
+                  : mixBlocks<false, false>(frames, blocks.first, last, data, position, left, right, shift);
+      }
+    }
+#endif
+    mixInside(frames, f, inside.end, data, position, step, left, right, shift);
+    mixChecked(frames, std::max(inside.end, inside.first), n, data, length, position, step, left,
+               right, shift);
+    finishVoice(v, position + step * n, length);
+  }
 }
 
 }  // namespace quorvel

@@ -1,0 +1,314 @@
+#include "audio/mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+#include <vector>
+
+#include "audio/device.h"
+#include "audio/tests/test_support.h"
+
+namespace quorvel {
+namespace {
+
+using Frames = std::vector<std::pair<int16_t, int16_t>>;
+
+constexpr int32_t BUFFER_FRAMES = 256;
+
+// The samples the mixer cases play, by index.
+enum SampleId { IDLE = -1, LOUD, SILENT, LOUDEST_NEGATIVE, RAMP, LEFT_RIGHT, EMPTY, THREE_BYTES };
+
+std::vector<std::unique_ptr<Sample>> mixerSamples() {
+  std::vector<std::unique_ptr<Sample>> s;
+  s.push_back(testing::makeFrames(Frames(1024, {32767, 32767})));
+  s.push_back(testing::makeFrames(Frames(1024, {0, 0})));
+  s.push_back(testing::makeFrames(Frames(1024, {-32768, -32768})));
+  Frames ramp;
+  for (int16_t i = 1; i <= 64; ++i) ramp.push_back({static_cast<int16_t>(100 * i), 0});
+  s.push_back(testing::makeFrames(ramp));
+  s.push_back(testing::makeFrames(Frames(1024, {1000, 2000})));
+  s.push_back(std::make_unique<Sample>());
+  auto odd = std::make_unique<Sample>();
+  odd->data = std::make_unique<uint8_t[]>(3);
+  odd->data[0] = 0x34;
+  odd->data[1] = 0x12;
+  odd->data[2] = 0x7F;
+  odd->length = 3;
+  s.push_back(std::move(odd));
+  return s;
+}
+
+struct VoiceSetup {
+  int32_t sample;
+  int32_t position;
+  int32_t direction;
+  int32_t left;
+  int32_t right;
+};
+
+struct FrameCheck {
+  int32_t frame;
+  int16_t left;
+  int16_t right;
+};
+
+struct VoiceEnd {
+  int32_t voice;
+  bool active;
+  int32_t position;
+};
+
+struct MixCase {
+  const char* name;
+  std::vector<VoiceSetup> voices;
+  int32_t softClipping;
+  std::vector<FrameCheck> frames;
+  std::vector<VoiceEnd> ends;
+  int32_t channelCount = -1;  // -1: one channel per voice
+};
+
+// ((32767 * 254) >> 8) - 1
+constexpr int16_t LOUD_254 = 32510;
+
+const MixCase mixCases[] = {
+    {"one_voice_full_gain", {{LOUD, 0, 0, 254, 0}}, 0,
+     {{0, LOUD_254, -1}, {255, LOUD_254, -1}}, {{0, true, 1024}}},
+    {"one_voice_soft_clipping", {{LOUD, 0, 0, 254, 0}}, 1,
+     {{0, LOUD_254 / 2, -1}, {255, LOUD_254 / 2, -1}}, {}},
+    {"two_voices_clamp", {{LOUD, 0, 0, 254, 254}, {LOUD, 0, 0, 254, 254}}, 0,
+     {{0, 32767, 32767}, {255, 32767, 32767}}, {}},
+    {"two_negative_voices_clamp", {{LOUDEST_NEGATIVE, 0, 0, 254, 254},
+                                   {LOUDEST_NEGATIVE, 0, 0, 254, 254}}, 0,
+     {{0, -32768, -32768}}, {}},
+    // ((0 + a) >> 1) + a) >> 1: the channel mixed last weighs most.
+    {"two_voices_soft_clipping", {{LOUD, 0, 0, 254, 0}, {LOUD, 0, 0, 254, 0}}, 1,
+     {{0, (LOUD_254 / 2 + LOUD_254) >> 1, -1}}, {}},
+    {"silent_data_gives_minus_one_per_voice", {{SILENT, 0, 0, 254, 254},
+                                               {SILENT, 0, 0, 254, 254}}, 0,
+     {{0, -2, -2}, {255, -2, -2}}, {}},
+    {"idle_voices_add_nothing", {{IDLE, 0, 0, 254, 254}, {SILENT, 0, 0, 254, 254}}, 0,
+     {{0, -1, -1}}, {{0, false, 0}, {1, true, 1024}}},
+    {"backward_voice_passing_zero_ends_after_the_buffer", {{RAMP, 40, 1, 256 - 2, 0}}, 0,
+     {{0, ((1100 * 254) >> 8) - 1, -1}, {10, ((100 * 254) >> 8) - 1, -1}, {11, -1, -1},
+      {255, -1, -1}},
+     {{0, false, 0}}},
+    {"backward_voice_inside_keeps_going", {{LOUD, 2048, 1, 254, 254}}, 0,
+     {{0, LOUD_254, LOUD_254}}, {{0, true, 2048 - 1024}}},
+    {"forward_voice_ending_mid_buffer", {{RAMP, 200, 0, 128, 128}}, 0,
+     {{0, ((5100 * 128) >> 8) - 1, ((5100 * 128) >> 8) - 1}, {13, 3199, 3199}, {14, -1, -1}},
+     {{0, false, 0}}},
+    {"offset_4k_plus_2_plays_the_right_channel", {{LEFT_RIGHT, 2, 0, 128, 64}}, 0,
+     {{0, 999, 499}, {255, 999, 499}}, {{0, true, 1026}}},
+    {"offset_4k_plays_the_left_channel", {{LEFT_RIGHT, 8, 0, 128, 64}}, 0,
+     {{0, 499, 249}}, {}},
+    {"empty_sample_sounds_minus_one_and_ends", {{EMPTY, 0, 0, 254, 254}}, 0,
+     {{0, -1, -1}, {255, -1, -1}}, {{0, false, 0}}},
+    // Started at the length by a reverse note: one zero frame, then the last frame.
+    {"reverse_from_the_length", {{RAMP, 256, 1, 128, 128}}, 0,
+     {{0, -1, -1}, {1, 3199, 3199}, {64, 49, 49}, {65, -1, -1}}, {{0, false, 0}}},
+    {"forward_voice_past_the_end_ends", {{LOUD, 5000, 0, 254, 254}}, 0,
+     {{0, -1, -1}}, {{0, false, 0}}},
+    {"negative_position_reads_zeros_then_data", {{LOUD, -8, 0, 254, 254}}, 0,
+     {{0, -1, -1}, {1, -1, -1}, {2, LOUD_254, LOUD_254}}, {{0, true, 1016}}},
+    // Odd offsets read little-endian pairs; the byte past the end reads as 0.
+    {"odd_positions_and_the_last_byte", {{THREE_BYTES, 1, 0, 256 - 2, 0}}, 0,
+     {{0, ((0x7F12 * 254) >> 8) - 1, -1}, {1, -1, -1}}, {{0, false, 0}}},
+    {"last_odd_byte_alone", {{THREE_BYTES, 2, 0, 254, 0}}, 0,
+     {{0, ((0x7F * 254) >> 8) - 1, -1}}, {}},
+    {"huge_position_backward_does_not_wrap", {{SILENT, INT_MAX, 1, 254, 254}}, 0,
+     {{0, -1, -1}}, {{0, true, INT_MAX - 1024}}},
+    {"huge_position_forward_ends", {{SILENT, INT_MAX - 1, 0, 254, 254}}, 0,
+     {{0, -1, -1}}, {{0, false, 0}}},
+    {"lowest_position_backward_ends", {{SILENT, INT_MIN, 1, 254, 254}}, 0,
+     {{0, -1, -1}}, {{0, false, 0}}},
+    {"soft_clipping_above_31_is_31", {{LOUD, 0, 0, 254, 0}}, 40, {{0, 0, -1}}, {}},
+    {"negative_soft_clipping_is_0", {{LOUD, 0, 0, 254, 254}, {LOUD, 0, 0, 254, 254}}, -3,
+     {{0, 32767, 32767}}, {}},
+    {"wide_soft_clipping_shifts_by_that_amount", {{LOUD, 0, 0, 254, 0}}, 4,
+     {{0, LOUD_254 >> 4, -1}}, {}},
+    {"no_channels_leave_silence", {{LOUD, 0, 0, 254, 254}}, 0, {{0, 0, 0}, {255, 0, 0}},
+     {{0, true, 0}}, 0},
+    {"voices_beyond_the_channels_are_left_alone",
+     {{LOUD, 0, 0, 254, 254}, {LOUD, 0, 0, 254, 254}}, 0, {{0, LOUD_254, LOUD_254}},
+     {{1, true, 0}}, 1},
+};
+
+class MixerCases : public ::testing::TestWithParam<MixCase> {};
+
+void runCase(const MixCase& c, bool reference) {
+  auto samples = mixerSamples();
+  VoiceTable voices{};
+  std::vector<Channel> channels;
+  for (size_t i = 0; i < c.voices.size(); ++i) {
+    const VoiceSetup& v = c.voices[i];
+    const Sample* sample = v.sample == IDLE ? nullptr : samples[static_cast<size_t>(v.sample)].get();
+    voices[i] = Voice{sample, v.position, v.direction, v.direction};
+    Channel channel(0, 0);
+    channel.left = v.left;
+    channel.right = v.right;
+    channels.push_back(channel);
+  }
+  int32_t channelCount =
+      c.channelCount >= 0 ? c.channelCount : static_cast<int32_t>(channels.size());
+  std::vector<int16_t> out(2 * BUFFER_FRAMES, 0);
+  (reference ? mixVoicesReference : mixVoices)(out.data(), BUFFER_FRAMES, voices,
+                                                channels.data(), channelCount, c.softClipping);
+  for (const FrameCheck& f : c.frames) {
+    EXPECT_EQ(out[static_cast<size_t>(2 * f.frame)], f.left) << "frame " << f.frame;
+    EXPECT_EQ(out[static_cast<size_t>(2 * f.frame + 1)], f.right) << "frame " << f.frame;
+  }
+  for (const VoiceEnd& e : c.ends) {
+    const Voice& v = voices[static_cast<size_t>(e.voice)];
+    EXPECT_EQ(v.sample != nullptr, e.active) << "voice " << e.voice;
+    EXPECT_EQ(v.position, e.position) << "voice " << e.voice;
+  }
+}
+
+TEST_P(MixerCases, Reference) { runCase(GetParam(), true); }
+TEST_P(MixerCases, Fast) { runCase(GetParam(), false); }
+
+INSTANTIATE_TEST_SUITE_P(Mix, MixerCases, ::testing::ValuesIn(mixCases),
+                         [](const ::testing::TestParamInfo<MixCase>& info) {
+                           return info.param.name;
+                         });
+
+TEST(MixSaturate, ClampsAndShifts) {
+  struct {
+    int32_t a, b, shift;
+    int16_t expected;
+  } cases[] = {
+      {100, 200, 0, 300},         {32767, 1, 0, 32767},       {-32768, -1, 0, -32768},
+      {-3, 0, 1, -2},             {32767, 32767, 1, 32767},   {-32768, -32768, 1, -32768},
+      {-1, 0, 31, -1},            {32767, 0, 31, 0},          {-32768, 0, 40, -1},
+      {INT_MAX, INT_MAX, 0, 32767}, {INT_MIN, INT_MIN, 0, -32768}, {1000, 0, -1, 1000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(mixSaturate(c.a, c.b, c.shift), c.expected) << c.a << " " << c.b << " " << c.shift;
+  }
+}
+
+// The fast mixer against the frame-by-frame one, bit for bit, over voices
+// placed anywhere: odd offsets, near both edges, outside the data, on empty
+// samples and at the ends of the 32-bit range.
+TEST(MixVoices, EqualsTheReference) {
+  std::mt19937 rng(20240613);
+  auto pick = [&](int64_t lo, int64_t hi) {
+    return std::uniform_int_distribution<int64_t>(lo, hi)(rng);
+  };
+  std::vector<std::unique_ptr<Sample>> samples;
+  for (int32_t length : {0, 1, 2, 3, 4, 5, 6, 7, 14, 15, 16, 17, 18, 30, 64, 66, 1021, 4096}) {
+    auto s = std::make_unique<Sample>();
+    s->length = static_cast<uint32_t>(length);
+    s->data = std::make_unique<uint8_t[]>(static_cast<size_t>(length));
+    for (int32_t b = 0; b < length; ++b) s->data[b] = static_cast<uint8_t>(pick(0, 255));
+    // Now and then full-scale values, so that the clamps are exercised.
+    if (length >= 4 && pick(0, 1)) {
+      for (int32_t b = 0; b + 1 < length; b += 2) {
+        s->data[b] = pick(0, 1) ? 0xFF : 0x00;
+        s->data[b + 1] = s->data[b] ? 0x7F : 0x80;
+      }
+    }
+    samples.push_back(std::move(s));
+  }
+  samples.push_back(std::make_unique<Sample>());  // no data at all
+
+  for (int round = 0; round < 3000; ++round) {
+    int32_t channelCount = static_cast<int32_t>(pick(0, 40));
+    std::vector<Channel> channels(static_cast<size_t>(channelCount));
+    VoiceTable voices{};
+    for (int32_t i = 0; i < channelCount; ++i) {
+      Channel& ch = channels[static_cast<size_t>(i)];
+      ch.left = static_cast<int32_t>(pick(0, 10) == 0 ? pick(INT_MIN, INT_MAX) : pick(0, 254));
+      ch.right = static_cast<int32_t>(pick(0, 10) == 0 ? pick(-300, 300) : pick(0, 254));
+      Voice& v = voices[static_cast<size_t>(i)];
+      if (pick(0, 5) == 0) continue;  // idle
+      const Sample* s = samples[static_cast<size_t>(pick(0, static_cast<int64_t>(samples.size()) - 1))].get();
+      int64_t length = s->length;
+      v.sample = s;
+      v.direction = static_cast<int32_t>(pick(0, 1));
+      switch (pick(0, 5)) {
+        case 0: v.position = static_cast<int32_t>(pick(-40, length + 40)); break;
+        case 1: v.position = static_cast<int32_t>(length - pick(0, 20)); break;
+        case 2: v.position = static_cast<int32_t>(pick(-3, 20)); break;
+        case 3: v.position = static_cast<int32_t>(pick(INT_MAX - 40, INT_MAX)); break;
+        case 4: v.position = static_cast<int32_t>(pick(INT_MIN, INT_MIN + 40)); break;
+        default: v.position = static_cast<int32_t>(pick(0, length / 4) * 4 + pick(0, 1) * 2);
+      }
+    }
+    int32_t softClipping = static_cast<int32_t>(pick(0, 3) ? pick(0, 1) : pick(-5, 40));
+    int32_t frameCount = static_cast<int32_t>(pick(0, 3) ? 256 : pick(0, 300));
+    std::vector<int16_t> start(static_cast<size_t>(2 * frameCount));
+    for (int16_t& x : start) x = static_cast<int16_t>(pick(0, 1) ? 0 : pick(-32768, 32767));
+
+    std::vector<int16_t> fast = start;
+    std::vector<int16_t> reference = start;
+    VoiceTable fastVoices = voices;
+    VoiceTable referenceVoices = voices;
+    mixVoices(fast.data(), frameCount, fastVoices, channels.data(), channelCount, softClipping);
+    mixVoicesReference(reference.data(), frameCount, referenceVoices, channels.data(),
+                       channelCount, softClipping);
+    ASSERT_EQ(fast, reference) << "round " << round;
+    for (size_t i = 0; i < voices.size(); ++i) {
+      ASSERT_EQ(fastVoices[i].sample, referenceVoices[i].sample) << "round " << round;
+      ASSERT_EQ(fastVoices[i].position, referenceVoices[i].position) << "round " << round;
+    }
+  }
+}
+
+TEST(AudioEngine, OpensTheDeviceFormatAndCallsBackIntoTheMixer) {
+  Song song;
+  AudioEngine engine;
+  engine.song = &song;
+  ASSERT_TRUE(engine.open()) << SDL_GetError();
+  EXPECT_EQ(engine.deviceSpec.freq, 44100);
+  EXPECT_EQ(engine.deviceSpec.format, AUDIO_S16LSB);
+  EXPECT_EQ(engine.deviceSpec.channels, 2);
+
+  auto sample = testing::makeFrames(Frames(1024, {32767, 0}));
+  std::vector<Uint8> stream(1024, 0xAB);
+  engine.lock();
+  // No channels: silence, whatever the buffer held before.
+  audioCallback(nullptr, stream.data(), static_cast<int>(stream.size()));
+  EXPECT_EQ(std::vector<Uint8>(1024, 0), stream);
+
+  song.channels.push_back(Channel(0, 0));
+  song.channels[0].left = 254;
+  song.channels[0].right = 0;
+  engine.voices[0] = Voice{sample.get(), 0, 0, 0};
+  engine.softClipping = 1;
+  std::fill(stream.begin(), stream.end(), 0xAB);
+  audioCallback(nullptr, stream.data(), static_cast<int>(stream.size()));
+  int16_t left = static_cast<int16_t>(stream[0] | (stream[1] << 8));
+  int16_t right = static_cast<int16_t>(stream[2] | (stream[3] << 8));
+  EXPECT_EQ(left, LOUD_254 / 2);
+  EXPECT_EQ(right, -1);
+  EXPECT_EQ(engine.voices[0].position, 1024);
+  clearVoices(engine.voices);
+  engine.unlock();
+  engine.close();
+  engine.close();
+  EXPECT_FALSE(engine.isOpen);
+}
+
+TEST(AudioEngine, ReportsAFailedOpen) {
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  const char* saved = getenv("SDL_AUDIODRIVER");
+  std::string previous = saved ? saved : "";
+  setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+  AudioEngine engine;
+  ::testing::internal::CaptureStdout();
+  bool opened = engine.open();
+  std::string out = ::testing::internal::GetCapturedStdout();
+  setenv("SDL_AUDIODRIVER", previous.empty() ? "dummy" : previous.c_str(), 1);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(engine.isOpen);
+  EXPECT_EQ(out.rfind("SDL_OpenAudio: ", 0), 0u) << out;
+  EXPECT_EQ(out.back(), '\n');
+  engine.lock();  // not open: neither call touches SDL
+  engine.unlock();
+}
+
+}  // namespace
+}  // namespace quorvel
