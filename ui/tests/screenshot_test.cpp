@@ -1,0 +1,102 @@
+// Not a check: writes grid.bmp and menu.bmp of a sample song into
+// $QUORVEL_SCREENSHOT_DIR for the README (skipped when it is not set).
+// $QUORVEL_SCREENSHOT_BACKGROUND may name a BMP to compose on; otherwise a
+// plain dark ground is used.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "song/song.h"
+#include "ui/compose.h"
+#include "ui/tests/support.h"
+
+namespace quorvel::test {
+namespace {
+
+SDL_Surface* loadBackground() {
+  const char* path = std::getenv("QUORVEL_SCREENSHOT_BACKGROUND");
+  if (path && *path) {
+    SDL_Surface* loaded = SDL_LoadBMP(path);
+    if (loaded) {
+      SDL_Surface* converted = SDL_DisplayFormat(loaded);
+      SDL_FreeSurface(loaded);
+      return converted;
+    }
+  }
+  return newDisplaySurface(16, 20, 28);
+}
+
+void sampleSong(Song& song) {
+  for (const char* path : {"samples/kick1.wav", "samples/snare.wav", "samples/hihat.wav",
+                           "samples/bass_c.wav", "samples/vox.wav"}) {
+    song.sampleBank.append(std::make_unique<Sample>(path));
+  }
+  song.lastPattern = 3;
+  song.bpm = 128;
+  const int patterns[6][16] = {
+      {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 6},
+      {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 3, 0},
+      {1, 0, 1, 2, 1, 0, 1, 2, 1, 0, 1, 2, 1, 0, 1, 2},
+      {5, 0, 0, 7, 0, 0, 8, 0, 0, 4, 0, 0, 6, 0, 2, 0},
+      {0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0},
+      {1, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0},
+  };
+  for (int c = 0; c < 6; ++c) {
+    Channel channel(c % 5, song.lastPattern);
+    channel.id = c;
+    for (int k = 0; k < 16; ++k) channel.patterns[1][k].kind = patterns[c][k];
+    song.channels.push_back(std::move(channel));
+  }
+  song.channels[1].changeLeft(-40);
+  song.channels[4].mute();
+  song.lastLoadedName = "demo";
+  song.lastLoadedLabel = "Last loaded file: demo";
+  song.songName = "mysong2";
+}
+
+TEST(Screenshots, GridAndMenu) {
+  const char* dir = std::getenv("QUORVEL_SCREENSHOT_DIR");
+  if (!dir || !*dir) GTEST_SKIP() << "QUORVEL_SCREENSHOT_DIR not set";
+  Screen& s = screen();
+  SDL_Surface* backBuffer = SDL_DisplayFormat(s.getVideoSurface());
+  SDL_Surface* background = loadBackground();
+  Song song;
+  sampleSong(song);
+  View view;
+  view.song = &song;
+  view.currentPattern = 1;
+  view.currentStep = 5;
+  view.playing = true;
+  view.stepTool = 4;
+  view.offsetPercent = 42;
+  view.adjustLeft = 1;
+
+  composeScreen(s, backBuffer, background, view, 0);
+  s.blitWholeOn(backBuffer, s.getVideoSurface());
+  drawInformationLine(s, view);
+  drawPlayhead(s, view.currentStep);
+  EXPECT_TRUE(s.saveScreenshot((std::string(dir) + "/grid.bmp").c_str()));
+
+  view.configRow = 1;
+  view.latency = 3;
+  composeScreen(s, backBuffer, background, view, 1);
+  s.blitWholeOn(backBuffer, s.getVideoSurface());
+  drawInformationLine(s, view);
+  drawLatency(s, view.latency);
+  EXPECT_TRUE(s.saveScreenshot((std::string(dir) + "/menu.bmp").c_str()));
+
+  view.filenameKeyboardOpen = true;
+  composeScreen(s, backBuffer, background, view, 1);
+  s.blitWholeOn(backBuffer, s.getVideoSurface());
+  drawInformationLine(s, view);
+  EXPECT_TRUE(s.saveScreenshot((std::string(dir) + "/keyboard.bmp").c_str()));
+
+  SDL_FreeSurface(background);
+  SDL_FreeSurface(backBuffer);
+}
+
+}  // namespace
+}  // namespace quorvel::test
