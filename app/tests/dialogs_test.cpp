@@ -1,0 +1,443 @@
+// The filename keyboard, saving and loading songs, the new song, and adding
+// channels from the sample browser, on a started App in a temporary run folder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/commands.h"
+#include "app/tests/test_support.h"
+#include "song/song_file.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DialogsTest : public test::AppFixture {
+ protected:
+  void keyAt(int x, int y) {
+    app->pointerX = x;
+    app->pointerY = y;
+    keyboardClick(*app);
+  }
+  // Centre of key k of the keyboard alphabet.
+  void typeKey(int k) {
+    const int column = k >= 30 ? k - 30 : k >= 19 ? k - 19 : k;
+    const int top = k >= 30 ? 67 : k >= 19 ? 51 : 35;
+    keyAt(17 + 16 * column, top + 6);
+  }
+  void addWavChannel(const std::string& entry, int frames = 100) {
+    if (!fs::exists("samples/" + entry)) test::writeWav("samples/" + entry, frames);
+    app->sampleBrowserOpen = true;
+    addChannelFromFile(*app, entry);
+  }
+  std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  void openKeyboard() {
+    app->filenameKeyboardOpen = true;
+    app->screenMode = 1;
+  }
+  // A song with two channels on two samples, a muted channel, notes and
+  // offsets in two patterns, at 97 BPM.
+  void buildSong() {
+    addWavChannel("kick.wav", 300);
+    addWavChannel("snare.wav", 901);
+    addWavChannel("kick.wav");
+    app->song.growLastPattern();
+    app->song.bpm = 97;
+    app->song.linesPerBeat = 3;
+    app->song.channels[1].changeLeft(40);
+    app->song.channels[2].mute();
+    app->offsetPercent = 50;
+    writeStep(*app, 1, 4, Offset);
+    app->transport.currentPattern = 1;
+    writeStep(*app, 0, 15, NoteReverse);
+    app->transport.currentPattern = 0;
+  }
+};
+
+TEST_F(DialogsTest, TypingBackspaceClearAndTheLastLoadedName) {
+  openKeyboard();
+  app->song.songName.clear();
+  typeKey(0);
+  typeKey(1);
+  EXPECT_EQ(app->song.songName, "ab");
+  keyAt(188, 51);  // backspace, top-left corner
+  EXPECT_EQ(app->song.songName, "a");
+  keyAt(311, 64);  // clear, bottom-right corner
+  EXPECT_EQ(app->song.songName, "");
+  keyAt(188, 58);  // backspace on an empty name
+  EXPECT_EQ(app->song.songName, "");
+
+  // Nothing loaded yet: the label region is empty.
+  keyAt(14, 110);
+  EXPECT_EQ(app->song.songName, "");
+  app->song.lastLoadedName = "abc";
+  app->song.lastLoadedLabel = "Last loaded file: abc";  // 21 characters: x 12 to 150
+  keyAt(150, 121);
+  EXPECT_EQ(app->song.songName, "abc");
+  app->song.songName = "x";
+  keyAt(151, 115);
+  EXPECT_EQ(app->song.songName, "x");
+}
+
+TEST_F(DialogsTest, EveryKeyTypesItsCharacterAndGapsTypeNothing) {
+  openKeyboard();
+  app->song.songName.clear();
+  for (int k = 0; k < 40; ++k) typeKey(k);
+  EXPECT_EQ(app->song.songName, "abcdefghijklmnopqrstuvwxyz-_. 0123456789");
+  app->song.songName.clear();
+  // Key edges: 'a' at (12, 35) and (23, 48); the gaps between keys and rows.
+  const struct {
+    int x, y;
+    const char* name;
+  } cases[] = {{12, 35, "a"}, {23, 48, "a"}, {24, 40, ""}, {27, 40, ""}, {28, 40, "b"}, {20, 49, ""},
+               {20, 50, ""},  {20, 51, "t"}, {183, 64, " "}, {167, 80, "9"}, {168, 70, ""}, {311, 48, "s"}, {312, 40, ""}};
+  for (const auto& c : cases) {
+    app->song.songName.clear();
+    keyAt(c.x, c.y);
+    EXPECT_EQ(app->song.songName, c.name) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(DialogsTest, SavingWritesTheSongAndListsIt) {
+  buildSong();
+  openKeyboard();
+  app->song.songName = "first";
+  saveSong(*app);
+  EXPECT_EQ(app->status.text, "\"saves/first.plix\" saved.");
+  EXPECT_FALSE(app->filenameKeyboardOpen);
+  EXPECT_EQ(app->screenMode, 0);
+  EXPECT_EQ(app->overwriteState, 0);
+  const std::vector<uint8_t> expected = encodeSong(app->song);
+  EXPECT_EQ(readFile("saves/first.plix"), std::string(expected.begin(), expected.end()));
+  EXPECT_EQ(app->songEntries, std::vector<std::string>{"first.plix"});
+}
+
+TEST_F(DialogsTest, AMissingSongsFolderIsCreated) {
+  fs::remove_all("saves");
+  addWavChannel("kick.wav");
+  openKeyboard();
+  saveSong(*app);
+  EXPECT_EQ(app->status.text, "\"saves/mysong.plix\" saved.");
+  EXPECT_TRUE(fs::is_regular_file("saves/mysong.plix"));
+}
+
+TEST_F(DialogsTest, OverwriteIsAskedFirstThenConfirmedOrDenied) {
+  addWavChannel("kick.wav");
+  folder->writeFile("saves/mysong.plix", "old");
+  for (bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "confirm" : "deny");
+    folder->writeFile("saves/mysong.plix", "old");
+    openKeyboard();
+    app->status.text.clear();
+    saveSong(*app);
+    EXPECT_EQ(app->overwriteState, 1);
+    EXPECT_TRUE(app->filenameKeyboardOpen);
+    EXPECT_EQ(app->screenMode, 1);
+    EXPECT_EQ(app->status.text, "");
+    EXPECT_EQ(readFile("saves/mysong.plix"), "old");
+    if (confirm) {
+      saveSong(*app);
+      EXPECT_EQ(app->status.text, "\"saves/mysong.plix\" saved.");
+      const std::vector<uint8_t> bytes = encodeSong(app->song);
+      EXPECT_EQ(readFile("saves/mysong.plix"), std::string(bytes.begin(), bytes.end()));
+      EXPECT_FALSE(app->filenameKeyboardOpen);
+    } else {
+      app->overwriteState = 0;  // what X does
+      EXPECT_EQ(readFile("saves/mysong.plix"), "old");
+    }
+    EXPECT_EQ(app->overwriteState, 0);
+  }
+}
+
+TEST_F(DialogsTest, AFailedWriteReportsAndKeepsWhatIsInTheWay) {
+  addWavChannel("kick.wav");
+  struct Case {
+    std::string name;
+    bool directoryInTheWay;
+  };
+  const Case cases[] = {{"taken", true}, {std::string(300, 'a'), false}};
+  for (const Case& c : cases) {
+    if (c.directoryInTheWay) fs::create_directory("saves/" + c.name + ".plix");
+    openKeyboard();
+    app->song.songName = c.name;
+    saveSong(*app);
+    if (c.directoryInTheWay) saveSong(*app);  // confirm the overwrite question
+    EXPECT_EQ(app->status.text, "Error occured while saving \"" + c.name + ".plix\"");
+    EXPECT_FALSE(app->filenameKeyboardOpen);
+    EXPECT_EQ(app->screenMode, 0);
+    EXPECT_EQ(app->overwriteState, 0);
+    if (c.directoryInTheWay) {
+      EXPECT_TRUE(fs::is_directory("saves/" + c.name + ".plix"));
+    }
+  }
+  EXPECT_TRUE(app->songEntries.empty());  // listed again only after a save
+}
+
+TEST_F(DialogsTest, DotNamesStayInTheSongsFolder) {
+  addWavChannel("kick.wav");
+  for (const char* name : {"..", "", ". .", "../x"}) {
+    openKeyboard();
+    app->song.songName = name;
+    saveSong(*app);
+  }
+  EXPECT_TRUE(fs::is_regular_file("saves/...plix"));
+  EXPECT_TRUE(fs::is_regular_file("saves/.plix"));
+  EXPECT_TRUE(fs::is_regular_file("saves/. ..plix"));
+  // A name with a slash cannot be typed; given one anyway, nothing is written.
+  EXPECT_EQ(app->status.text, "Error occured while saving \"../x.plix\"");
+  EXPECT_FALSE(fs::exists("x.plix"));
+}
+
+TEST_F(DialogsTest, SaveThenLoadRestoresTheSong) {
+  buildSong();
+  const std::vector<uint8_t> saved = encodeSong(app->song);
+  app->song.songName = "round";
+  saveSong(*app);
+
+  newSong(*app);
+  addWavChannel("snare.wav");
+  app->transport.currentPattern = 0;
+  app->transport.currentStep = 9;
+  app->transport.playing = true;
+  app->firstVisibleChannel = 0;
+  app->songBrowserOpen = true;
+  app->adjustRight = 0;
+  loadSong(*app, "round.plix");
+
+  EXPECT_EQ(app->status.text, "Song loaded!");
+  EXPECT_EQ(encodeSong(app->song), saved);
+  ASSERT_EQ(app->song.sampleBank.size(), 2);
+  EXPECT_EQ(app->song.sampleBank[0].path, "./samples/kick.wav");
+  EXPECT_EQ(app->song.sampleBank[0].length, 1200u);  // decoded again
+  EXPECT_EQ(app->song.sampleBank[1].length, 3604u);
+  EXPECT_EQ(app->song.bpm, 97);
+  EXPECT_EQ(app->song.stepDuration(), (60000 / 97) >> 2);
+  EXPECT_EQ(app->song.channels[2].id, 2);
+  EXPECT_EQ(app->song.lastLoadedName, "round");
+  EXPECT_EQ(app->song.lastLoadedLabel, "Last loaded file: round");
+  EXPECT_EQ(app->song.songName, "round");
+  EXPECT_EQ(app->transport.currentStep, 0);
+  EXPECT_EQ(app->transport.currentPattern, 0);
+  EXPECT_FALSE(app->transport.playing);
+  EXPECT_FALSE(app->songBrowserOpen);
+  EXPECT_EQ(app->adjustRight, -1);
+
+  // The muted channel comes back with its remembered gains.
+  app->song.channels[2].unmute();
+  EXPECT_EQ(app->song.channels[2].volume, 254);
+}
+
+TEST_F(DialogsTest, LoadStopsEveryVoiceAndKeepsTheSettings) {
+  buildSong();
+  app->song.songName = "v";
+  saveSong(*app);
+  app->audio.voices[0].sample = &app->song.sampleBank[0];
+  app->audio.voices[5].sample = &app->song.sampleBank[0];
+  app->copySelector = 2;
+  copyChannels(*app);
+  app->transport.loopSong = true;
+  app->transport.loopPattern = false;
+  loadSong(*app, "v.plix");
+  for (const Voice& v : app->audio.voices) EXPECT_EQ(v.sample, nullptr);
+  EXPECT_EQ(app->clipboard.size(), 1u);
+  EXPECT_TRUE(app->transport.loopSong);
+}
+
+TEST_F(DialogsTest, ALoadThatFailsLeavesTheSongAsItWas) {
+  buildSong();
+  app->song.songName = "good";
+  saveSong(*app);
+  std::string good = readFile("saves/good.plix");
+  folder->writeFile("saves/short.plix", good.substr(0, good.size() - 1));
+  folder->writeFile("saves/badindex.plix", [&] {
+    std::string s = good;
+    s[24 + std::string("./samples/kick.wav\n./samples/snare.wav\n").size()] = 7;  // sampleIndex 7
+    return s;
+  }());
+  folder->writeFile("saves/empty.plix", "");
+  fs::create_directory("saves/folder.plix");
+
+  addWavChannel("snare.wav");  // a fourth channel: the current song differs from the file
+  app->song.bpm = 133;
+  const std::vector<uint8_t> before = encodeSong(app->song);
+  const int32_t samples = app->song.sampleBank.size();
+  app->transport.currentPattern = 1;
+  app->transport.currentStep = 6;
+  app->firstVisibleChannel = 2;
+
+  for (const char* entry : {"short.plix", "badindex.plix", "empty.plix", "folder.plix", "gone.plix"}) {
+    SCOPED_TRACE(entry);
+    app->songBrowserOpen = true;
+    loadSong(*app, entry);
+    EXPECT_EQ(app->status.text, std::string("Error occured while loading song \"saves/") + entry + "\"");
+    EXPECT_EQ(encodeSong(app->song), before);
+    EXPECT_EQ(app->song.sampleBank.size(), samples);
+    EXPECT_FALSE(app->songBrowserOpen);
+    EXPECT_EQ(app->transport.currentPattern, 1);
+    EXPECT_EQ(app->transport.currentStep, 6);
+    EXPECT_EQ(app->firstVisibleChannel, 2);
+    EXPECT_EQ(app->song.lastLoadedName, "");
+  }
+}
+
+TEST_F(DialogsTest, AMissingSampleLoadsSilentlyAsAnEmptySample) {
+  buildSong();
+  app->song.songName = "lost";
+  saveSong(*app);
+  fs::remove("samples/snare.wav");
+  newSong(*app);
+  loadSong(*app, "lost.plix");
+  EXPECT_EQ(app->status.text, "Song loaded!");
+  ASSERT_EQ(app->song.sampleBank.size(), 2);
+  EXPECT_TRUE(app->song.sampleBank[1].empty());
+  EXPECT_EQ(app->song.sampleBank[1].path, "./samples/snare.wav");
+  EXPECT_FALSE(app->song.sampleBank[0].empty());
+  EXPECT_EQ(app->song.channels.size(), 3u);
+}
+
+TEST_F(DialogsTest, NewSongResetsTheSongButKeepsNamesClipboardAndLoops) {
+  buildSong();
+  app->song.songName = "keep";
+  app->song.lastLoadedName = "old";
+  app->song.lastLoadedLabel = "Last loaded file: old";
+  app->copySelector = 1;
+  copyChannels(*app);
+  app->transport.currentPattern = 1;
+  app->transport.currentStep = 5;
+  app->transport.latency = 12;
+  app->transport.playing = true;
+  app->transport.loopSong = true;
+  app->transport.loopPattern = false;
+  app->firstVisibleChannel = 2;
+  app->newSongQuestion = true;
+  app->audio.voices[1].sample = &app->song.sampleBank[1];
+  newSong(*app);
+  EXPECT_TRUE(app->song.channels.empty());
+  EXPECT_EQ(app->song.sampleBank.size(), 0);
+  EXPECT_EQ(app->song.bpm, 120);
+  EXPECT_EQ(app->song.stepDuration(), 125);
+  EXPECT_EQ(app->song.linesPerBeat, 4);
+  EXPECT_EQ(app->song.lastPattern, 0);
+  EXPECT_EQ(app->song.songName, "keep");
+  EXPECT_EQ(app->song.lastLoadedName, "old");
+  EXPECT_EQ(app->song.lastLoadedLabel, "Last loaded file: old");
+  EXPECT_EQ(app->clipboard.size(), 3u);
+  EXPECT_EQ(app->transport.currentPattern, 0);
+  EXPECT_EQ(app->transport.currentStep, 5);
+  EXPECT_EQ(app->transport.latency, 0);
+  EXPECT_FALSE(app->transport.playing);
+  EXPECT_TRUE(app->transport.loopSong);
+  EXPECT_FALSE(app->transport.loopPattern);
+  EXPECT_EQ(app->firstVisibleChannel, 0);
+  EXPECT_FALSE(app->newSongQuestion);
+  EXPECT_EQ(app->audio.voices[1].sample, nullptr);
+}
+
+TEST_F(DialogsTest, AddingChannelsSharesSamplesByPath) {
+  addWavChannel("kick.wav", 10);
+  addWavChannel("kick.wav", 10);
+  EXPECT_EQ(app->song.sampleBank.size(), 1);
+  ASSERT_EQ(app->song.channels.size(), 2u);
+  EXPECT_EQ(app->song.channels[1].sampleIndex, 0);
+  EXPECT_EQ(app->song.channels[1].id, 1);
+  EXPECT_EQ(app->song.sampleBank[0].name, "kick");
+  EXPECT_EQ(app->song.sampleBank[0].length, 40u);
+  EXPECT_FALSE(app->sampleBrowserOpen);
+
+  // The same file reached through another directory text is another entry.
+  app->sampleBrowser.directory = "./samples/.";
+  addWavChannel("kick.wav", 10);
+  EXPECT_EQ(app->song.sampleBank.size(), 2);
+  EXPECT_EQ(app->song.sampleBank[1].path, "./samples/./kick.wav");
+  // A new channel has as many patterns as the song.
+  app->song.growLastPattern();
+  app->song.growLastPattern();
+  app->sampleBrowser.directory = "./samples";
+  addWavChannel("kick.wav", 10);
+  EXPECT_EQ(app->song.channels[3].patterns.size(), 3u);
+}
+
+TEST_F(DialogsTest, AFileThatIsNotAWavClosesTheBrowserWithSdlsReason) {
+  addWavChannel("kick.wav");
+  folder->writeFile("samples/fake.wav", "this is not a wav file at all");
+  app->sampleBrowser.cursor = 3;
+  app->sampleBrowserOpen = true;
+  addChannelFromFile(*app, "fake.wav");
+  EXPECT_FALSE(app->sampleBrowserOpen);
+  EXPECT_EQ(app->sampleBrowser.cursor, 0);
+  EXPECT_FALSE(app->status.text.empty());
+  EXPECT_EQ(app->song.channels.size(), 1u);
+  EXPECT_EQ(app->song.sampleBank.size(), 1);
+
+  app->sampleBrowserOpen = true;
+  addChannelFromFile(*app, "missing.wav");
+  EXPECT_FALSE(app->sampleBrowserOpen);
+  EXPECT_EQ(app->song.channels.size(), 1u);
+}
+
+TEST_F(DialogsTest, The513thChannelIsRefused) {
+  test::writeWav("samples/kick.wav", 4);
+  for (int i = 0; i < MAX_CHANNELS; ++i) addChannelFromFile(*app, "kick.wav");
+  ASSERT_EQ(app->song.channels.size(), 512u);
+  app->sampleBrowserOpen = true;
+  addChannelFromFile(*app, "kick.wav");
+  EXPECT_EQ(app->song.channels.size(), 512u);
+  EXPECT_EQ(app->status.text, "Too many channels (512 at most).");
+  EXPECT_FALSE(app->sampleBrowserOpen);
+}
+
+TEST_F(DialogsTest, ConfirmAndBackWalkTheSampleFolders) {
+  fs::create_directories("samples/drums/808");
+  test::writeWav("samples/drums/snare01.wav", 10);
+  listSampleDirectory(app->sampleBrowser, "./samples");
+  app->sampleBrowser.history = {{"./samples", 0}};
+  app->sampleBrowser.depth = 0;
+  ASSERT_EQ(app->sampleBrowser.entries, std::vector<std::string>{"./samples/drums"});
+  app->sampleBrowserOpen = true;
+  app->marqueeX = -30;
+
+  confirmSampleEntry(*app);  // enter drums
+  EXPECT_EQ(app->sampleBrowser.directory, "./samples/drums");
+  EXPECT_EQ(app->sampleBrowser.depth, 1);
+  EXPECT_EQ(app->sampleBrowser.cursor, 0);
+  EXPECT_EQ(app->marqueeX, 2);
+  auto& entries = app->sampleBrowser.entries;
+  const auto wav = std::find(entries.begin(), entries.end(), "snare01.wav");
+  ASSERT_NE(wav, entries.end());
+  app->sampleBrowser.cursor = static_cast<int32_t>(wav - entries.begin());
+  confirmSampleEntry(*app);  // a WAV: a new channel
+  ASSERT_EQ(app->song.channels.size(), 1u);
+  EXPECT_EQ(app->song.sampleBank[0].path, "./samples/drums/snare01.wav");
+  EXPECT_EQ(app->song.sampleBank[0].name, "snare");
+  EXPECT_FALSE(app->sampleBrowserOpen);
+
+  app->sampleBrowserOpen = true;
+  app->marqueeX = -30;
+  sampleBrowserBack(*app);
+  EXPECT_EQ(app->sampleBrowser.directory, "./samples");
+  EXPECT_EQ(app->sampleBrowser.depth, 0);
+  EXPECT_EQ(app->marqueeX, 2);
+  sampleBrowserBack(*app);  // at the top: closes
+  EXPECT_FALSE(app->sampleBrowserOpen);
+  EXPECT_EQ(app->sampleBrowser.depth, 0);
+
+  app->sampleBrowser.entries.clear();
+  confirmSampleEntry(*app);  // an empty list does nothing
+  EXPECT_EQ(app->song.channels.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quorvel
