@@ -13,6 +13,6 @@ SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QUORVEL_SCREENSHOT_DIR="$out" \
   "$build/ui/ui_tests" --gtest_filter='Screenshots.*'
 mkdir -p "$root/docs"
 for name in grid menu keyboard; do
-  convert "$out/$name.bmp" "$root/docs/$name.png"
+  convert "$out/$name.bmp" -strip -define png:exclude-chunk=date,time "$root/docs/$name.png"
 done
 rm -rf "$out"
