@@ -122,7 +122,7 @@ bool startUp(App& app, int* exitStatus) {
     app.backgroundPicture = SDL_DisplayFormat(loaded);
     SDL_FreeSurface(loaded);
   } else {
-    std::fprintf(stderr, "warning: no background picture (%s), using black\n", SDL_GetError());
+    std::fprintf(stderr, "warning: cannot load data/gui/background.bmp, using a black background\n");
   }
 
   app.screen->showCursor(true);

@@ -158,7 +158,10 @@ void AppFixture::SetUp() {
   traceFile = std::tmpfile();
   app->trace = traceFile;
   int status = -1;
-  ASSERT_TRUE(startUp(*app, &status)) << "start-up failed with status " << status;
+  testing::internal::CaptureStderr();  // the missing background picture
+  bool started = startUp(*app, &status);
+  std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(started) << "start-up failed with status " << status << ": " << err;
 }
 
 void AppFixture::TearDown() {

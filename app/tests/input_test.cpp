@@ -1,0 +1,350 @@
+// Held buttons, the button table, the Y and X chains and the desktop keys,
+// driven through the real pass.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "app/sdl_seams.h"
+#include "app/tests/test_support.h"
+#include "song/listing.h"
+
+namespace quorvel::test {
+namespace {
+
+class InputTest : public AppFixture {
+ protected:
+  // Times (relative to `from`) at which `value` changed while passes ran
+  // every `step` ms for `duration` ms.
+  template <typename Read>
+  std::vector<uint32_t> changeTimes(Read value, uint32_t duration, uint32_t step = 5) {
+    std::vector<uint32_t> times;
+    const uint32_t from = seams.now;
+    auto last = value();
+    while (seams.now - from <= duration) {
+      runPass(*app);
+      if (value() != last) times.push_back(seams.now - from);
+      last = value();
+      seams.now += step;
+    }
+    return times;
+  }
+};
+
+struct PointerCase {
+  const char* name;
+  std::set<int> held;
+  int32_t dx, dy;  // per pass
+  bool lineOpen;
+};
+
+class InputPointer : public InputTest, public ::testing::WithParamInterface<PointerCase> {};
+
+TEST_P(InputPointer, HeldDirectionsMoveThePointerEachPass) {
+  const PointerCase& c = GetParam();
+  if (c.lineOpen) {
+    addTestChannel();
+    app->copySelector = 1;
+  }
+  seams.held = c.held;
+  runPasses(3, 1);
+  EXPECT_EQ(app->pointerX, 160 + 3 * c.dx);
+  EXPECT_EQ(app->pointerY, 120 + 3 * c.dy);
+  runPasses(1);
+  EXPECT_EQ(seams.warps.back(), std::make_pair(static_cast<uint16_t>(160 + 3 * c.dx),
+                                               static_cast<uint16_t>(120 + 3 * c.dy)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputPointer,
+    ::testing::Values(PointerCase{"right", {BTN_RIGHT}, 2, 0, false},
+                      PointerCase{"upRightWithRight", {BTN_UPRIGHT, BTN_RIGHT}, 2, -2, false},
+                      PointerCase{"downLeftWithUp", {BTN_DOWNLEFT, BTN_UP}, -2, 2, false},
+                      PointerCase{"upAndDown", {BTN_UP, BTN_DOWN}, 0, -2, false},
+                      PointerCase{"copyLineOpen", {BTN_RIGHT}, 0, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InputTest, DownHeldInTheBrowserStepsEvery275Ms) {
+  for (const char* n : {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"}) {
+    writeWav(std::string("samples/") + n, 10);
+  }
+  startSampleBrowser(app->sampleBrowser);
+  app->sampleBrowserOpen = true;
+  resetMarquee(*app);
+  seams.held = {BTN_DOWN};
+  auto times = changeTimes([&] { return app->sampleBrowser.cursor; }, 2000);
+  EXPECT_EQ(times, (std::vector<uint32_t>{275, 550, 825, 1100}));  // then at the end
+  EXPECT_EQ(app->sampleBrowser.cursor, 4);
+  EXPECT_EQ(app->pointerY, 120);  // the d-pad does not move the pointer meanwhile
+}
+
+TEST_F(InputTest, UpHeldInTheSongListStepsEvery275Ms) {
+  app->songEntries = {"a.plix", "b.plix", "c.plix"};
+  app->songCursor = 2;
+  app->songBrowserOpen = true;
+  seams.held = {BTN_UP};
+  auto times = changeTimes([&] { return app->songCursor; }, 1000);
+  EXPECT_EQ(times, (std::vector<uint32_t>{275, 550}));
+  EXPECT_EQ(app->songCursor, 0);
+}
+
+TEST_F(InputTest, VolumeUpHeldRaisesTheTempoEvery155Ms) {
+  seams.held = {BTN_VOLUP};
+  auto times = changeTimes([&] { return app->song.bpm; }, 500);
+  EXPECT_EQ(times, (std::vector<uint32_t>{155, 310, 465}));
+  EXPECT_EQ(app->song.bpm, 123);
+}
+
+struct VolumeCase {
+  const char* name;
+  int tool;
+  int32_t startPercent;
+  int32_t startBpm;
+  int button;
+  int32_t percentAfter, bpmAfter;
+};
+
+class InputVolume : public InputTest, public ::testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(InputVolume, VolumeKeysChangeOffsetWithTheOffsetToolElseTempo) {
+  const VolumeCase& c = GetParam();
+  app->stepTool = c.tool;
+  app->offsetPercent = c.startPercent;
+  app->song.bpm = c.startBpm;
+  seams.held = {c.button};
+  seams.now += 155;
+  runPasses(1);
+  EXPECT_EQ(app->offsetPercent, c.percentAfter);
+  EXPECT_EQ(app->song.bpm, c.bpmAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputVolume,
+    ::testing::Values(VolumeCase{"offsetUp", 4, 50, 120, BTN_VOLUP, 51, 120},
+                      VolumeCase{"offsetDown", 4, 50, 120, BTN_VOLDOWN, 49, 120},
+                      VolumeCase{"offsetTop", 4, 100, 120, BTN_VOLUP, 100, 120},
+                      VolumeCase{"offsetBottom", 4, 0, 120, BTN_VOLDOWN, 0, 120},
+                      VolumeCase{"tempoDown", 1, 0, 120, BTN_VOLDOWN, 0, 119},
+                      VolumeCase{"tempoFloor", 1, 0, 5, BTN_VOLDOWN, 0, 5},
+                      VolumeCase{"tempoBelowFloorStays", 2, 0, 3, BTN_VOLDOWN, 0, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InputTest, VolumeKeysOnTheConfigurationRows) {
+  app->screenMode = 1;
+  app->configRow = 0;
+  seams.held = {BTN_VOLDOWN};
+  seams.now += 155;
+  runPasses(1);
+  EXPECT_EQ(app->settings.globalVolume, 127);
+  EXPECT_EQ(platform.lastLeft, 127);
+  EXPECT_EQ(platform.lastRight, 127);
+  app->configRow = 1;
+  seams.held = {BTN_VOLUP};
+  seams.now += 155;
+  runPasses(1);
+  EXPECT_EQ(app->song.lastPattern, 1);
+}
+
+TEST_F(InputTest, YCyclesTheLrModeWithItsMessages) {
+  struct Expect {
+    int32_t lrMode;
+    int32_t screenMode;
+    const char* status;  // null: hidden
+  };
+  const Expect steps[] = {{1, 0, "[L] and [R] now change LPB."},
+                          {2, 0, "[L] and [R] now scroll channels."},
+                          {3, 1, nullptr},
+                          {0, 0, "[L] and [R] now change pattern."}};
+  for (const Expect& e : steps) {
+    SCOPED_TRACE(e.lrMode);
+    pressButton(BTN_Y);
+    EXPECT_EQ(app->lrMode, e.lrMode);
+    EXPECT_EQ(app->screenMode, e.screenMode);
+    if (e.status) {
+      EXPECT_TRUE(statusShown(e.status));
+      EXPECT_TRUE(videoShowsText(e.status, 2, 229));
+    } else {
+      EXPECT_FALSE(app->status.shown);
+    }
+  }
+}
+
+TEST_F(InputTest, YOpeningTheMenuCancelsQuitAndSelection) {
+  addTestChannel();
+  app->adjustLeft = 0;
+  app->lrMode = 2;
+  pressButton(BTN_START);
+  ASSERT_TRUE(app->quitPending);
+  pressButton(BTN_Y);
+  EXPECT_EQ(app->screenMode, 1);
+  EXPECT_FALSE(app->quitPending);
+  EXPECT_EQ(app->adjustLeft, -1);
+  pressButton(BTN_L);  // nothing in lrMode 3
+  EXPECT_EQ(app->lrMode, 3);
+}
+
+TEST_F(InputTest, LAndRFollowTheLrMode) {
+  addTestChannel();
+  addTestChannel();
+  app->song.growLastPattern();
+  pressButton(BTN_R);
+  EXPECT_EQ(app->transport.currentPattern, 1);
+  pressButton(BTN_L);
+  pressButton(BTN_L);
+  EXPECT_EQ(app->transport.currentPattern, 0);
+  app->lrMode = 1;
+  app->song.linesPerBeat = 16;
+  pressButton(BTN_R);
+  EXPECT_EQ(app->song.linesPerBeat, 16);
+  app->song.linesPerBeat = 1;
+  pressButton(BTN_L);
+  EXPECT_EQ(app->song.linesPerBeat, 1);
+  app->lrMode = 2;
+  pressButton(BTN_R);
+  pressButton(BTN_R);
+  EXPECT_EQ(app->firstVisibleChannel, 1);
+}
+
+TEST_F(InputTest, XWithAFullAndAnEmptyClipboard) {
+  addTestChannel();
+  pressButton(BTN_X);
+  EXPECT_TRUE(statusShown("Nothing to paste, buffer empty."));
+  EXPECT_EQ(app->pasteSelector, 0);
+  app->clipboard.push_back(Pattern{});
+  pressButton(BTN_X);
+  EXPECT_EQ(app->pasteSelector, 1);
+  EXPECT_TRUE(videoShowsText("Paste on: All channels.", 2, 229));
+  pressButton(BTN_X);
+  EXPECT_EQ(app->pasteSelector, 0);
+}
+
+TEST_F(InputTest, XBackChainClosesTheFirstThingOpen) {
+  addTestChannel();
+  app->clipboard.push_back(Pattern{});
+  app->overwriteState = 1;
+  app->filenameKeyboardOpen = true;
+  app->screenMode = 1;
+  app->copySelector = 2;
+  pressButton(BTN_X);  // only answers the overwrite question
+  EXPECT_EQ(app->overwriteState, 0);
+  EXPECT_TRUE(app->filenameKeyboardOpen);
+  EXPECT_EQ(app->copySelector, 0);
+  pressButton(BTN_X);  // then leaves the keyboard
+  EXPECT_FALSE(app->filenameKeyboardOpen);
+  EXPECT_EQ(app->screenMode, 0);
+  EXPECT_EQ(app->pasteSelector, 0);
+}
+
+TEST_F(InputTest, AWithoutChannelsDoesNothing) {
+  pressButton(BTN_A);
+  EXPECT_EQ(app->copySelector, 0);
+  addTestChannel();
+  app->pasteSelector = 1;
+  pressButton(BTN_A);
+  EXPECT_EQ(app->copySelector, 1);
+  EXPECT_EQ(app->pasteSelector, 0);
+}
+
+TEST_F(InputTest, UpAndDownMoveTheSelectors) {
+  addTestChannel();
+  addTestChannel();
+  app->copySelector = 1;
+  for (int i = 0; i < 5; ++i) pressButton(BTN_DOWN);
+  EXPECT_EQ(app->copySelector, 3);  // "All", C0, C1
+  for (int i = 0; i < 5; ++i) pressButton(BTN_UP);
+  EXPECT_EQ(app->copySelector, 1);
+  app->copySelector = 0;
+  app->deleteSelectorOpen = true;
+  for (int i = 0; i < 5; ++i) pressButton(BTN_DOWN);
+  EXPECT_EQ(app->deleteCursor, 1);
+}
+
+TEST_F(InputTest, WheelScrollsOnlyTheGrid) {
+  for (int i = 0; i < 3; ++i) addTestChannel();
+  app->screenMode = 1;
+  seams.pushMouseUp(5);
+  runPasses(1);
+  EXPECT_EQ(app->firstVisibleChannel, 0);
+  app->screenMode = 0;
+  for (int i = 0; i < 4; ++i) seams.pushMouseUp(5);
+  runPasses(1);
+  EXPECT_EQ(app->firstVisibleChannel, 2);
+  seams.pushMouseUp(4);
+  runPasses(1);
+  EXPECT_EQ(app->firstVisibleChannel, 1);
+}
+
+TEST_F(InputTest, MouseMotionMovesThePointer) {
+  seams.pushMotion(33, 44);
+  runPasses(1);
+  EXPECT_EQ(app->pointerX, 33);
+  EXPECT_EQ(app->pointerY, 44);
+}
+
+struct KeyCase {
+  const char* name;
+  SDLKey key;
+  int button;
+  bool (*acted)(const App&);  // null: the press has no event action
+};
+
+class InputKeys : public InputTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// A desktop key press acts like its button's press.
+TEST_P(InputKeys, KeyActsAsItsButton) {
+  EXPECT_EQ(keyboardButton(GetParam().key), GetParam().button);
+  if (!GetParam().acted) return;
+  addTestChannel();
+  app->clipboard.push_back(Pattern{});
+  seams.pushKey(GetParam().key);
+  runPasses(1);
+  EXPECT_TRUE(GetParam().acted(*app));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputKeys,
+    ::testing::Values(
+        KeyCase{"returnIsStart", SDLK_RETURN, BTN_START, [](const App& a) { return a.quitPending; }},
+        KeyCase{"spaceIsSelect", SDLK_SPACE, BTN_SELECT,
+                [](const App& a) { return a.transport.playing; }},
+        KeyCase{"yIsY", SDLK_y, BTN_Y, [](const App& a) { return a.lrMode == 1; }},
+        KeyCase{"xIsX", SDLK_x, BTN_X, [](const App& a) { return a.pasteSelector == 1; }},
+        KeyCase{"aIsA", SDLK_a, BTN_A, [](const App& a) { return a.copySelector == 1; }},
+        KeyCase{"rIsR", SDLK_r, BTN_R,
+                [](const App& a) { return a.status.text == "Max song length. (Y) To change it."; }},
+        KeyCase{"downIsDown", SDLK_DOWN, BTN_DOWN, nullptr},
+        KeyCase{"plusIsVolUp", SDLK_KP_PLUS, BTN_VOLUP, nullptr},
+        KeyCase{"equalsIsVolUp", SDLK_EQUALS, BTN_VOLUP, nullptr},
+        KeyCase{"minusIsVolDown", SDLK_MINUS, BTN_VOLDOWN, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The production seams read the keyboard as held buttons; two arrows give a
+// diagonal.
+TEST_F(InputTest, SdlSeamsReadArrowKeysAsTheDpad) {
+  SdlSeams sdl;
+  Uint8* keys = SDL_GetKeyState(nullptr);
+  ASSERT_NE(keys, nullptr);
+  keys[SDLK_UP] = 1;
+  keys[SDLK_RIGHT] = 1;
+  EXPECT_TRUE(sdl.buttonHeld(BTN_UPRIGHT));
+  EXPECT_TRUE(sdl.buttonHeld(BTN_UP));
+  EXPECT_FALSE(sdl.buttonHeld(BTN_UPLEFT));
+  EXPECT_FALSE(sdl.buttonHeld(BTN_DOWN));
+  keys[SDLK_UP] = 0;
+  keys[SDLK_RIGHT] = 0;
+  keys[SDLK_KP_MINUS] = 1;
+  EXPECT_TRUE(sdl.buttonHeld(BTN_VOLDOWN));
+  EXPECT_FALSE(sdl.buttonHeld(BTN_UPRIGHT));
+  keys[SDLK_KP_MINUS] = 0;
+}
+
+TEST_F(InputTest, UnmappedKeyDoesNothing) {
+  EXPECT_EQ(keyboardButton(SDLK_q), -1);
+  seams.pushKey(SDLK_q);
+  runPasses(1);
+  EXPECT_TRUE(app->running);
+  EXPECT_FALSE(app->quitPending);
+}
+
+}  // namespace
+}  // namespace quorvel::test

@@ -1,0 +1,244 @@
+// Start-up, the pass, the loop pacing and shutdown.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/tests/test_support.h"
+
+namespace quorvel::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// The platform calls happen at fixed points of start-up and shutdown; what
+// the program has done by then is what the order is about.
+TEST(ShellOrder, StartUpAndShutdownCallThePlatformAtTheRightMoments) {
+  useDummyDrivers();
+  TempRunFolder folder;
+  folder.writeFile("quorvel.conf", "77\n0\n0\n0");
+  writeWav("samples/kick.wav", 100);
+  FakeSeams seams;
+  RecordingPlatform platform;
+  App app(seams, platform);
+
+  platform.onCall = [&](const std::string& call) {
+    SCOPED_TRACE(call);
+    if (call == "setMixerVolume") {
+      EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);  // before SDL starts
+      EXPECT_EQ(platform.lastLeft, 77);
+      EXPECT_EQ(platform.lastRight, 77);
+    } else if (call == "loadMmuhack") {
+      EXPECT_TRUE(app.audio.isOpen);
+      ASSERT_NE(app.screen, nullptr);
+      EXPECT_NE(app.backBuffer, nullptr);
+      EXPECT_EQ(app.sampleBrowser.entries.size(), 1u);  // listings made before
+      EXPECT_EQ(app.pointerX, 160);
+      EXPECT_EQ(app.pointerY, 120);
+    } else if (call == "unloadMmuhack") {
+      EXPECT_NE(app.backBuffer, nullptr);  // first thing of shutdown
+      EXPECT_TRUE(app.audio.isOpen);
+    } else if (call == "startSystemMenu") {
+      EXPECT_FALSE(app.audio.isOpen);
+      EXPECT_EQ(app.song.sampleBank.size(), 0);
+      EXPECT_TRUE(app.song.channels.empty());
+      EXPECT_EQ(app.screen, nullptr);
+      EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);  // SDL_Quit done
+    }
+  };
+
+  int status = -1;
+  ASSERT_TRUE(startUp(app, &status));
+  EXPECT_EQ(app.audio.song, &app.song);
+  EXPECT_TRUE(app.running);
+  EXPECT_FALSE(app.quitPending);
+  app.song.sampleBank.append(std::make_unique<Sample>("samples/kick.wav"));
+  app.song.addChannel(0);
+  shutDown(app);
+  EXPECT_THAT(platform.calls,
+              ElementsAre("setMixerVolume", "loadMmuhack", "unloadMmuhack", "startSystemMenu"));
+}
+
+struct ConfigCase {
+  const char* name;
+  const char* content;  // null: no file
+  const char* error;
+};
+
+class ShellConfig : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(ShellConfig, BadConfigurationEndsWithStatusZeroBeforeSdl) {
+  useDummyDrivers();
+  TempRunFolder folder;
+  std::filesystem::remove("quorvel.conf");
+  if (GetParam().content) folder.writeFile("quorvel.conf", GetParam().content);
+  FakeSeams seams;
+  RecordingPlatform platform;
+  testing::internal::CaptureStderr();
+  int status = runProgram(seams, platform);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(err, std::string(GetParam().error) + "\n");
+  EXPECT_TRUE(platform.calls.empty());
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellConfig,
+    ::testing::Values(ConfigCase{"missing", nullptr, "#Error: Can't open config file."},
+                      ConfigCase{"fiveLines", "200\n1\n0\n0\n", "#Error: Incorrect config file."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A whole program run: the scripted events end the loop, shutdown runs and the
+// status is 0.
+struct RunCase {
+  const char* name;
+  std::vector<int> buttons;
+  bool quitEvent;
+};
+
+class ShellRun : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(ShellRun, EndsThroughTheNormalShutdown) {
+  useDummyDrivers();
+  TempRunFolder folder;
+  FakeSeams seams;
+  seams.autoAdvance = 1;
+  for (int b : GetParam().buttons) seams.pushButton(b);
+  if (GetParam().quitEvent) seams.pushQuit();
+  RecordingPlatform platform;
+  testing::internal::CaptureStderr();  // the background warning
+  int status = runProgram(seams, platform);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0);
+  EXPECT_THAT(platform.calls,
+              ElementsAre("setMixerVolume", "loadMmuhack", "unloadMmuhack", "startSystemMenu"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShellRun,
+                         ::testing::Values(RunCase{"startStart", {BTN_START, BTN_START}, false},
+                                           RunCase{"windowClosed", {}, true},
+                                           RunCase{"startThenClose", {BTN_START}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShellBackground, MissingPictureWarnsOnceAndComposesOnBlack) {
+  useDummyDrivers();
+  TempRunFolder folder;
+  FakeSeams seams;
+  RecordingPlatform platform;
+  App app(seams, platform);
+  testing::internal::CaptureStderr();
+  int status = -1;
+  ASSERT_TRUE(startUp(app, &status));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(app.backgroundPicture, nullptr);
+  EXPECT_THAT(err, HasSubstr("background"));
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+  shutDown(app);
+}
+
+TEST(ShellBackground, PresentPictureIsConverted) {
+  useDummyDrivers();
+  TempRunFolder folder;
+  std::filesystem::create_directories("data/gui");
+  SDL_Surface* picture = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 24, 0xff, 0xff00, 0xff0000, 0);
+  SDL_FillRect(picture, nullptr, SDL_MapRGB(picture->format, 0, 0, 200));
+  ASSERT_EQ(SDL_SaveBMP(picture, "data/gui/background.bmp"), 0);
+  SDL_FreeSurface(picture);
+  FakeSeams seams;
+  RecordingPlatform platform;
+  App app(seams, platform);
+  int status = -1;
+  ASSERT_TRUE(startUp(app, &status));
+  ASSERT_NE(app.backgroundPicture, nullptr);
+  EXPECT_EQ(app.backgroundPicture->format->BitsPerPixel, 16);
+  shutDown(app);
+}
+
+class ShellPass : public AppFixture {};
+
+TEST_F(ShellPass, QuietPassShowsTheBackBufferAndWarpsThePointer) {
+  runPasses(1);
+  ASSERT_EQ(seams.warps.size(), 1u);
+  EXPECT_EQ(seams.warps[0], std::make_pair(uint16_t{160}, uint16_t{120}));
+  // Below the information line the video surface is the back buffer.
+  for (int y : {60, 120, 200}) {
+    for (int x : {5, 150, 300}) EXPECT_EQ(videoPixel(x, y), backPixel(x, y)) << x << "," << y;
+  }
+  app->pointerX = -3;  // the program does not clamp; SDL gets 16-bit values
+  runPasses(1);
+  EXPECT_EQ(seams.warps.back().first, uint16_t(-3));
+}
+
+TEST_F(ShellPass, SoftClippingReachesTheMixerOnTheNextPass) {
+  app->settings.softClipping = 1;
+  runPasses(1);
+  EXPECT_EQ(app->audio.softClipping.load(), 1);
+}
+
+TEST_F(ShellPass, StartXStartAsksAgain) {
+  pressButton(BTN_START);
+  EXPECT_TRUE(app->quitPending);
+  EXPECT_TRUE(videoShowsText("Quit? (START to confirm, X to deny)", 2, 229));
+  pressButton(BTN_X);
+  EXPECT_FALSE(app->quitPending);
+  runPasses(1);
+  EXPECT_FALSE(videoShowsText("Quit? (START to confirm, X to deny)", 2, 229));
+  pressButton(BTN_START);
+  EXPECT_TRUE(app->quitPending);
+  EXPECT_TRUE(app->running);
+  pressButton(BTN_START);
+  EXPECT_FALSE(app->running);
+}
+
+// paceLoop: the wait after a pass ends at the pass period or at the next
+// step's due time, whichever is first, and is skipped when already late.
+struct PaceCase {
+  const char* name;
+  bool playing;
+  int32_t bpm;
+  uint32_t sinceTick;  // at the pass start
+  uint32_t passLength;  // time the pass took
+  int expectedIdle;     // -1: no idle call
+};
+
+class ShellPace : public AppFixture, public ::testing::WithParamInterface<PaceCase> {};
+
+TEST_P(ShellPace, WaitsUntilThePeriodOrTheDueStep) {
+  const PaceCase& c = GetParam();
+  app->song.bpm = c.bpm;  // 120: 125 ms a step
+  app->transport.playing = c.playing;
+  app->pass.now = seams.now;
+  app->transport.lastTick = seams.now - c.sinceTick;
+  seams.now += c.passLength;
+  seams.idles.clear();
+  paceLoop(*app);
+  if (c.expectedIdle < 0) {
+    EXPECT_TRUE(seams.idles.empty());
+  } else {
+    ASSERT_EQ(seams.idles.size(), 1u);
+    EXPECT_EQ(seams.idles[0], static_cast<uint32_t>(c.expectedIdle));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShellPace,
+                         ::testing::Values(PaceCase{"stoppedFullPeriod", false, 120, 0, 0, 10},
+                                           PaceCase{"stoppedRestOfPeriod", false, 120, 0, 4, 6},
+                                           PaceCase{"stoppedLongPass", false, 120, 0, 12, -1},
+                                           PaceCase{"playingStepFar", true, 120, 10, 1, 9},
+                                           PaceCase{"playingStepSoon", true, 120, 120, 1, 4},
+                                           PaceCase{"playingStepDue", true, 120, 124, 1, -1},
+                                           PaceCase{"playingStepLate", true, 120, 200, 1, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellPass, MainLoopPacesPassesWhenIdle) {
+  // One quit event after a few passes: the loop runs at the pass period.
+  seams.idles.clear();
+  for (int i = 0; i < 5; ++i) runPass(*app), paceLoop(*app);
+  EXPECT_EQ(seams.idles, std::vector<uint32_t>(5, PASS_PERIOD_MS));
+}
+
+}  // namespace
+}  // namespace quorvel::test
