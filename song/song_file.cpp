@@ -92,14 +92,107 @@ ReadResult damaged(std::string reason) { return {ReadStatus::Damaged, std::move(
 
 bool validLevel(int32_t v) { return v >= 0 && v <= MAX_LEVEL; }
 
-ReadResult parseInto(const uint8_t* bytes, size_t size, SongFileData& data) {
-  if (size < HEADER_BYTES) return damaged("file is shorter than its header");
-  data.version = getInt(bytes + 0);
-  data.lastPattern = getInt(bytes + 4);
-  data.bpm = getInt(bytes + 8);
-  data.linesPerBeat = getInt(bytes + 12);
-  const int32_t channelCount = getInt(bytes + 16);
-  const int32_t sampleCount = getInt(bytes + 20);
+// Bytes already in memory.
+class MemorySource {
+ public:
+  MemorySource(const uint8_t* bytes, size_t size) : p_(bytes), end_(bytes + size) {}
+  size_t remaining() const { return static_cast<size_t>(end_ - p_); }
+  // The next n bytes, or nullptr when fewer remain.
+  const uint8_t* take(size_t n) {
+    if (remaining() < n) return nullptr;
+    const uint8_t* at = p_;
+    p_ += n;
+    return at;
+  }
+  // The bytes up to the next line feed, which is consumed; false without one.
+  bool takeLine(std::string& line) {
+    const void* lf = std::memchr(p_, '\n', remaining());
+    if (!lf) return false;
+    const uint8_t* lineEnd = static_cast<const uint8_t*>(lf);
+    line.assign(reinterpret_cast<const char*>(p_), static_cast<size_t>(lineEnd - p_));
+    p_ = lineEnd + 1;
+    return true;
+  }
+
+ private:
+  const uint8_t* p_;
+  const uint8_t* end_;
+};
+
+// A regular file read through one small buffer, so that a large song is
+// decoded straight into its patterns without a second copy of the file.
+class FileSource {
+ public:
+  FileSource(int fd, size_t fileSize) : fd_(fd), unread_(fileSize), buffer_(CHUNK) {}
+  size_t remaining() const { return static_cast<size_t>(end_ - pos_) + unread_; }
+  bool failed() const { return error_ != 0; }
+  int error() const { return error_; }
+
+  const uint8_t* take(size_t n) {
+    if (static_cast<size_t>(end_ - pos_) < n && !fill(n)) return nullptr;
+    const uint8_t* at = buffer_.data() + pos_;
+    pos_ += n;
+    return at;
+  }
+  bool takeLine(std::string& line) {
+    size_t searched = pos_;
+    for (;;) {
+      const void* lf = std::memchr(buffer_.data() + searched, '\n', end_ - searched);
+      if (lf) {
+        const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(lf) - buffer_.data());
+        line.assign(reinterpret_cast<const char*>(buffer_.data() + pos_), at - pos_);
+        pos_ = at + 1;
+        return true;
+      }
+      const size_t have = end_ - pos_;
+      if (unread_ == 0 || !fill(have + 1)) return false;
+      searched = pos_ + have;
+    }
+  }
+
+ private:
+  static constexpr size_t CHUNK = size_t{1} << 20;
+
+  // Makes at least n bytes available from pos_ on.
+  bool fill(size_t n) {
+    const size_t have = end_ - pos_;
+    std::memmove(buffer_.data(), buffer_.data() + pos_, have);
+    pos_ = 0;
+    end_ = have;
+    if (buffer_.size() < n) buffer_.resize(std::max(n, buffer_.size() * 2));
+    while (end_ < n && unread_ > 0) {
+      const size_t want = std::min(buffer_.size() - end_, unread_);
+      const ssize_t got = ::read(fd_, buffer_.data() + end_, want);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) error_ = errno;
+      if (got <= 0) {
+        unread_ = 0;  // the file ended before its size said: it is short
+        return false;
+      }
+      end_ += static_cast<size_t>(got);
+      unread_ -= static_cast<size_t>(got);
+    }
+    return end_ >= n;
+  }
+
+  int fd_;
+  size_t unread_;
+  std::vector<uint8_t> buffer_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  int error_ = 0;
+};
+
+template <class Source>
+ReadResult parseInto(Source& in, SongFileData& data) {
+  const uint8_t* h = in.take(HEADER_BYTES);
+  if (!h) return damaged("file is shorter than its header");
+  data.version = getInt(h + 0);
+  data.lastPattern = getInt(h + 4);
+  data.bpm = getInt(h + 8);
+  data.linesPerBeat = getInt(h + 12);
+  const int32_t channelCount = getInt(h + 16);
+  const int32_t sampleCount = getInt(h + 20);
 
   if (data.lastPattern < 0 || data.lastPattern > MAX_LAST_PATTERN)
     return damaged("pattern count " + std::to_string(data.lastPattern) + " is out of range");
@@ -110,38 +203,29 @@ ReadResult parseInto(const uint8_t* bytes, size_t size, SongFileData& data) {
     return damaged("channel count " + std::to_string(channelCount) + " is out of range");
   if (sampleCount < 0) return damaged("sample count " + std::to_string(sampleCount) + " is negative");
 
-  const uint8_t* p = bytes + HEADER_BYTES;
-  const uint8_t* const end = bytes + size;
-
   // Every path line takes at least its line feed.
-  if (static_cast<size_t>(sampleCount) > static_cast<size_t>(end - p))
-    return damaged("file is shorter than its sample list");
-  data.samplePaths.reserve(static_cast<size_t>(sampleCount));
-  for (int32_t i = 0; i < sampleCount; ++i) {
-    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
-    if (!lf) return damaged("file is shorter than its sample list");
-    const uint8_t* lineEnd = static_cast<const uint8_t*>(lf);
-    data.samplePaths.emplace_back(reinterpret_cast<const char*>(p), static_cast<size_t>(lineEnd - p));
-    p = lineEnd + 1;
-  }
-
-  const size_t record = recordBytes(data.lastPattern);
-  if (static_cast<size_t>(channelCount) > static_cast<size_t>(end - p) / record)
-    return damaged("file is shorter than its channel records");
+  if (static_cast<size_t>(sampleCount) > in.remaining()) return damaged("file is shorter than its sample list");
+  data.samplePaths.resize(static_cast<size_t>(sampleCount));
+  for (std::string& path : data.samplePaths)
+    if (!in.takeLine(path)) return damaged("file is shorter than its sample list");
 
   const size_t patterns = static_cast<size_t>(data.lastPattern) + 1;
-  data.channels.reserve(static_cast<size_t>(channelCount));
+  if (static_cast<size_t>(channelCount) > in.remaining() / recordBytes(data.lastPattern))
+    return damaged("file is shorter than its channel records");
+
+  data.channels.resize(static_cast<size_t>(channelCount));
   for (int32_t n = 0; n < channelCount; ++n) {
-    Channel c;
+    Channel& c = data.channels[static_cast<size_t>(n)];
+    const uint8_t* f = in.take(RECORD_FIELD_BYTES);
+    if (!f) return damaged("file is shorter than its channel records");
     c.id = n;
-    c.sampleIndex = getInt(p + 0);
-    c.savedLeft = getInt(p + 4);
-    c.savedRight = getInt(p + 8);
-    c.muted = getInt(p + 12);
-    c.volume = getInt(p + 16);
-    c.left = getInt(p + 20);
-    c.right = getInt(p + 24);
-    p += RECORD_FIELD_BYTES;
+    c.sampleIndex = getInt(f + 0);
+    c.savedLeft = getInt(f + 4);
+    c.savedRight = getInt(f + 8);
+    c.muted = getInt(f + 12);
+    c.volume = getInt(f + 16);
+    c.left = getInt(f + 20);
+    c.right = getInt(f + 24);
     if (c.sampleIndex < 0 || c.sampleIndex >= sampleCount)
       return damaged("channel " + std::to_string(n) + " names sample " + std::to_string(c.sampleIndex) +
                      ", which is not listed");
@@ -153,23 +237,23 @@ ReadResult parseInto(const uint8_t* bytes, size_t size, SongFileData& data) {
 
     c.patterns.resize(patterns);
     for (Pattern& pattern : c.patterns) {
+      const uint8_t* b = in.take(PATTERN_BYTES);
+      if (!b) return damaged("file is shorter than its channel records");
       for (Step& step : pattern.steps) {
-        step.kind = getInt(p);
-        step.param = getInt(p + 4);
-        p += STEP_BYTES;
+        step.kind = getInt(b);
+        step.param = getInt(b + 4);
+        b += STEP_BYTES;
       }
     }
-    data.channels.push_back(std::move(c));
   }
   return {};
 }
 
-}  // namespace
-
-ReadResult parseSongFile(const uint8_t* bytes, size_t size, SongFileData& out) {
+template <class Source>
+ReadResult parseWhole(Source& in, SongFileData& out) {
   try {
     SongFileData data;
-    ReadResult result = parseInto(bytes, size, data);
+    ReadResult result = parseInto(in, data);
     if (result.status == ReadStatus::Ok) out = std::move(data);
     return result;
   } catch (const std::bad_alloc&) {
@@ -177,41 +261,59 @@ ReadResult parseSongFile(const uint8_t* bytes, size_t size, SongFileData& out) {
   }
 }
 
+ReadResult readWholeFile(int fd, SongFileData& out) {
+  std::vector<uint8_t> bytes;
+  try {
+    uint8_t chunk[1 << 16];
+    for (;;) {
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return {ReadStatus::CannotOpen, std::strerror(errno)};
+      if (n == 0) break;
+      bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+  } catch (const std::bad_alloc&) {
+    return {ReadStatus::OutOfMemory, "not enough memory for the file"};
+  }
+  MemorySource in(bytes.data(), bytes.size());
+  return parseWhole(in, out);
+}
+
+}  // namespace
+
+ReadResult parseSongFile(const uint8_t* bytes, size_t size, SongFileData& out) {
+  MemorySource in(bytes, size);
+  return parseWhole(in, out);
+}
+
 ReadResult readSongFile(const std::string& path, SongFileData& out) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {ReadStatus::CannotOpen, std::strerror(errno)};
-
-  ReadResult result;
-  try {
-    struct stat st;
-    size_t capacity = 1 << 16;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-      capacity = static_cast<size_t>(st.st_size) + 1;  // + 1: the end shows without growing
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[capacity]);
-    size_t size = 0;
-    for (;;) {
-      if (size == capacity) {
-        std::unique_ptr<uint8_t[]> bigger(new uint8_t[capacity * 2]);
-        std::memcpy(bigger.get(), buffer.get(), size);
-        buffer = std::move(bigger);
-        capacity *= 2;
-      }
-      const ssize_t n = ::read(fd, buffer.get() + size, capacity - size);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        result = {ReadStatus::CannotOpen, std::strerror(errno)};
-        break;
-      }
-      if (n == 0) break;
-      size += static_cast<size_t>(n);
-    }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
     ::close(fd);
-    if (result.status != ReadStatus::Ok) return result;
-    return parseSongFile(buffer.get(), size, out);
-  } catch (const std::bad_alloc&) {
-    ::close(fd);
-    return {ReadStatus::OutOfMemory, "not enough memory for the file"};
+    return {ReadStatus::CannotOpen, std::strerror(error)};
   }
+  ReadResult result;
+  if (S_ISREG(st.st_mode)) {
+    try {
+      FileSource in(fd, static_cast<size_t>(st.st_size));
+      SongFileData data;
+      result = parseWhole(in, data);
+      // A read error shows as a short file; it is reported as what it is.
+      if (in.failed())
+        result = {ReadStatus::CannotOpen, std::strerror(in.error())};
+      else if (result.status == ReadStatus::Ok)
+        out = std::move(data);
+    } catch (const std::bad_alloc&) {
+      result = {ReadStatus::OutOfMemory, "not enough memory for the file"};
+    }
+  } else {
+    result = readWholeFile(fd, out);  // a pipe or a device: its size is not known beforehand
+  }
+  ::close(fd);
+  return result;
 }
 
 std::vector<uint8_t> encodeSong(const Song& song) {

@@ -212,13 +212,20 @@ TEST_P(DamagedFile, IsRefusedWithItsReason) {
   if (d.keep != SIZE_MAX) bytes.resize(d.keep);
   if (d.offset != SIZE_MAX) setInt(bytes, d.offset, d.value);
 
-  SongFileData data;
-  data.bpm = 33;  // the caller's object stays as it was
-  const ReadResult r = parseSongFile(bytes.data(), bytes.size(), data);
-  EXPECT_EQ(r.status, ReadStatus::Damaged);
-  EXPECT_NE(r.reason.find(d.reason), std::string::npos) << "reason: " << r.reason;
-  EXPECT_EQ(data.bpm, 33);
-  EXPECT_TRUE(data.channels.empty());
+  // Bytes in memory and a file on disk are decoded by separate paths.
+  ScratchDir dir;
+  testing::writeBytes(dir / "damaged.plix", bytes);
+  for (const bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "from a file" : "from memory");
+    SongFileData data;
+    data.bpm = 33;  // the caller's object stays as it was
+    const ReadResult r =
+        fromFile ? readSongFile(dir / "damaged.plix", data) : parseSongFile(bytes.data(), bytes.size(), data);
+    EXPECT_EQ(r.status, ReadStatus::Damaged);
+    EXPECT_NE(r.reason.find(d.reason), std::string::npos) << "reason: " << r.reason;
+    EXPECT_EQ(data.bpm, 33);
+    EXPECT_TRUE(data.channels.empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedFile, ::testing::ValuesIn(DAMAGES),
@@ -281,6 +288,36 @@ TEST(SongFile, FullSizeLimitsAreAccepted) {
   ASSERT_EQ(parseSongFile(bytes.data(), bytes.size(), data).status, ReadStatus::Ok);
   EXPECT_EQ(data.channels.size(), 512u);
   EXPECT_EQ(data.channels.back().id, 511);
+}
+
+TEST(SongFile, LargeFileReadsBackAcrossBufferRefills) {
+  // Paths and records both larger than the reader's buffer, with odd sizes so
+  // that lines and records straddle its refills.
+  Song song;
+  for (int i = 0; i < 30000; ++i)
+    song.sampleBank.append(std::make_unique<Sample>("./samples/" + std::string(static_cast<size_t>(i % 61), 'p') +
+                                                    std::to_string(i) + ".wav"));
+  song.sampleBank.append(std::make_unique<Sample>("./samples/" + std::string(3 << 20, 'q') + ".wav"));
+  song.sampleBank.append(std::make_unique<Sample>(""));
+  song.lastPattern = 8999;
+  for (int i = 0; i < 3; ++i) {
+    song.addChannel(30000 + i % 2);
+    for (int32_t p = 0; p <= song.lastPattern; p += 7) song.channels.back().patterns[static_cast<size_t>(p)][p % 16] = {p % 9, p * i};
+  }
+  ScratchDir dir;
+  ASSERT_TRUE(writeSongFile(dir / "big.plix", song).ok);
+  EXPECT_EQ(testing::readBytes(dir / "big.plix"), encodeSong(song));
+
+  SongFileData data;
+  const ReadResult r = readSongFile(dir / "big.plix", data);
+  ASSERT_EQ(r.status, ReadStatus::Ok) << r.reason;
+  ASSERT_EQ(data.samplePaths.size(), 30002u);
+  for (int i = 0; i < song.sampleBank.size(); ++i) ASSERT_EQ(data.samplePaths[static_cast<size_t>(i)], song.sampleBank[i].path) << i;
+  ASSERT_EQ(data.channels.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(data.channels[i].sampleIndex, song.channels[i].sampleIndex);
+    EXPECT_TRUE(data.channels[i].patterns == song.channels[i].patterns) << "channel " << i;
+  }
 }
 
 TEST(SongFile, UnreadablePathsCannotBeOpened) {

@@ -1,0 +1,198 @@
+// Song memory use, and song file save and load beside a plain write and read
+// of the same number of bytes.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "song/song.h"
+#include "song/song_file.h"
+
+// Every allocation through operator new is counted at the size malloc really
+// gave, so the memory figure is what the song costs (capacity, vector headers
+// and allocator rounding all included).
+namespace {
+std::atomic<size_t> liveBytes{0};
+}  // namespace
+
+// These replace the global forms: malloc and free pair up here, though the
+// compiler takes the free for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (!p) throw std::bad_alloc();
+  liveBytes += malloc_usable_size(p);
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  liveBytes -= malloc_usable_size(p);
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+#pragma GCC diagnostic pop
+
+namespace quorvel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// Memory of 512 channels x 10 000 patterns, made both ways a song gets long:
+// channels added to a long song, and a song lengthened pattern by pattern.
+void memoryFigure(benchmark::State& state, bool grownByKeys) {
+  constexpr int32_t PATTERNS = 10000;
+  double perChannelPattern = 0;
+  for (auto _ : state) {
+    const size_t before = liveBytes;
+    {
+      Song song;
+      song.sampleBank.append(std::make_unique<Sample>("./samples/a.wav"));
+      if (!grownByKeys) song.lastPattern = PATTERNS - 1;
+      for (int32_t i = 0; i < MAX_CHANNELS; ++i) song.addChannel(0);
+      if (grownByKeys)
+        while (song.lastPattern < PATTERNS - 1) song.growLastPattern();
+      const size_t used = liveBytes - before;
+      perChannelPattern = static_cast<double>(used) / (double{MAX_CHANNELS} * PATTERNS);
+    }
+  }
+  state.counters["bytes_per_channel_pattern"] = perChannelPattern;
+  state.counters["ratio_to_128"] = perChannelPattern / sizeof(Pattern);
+}
+BENCHMARK_CAPTURE(memoryFigure, channels_added_to_long_song, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(memoryFigure, song_grown_pattern_by_pattern, true)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 512 channels x 1 000 patterns, about 65 MB on disk, with some steps set.
+const Song& bigSong() {
+  static const Song song = [] {
+    Song s;
+    s.lastPattern = 999;
+    s.sampleBank.append(std::make_unique<Sample>("./samples/kick.wav"));
+    s.sampleBank.append(std::make_unique<Sample>("./samples/snare.wav"));
+    for (int32_t i = 0; i < MAX_CHANNELS; ++i) {
+      s.addChannel(i % 2);
+      for (size_t p = 0; p < s.channels.back().patterns.size(); p += 3)
+        s.channels.back().patterns[p][i % 16] = {6, static_cast<int32_t>(p * 4)};
+    }
+    return s;
+  }();
+  return song;
+}
+
+std::string scratchFile(const char* name) {
+  return (std::filesystem::temp_directory_path() / (std::string("quorvel-bench-") + name)).string();
+}
+
+double plainWrite(const std::string& path, const std::vector<uint8_t>& bytes, bool sync) {
+  const auto t = Clock::now();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fflush(f);
+  if (sync) ::fsync(fileno(f));
+  std::fclose(f);
+  return seconds(t);
+}
+
+double plainRead(const std::string& path, std::vector<uint8_t>& buffer) {
+  const auto t = Clock::now();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  const size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
+  std::fclose(f);
+  benchmark::DoNotOptimize(n);
+  return seconds(t);
+}
+
+// The same read into memory obtained for it, as a load must: a new song's
+// patterns are memory the process has not touched yet.
+double plainReadFresh(const std::string& path, size_t size) {
+  const auto t = Clock::now();
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  const size_t n = std::fread(buffer.get(), 1, size, f);
+  std::fclose(f);
+  benchmark::DoNotOptimize(n);
+  buffer.reset();
+  return seconds(t);
+}
+
+// Each iteration saves the song and writes the same bytes plainly, both
+// with and without a sync (the save syncs, so that a crash cannot cost the
+// old file); the iteration time is the save's.
+void BM_SaveSong(benchmark::State& state) {
+  const Song& song = bigSong();
+  const std::vector<uint8_t> bytes = encodeSong(song);
+  const std::string ours = scratchFile("save.plix");
+  const std::string plain = scratchFile("plain.bin");
+  double saveTime = 0, plainTime = 0, plainSyncTime = 0;
+  for (auto _ : state) {
+    plainTime += plainWrite(plain, bytes, false);
+    plainSyncTime += plainWrite(plain, bytes, true);
+    const auto t = Clock::now();
+    const WriteResult r = writeSongFile(ours, song);
+    const double s = seconds(t);
+    if (!r.ok) state.SkipWithError(r.reason.c_str());
+    saveTime += s;
+    state.SetIterationTime(s);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
+  state.counters["save_ms"] = saveTime / n * 1e3;
+  state.counters["plain_write_ms"] = plainTime / n * 1e3;
+  state.counters["plain_write_sync_ms"] = plainSyncTime / n * 1e3;
+  state.counters["ratio_to_plain_write"] = saveTime / plainTime;
+  state.counters["ratio_to_plain_write_sync"] = saveTime / plainSyncTime;
+  std::filesystem::remove(ours);
+  std::filesystem::remove(plain);
+}
+BENCHMARK(BM_SaveSong)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Each iteration loads the file into a new song object and reads the same
+// bytes plainly, once into a buffer made beforehand and once into a new one;
+// the iteration time is the load's.
+void BM_LoadSong(benchmark::State& state) {
+  const std::string path = scratchFile("load.plix");
+  if (!writeSongFile(path, bigSong()).ok) {
+    state.SkipWithError("cannot write the song");
+    return;
+  }
+  std::vector<uint8_t> buffer(std::filesystem::file_size(path));
+  double loadTime = 0, plainTime = 0, plainFreshTime = 0;
+  for (auto _ : state) {
+    plainTime += plainRead(path, buffer);
+    plainFreshTime += plainReadFresh(path, buffer.size());
+    SongFileData data;
+    const auto t = Clock::now();
+    const ReadResult r = readSongFile(path, data);
+    const double s = seconds(t);
+    if (r.status != ReadStatus::Ok) state.SkipWithError(r.reason.c_str());
+    loadTime += s;
+    state.SetIterationTime(s);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["MB"] = static_cast<double>(buffer.size()) / 1e6;
+  state.counters["load_ms"] = loadTime / n * 1e3;
+  state.counters["plain_read_ms"] = plainTime / n * 1e3;
+  state.counters["plain_read_fresh_ms"] = plainFreshTime / n * 1e3;
+  state.counters["ratio_to_plain_read"] = loadTime / plainTime;
+  state.counters["ratio_to_plain_read_fresh"] = loadTime / plainFreshTime;
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_LoadSong)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+}  // namespace quorvel
