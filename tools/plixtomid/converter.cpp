@@ -85,12 +85,15 @@ std::string midiOutputName(const std::string& input) {
 }
 
 bool writeMidiFile(const std::string& path, const midi::MidiMultiTrack& tracks) {
-  // A temporary name beside the target, so that the rename stays within one
-  // file system. O_EXCL never reuses a file that someone else left there.
+  // A temporary file in the target's directory, so that the rename stays
+  // within one file system; a short name of its own, so that it fits wherever
+  // the target's name fits. O_EXCL never reuses a file someone else left.
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string tempPath;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tempPath = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    tempPath = dir + ".plixtomid-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
     fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return false;
   }

@@ -218,6 +218,17 @@ TEST(PlixToMid, FullSizeSongIsWrittenWithAllItsTracks) {
             (Bytes{0x00, 0xB0, 0x0A, 0x3F, 0x3F, 0x90, 0x30, 0x7F, 0x00, 0xFF, 0x2F, 0x00}));
 }
 
+// The longest name a directory entry can have still converts: the temporary
+// file must not need a longer one.
+TEST(PlixToMid, LongestFileNameConverts) {
+  test::ScratchDir dir;
+  const std::string name = std::string(250, 'n') + ".plix";
+  const Converted c = convertSong(dir, test::makeSong(0), false, name);
+  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(c.midi, test::concat({MIDI_HEADER_START, {0, 1, 0, 4}, TEMPO_TRACK_120}));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{std::string(250, 'n') + ".mid", name}));
+}
+
 struct NameCase {
   const char* input;
   const char* output;
