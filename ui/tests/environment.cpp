@@ -34,3 +34,11 @@ SDL_Surface* newDisplaySurface(uint8_t r, uint8_t g, uint8_t b) {
 }
 
 }  // namespace quorvel::test
+
+// SDL keeps a few one-off allocations until the process ends. The same list
+// as cmake/lsan.supp, built in so that a run without LSAN_OPTIONS (ctest
+// passes only part of the test environment through) stays quiet.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libSDL\nleak:libSDL2\nleak:libdbus\nleak:libX11\nleak:libpulse\nleak:libasound\n";
+}
