@@ -96,12 +96,9 @@ Screen::~Screen() {
 bool Screen::init() {
   if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return false;
   videoSurface = SDL_SetVideoMode(width, height, bitsPerPixel, 0);
-  if (!videoSurface) {
-    // Balance the SDL_Init above: nothing else will quit SDL for a Screen
-    // that never finished starting.
-    SDL_Quit();
-    return false;
-  }
+  // SDL stays initialised on failure so that the caller can still read
+  // SDL_GetError; the program ends right after.
+  if (!videoSurface) return false;
   joystick = SDL_JoystickOpen(0);
   initCount += 1;
   return true;
