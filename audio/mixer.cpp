@@ -119,13 +119,37 @@ void mixChecked(int16_t* frames, int32_t first, int32_t end, const uint8_t* data
   }
 }
 
-// Frames known to read two bytes inside the data.
+// Frames known to read two bytes inside the data: no checks in the loop, and
+// with the direction and the shift fixed the compiler can unroll it.
+template <int32_t STEP, bool SHIFTED>
+void mixInsideLoop(int16_t* frames, int32_t first, int32_t end, const uint8_t* data,
+                   int64_t position, int32_t left, int32_t right, int32_t shift) {
+  const uint8_t* src = data + (position + static_cast<int64_t>(STEP) * first);
+  int16_t* out = frames + 2 * first;
+  for (int32_t f = first; f < end; ++f, out += 2) {
+    int32_t s = static_cast<int16_t>(static_cast<uint16_t>(src[0] | (src[1] << 8)));
+    int32_t l = out[0] + static_cast<int16_t>(((s * left) >> 8) - 1);
+    int32_t r = out[1] + static_cast<int16_t>(((s * right) >> 8) - 1);
+    if (SHIFTED) {
+      l >>= shift;
+      r >>= shift;
+    }
+    out[0] = static_cast<int16_t>(std::clamp(l, -32768, 32767));
+    out[1] = static_cast<int16_t>(std::clamp(r, -32768, 32767));
+    // Not past the last frame: a backward pointer must not step below the data.
+    if (f + 1 < end) src += STEP;
+  }
+}
+
 void mixInside(int16_t* frames, int32_t first, int32_t end, const uint8_t* data,
                int64_t position, int64_t step, int32_t left, int32_t right, int32_t shift) {
-  int64_t p = position + step * first;
-  for (int32_t f = first; f < end; ++f, p += step) {
-    int32_t s = static_cast<int16_t>(static_cast<uint16_t>(data[p] | (data[p + 1] << 8)));
-    mixFrame(frames + 2 * f, s, left, right, shift);
+  if (first >= end) return;
+  if (step > 0) {
+    (shift ? mixInsideLoop<FRAME_BYTES, true> : mixInsideLoop<FRAME_BYTES, false>)(
+        frames, first, end, data, position, left, right, shift);
+  } else {
+    (shift ? mixInsideLoop<-FRAME_BYTES, true> : mixInsideLoop<-FRAME_BYTES, false>)(
+        frames, first, end, data, position, left, right, shift);
   }
 }
 

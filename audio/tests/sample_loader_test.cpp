@@ -175,6 +175,49 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"truncated_riff", "RIFF\x10\x00\x00\x00WAVEfmt "}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// Floating-point files keep their level, and overs clip instead of wrapping.
+TEST(LoadSample, FloatWavKeepsItsLevelAndClips) {
+  auto dir = testing::scratchDir("float");
+  auto path = (dir / "float.wav").string();
+  const float values[] = {0.5f, -0.5f, 2.0f, -2.0f, 1.0f, -1.0f, 0.0f, 0.25f};
+  const int16_t expected[] = {16384, -16384, 32767, -32768, 32767, -32768, 0, 8192};
+  std::string pcm;
+  for (float v : values) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    testing::put32(pcm, bits);
+  }
+  writeWav(path, 1, 44100, 32, pcm, 3);
+
+  Sample sample;
+  ASSERT_EQ(loadSample(sample, path, deviceFormat()), 0) << SDL_GetError();
+  ASSERT_EQ(sample.length, sizeof values / sizeof values[0] * 4);
+  // SDL's mono-to-stereo step goes through floats and may move a value by one.
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_NEAR(valueAt(sample, 4 * i), expected[i], 1) << "frame " << i;
+    EXPECT_NEAR(valueAt(sample, 4 * i + 2), expected[i], 1) << "frame " << i;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// The second decoder only reads WAV files: another container libsndfile
+// knows, named .wav, is refused with SDL's reason.
+TEST(LoadSample, OtherContainersNamedWavAreRefused) {
+  if (!haveSox()) GTEST_SKIP() << "sox is not installed";
+  auto dir = testing::scratchDir("aiff");
+  auto path = (dir / "really_aiff.wav").string();
+  std::string cmd = "/usr/bin/sox -q -n -t aiff -b 16 -r 44100 -c 1 '" + path +
+                    "' synth 0.1 sine 1000";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string expected = sdlLoaderError(path);
+  ASSERT_FALSE(expected.empty());
+  Sample sample;
+  EXPECT_EQ(loadSample(sample, path, deviceFormat()), -1);
+  EXPECT_TRUE(sample.empty());
+  EXPECT_EQ(std::string(SDL_GetError()), expected);
+  std::filesystem::remove_all(dir);
+}
+
 // A device format SDL cannot convert to: -2 by both decoding routes.
 TEST(LoadSample, UnconvertibleDeviceFormatGivesMinusTwo) {
   auto dir = testing::scratchDir("unconvertible");

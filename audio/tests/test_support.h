@@ -48,14 +48,14 @@ inline void put32(std::string& out, uint32_t v) {
   put16(out, v >> 16);
 }
 
-// A plain PCM WAV file around `pcm`.
+// A WAV file around `pcm`: integer PCM (format tag 1) or IEEE float (3).
 inline void writeWav(const std::filesystem::path& path, int channels, int rate, int bits,
-                     const std::string& pcm) {
+                     const std::string& pcm, int formatTag = 1) {
   std::string out = "RIFF";
   put32(out, static_cast<uint32_t>(36 + pcm.size()));
   out += "WAVEfmt ";
   put32(out, 16);
-  put16(out, 1);
+  put16(out, static_cast<uint32_t>(formatTag));
   put16(out, static_cast<uint32_t>(channels));
   put32(out, static_cast<uint32_t>(rate));
   put32(out, static_cast<uint32_t>(rate * channels * bits / 8));
