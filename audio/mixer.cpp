@@ -196,6 +196,14 @@ int32_t mixBlocks(int16_t* frames, int32_t f, int32_t end, const uint8_t* data, 
   }
   return f;
 }
+
+using BlockLoop = int32_t (*)(int16_t*, int32_t, int32_t, const uint8_t*, int64_t, int32_t,
+                              int32_t, int32_t);
+// By [backward][shifted].
+constexpr BlockLoop blockLoops[2][2] = {
+    {mixBlocks<false, false>, mixBlocks<false, true>},
+    {mixBlocks<true, false>, mixBlocks<true, true>},
+};
 #endif
 
 }  // namespace
@@ -228,14 +236,9 @@ void mixVoices(int16_t* frames, int32_t frameCount, VoiceTable& voices, const Ch
     if (blocks.first < blocks.end) {
       mixInside(frames, f, blocks.first, data, position, step, left, right, shift);
       // A block starting in range stays inside the data, so only the start is bounded.
-      int32_t last = std::min(blocks.end + 3, inside.end);
-      if (backward) {
-        f = shift ? mixBlocks<true, true>(frames, blocks.first, last, data, position, left, right, shift)
-                  : mixBlocks<true, false>(frames, blocks.first, last, data, position, left, right, shift);
-      } else {
-        f = shift ? mixBlocks<false, true>(frames, blocks.first, last, data, position, left, right, shift)
-                  : mixBlocks<false, false>(frames, blocks.first, last, data, position, left, right, shift);
-      }
+      int32_t last = static_cast<int32_t>(std::min<int64_t>(blocks.end + 3LL, inside.end));
+      f = blockLoops[backward][shift != 0](frames, blocks.first, last, data, position, left,
+                                           right, shift);
     }
 #endif
     mixInside(frames, f, inside.end, data, position, step, left, right, shift);

@@ -142,7 +142,8 @@ void runCase(const MixCase& c, bool reference) {
   std::vector<Channel> channels;
   for (size_t i = 0; i < c.voices.size(); ++i) {
     const VoiceSetup& v = c.voices[i];
-    const Sample* sample = v.sample == IDLE ? nullptr : samples[static_cast<size_t>(v.sample)].get();
+    const Sample* sample =
+        v.sample == IDLE ? nullptr : samples[static_cast<size_t>(v.sample)].get();
     voices[i] = Voice{sample, v.position, v.direction, v.direction};
     Channel channel(0, 0);
     channel.left = v.left;
@@ -223,7 +224,8 @@ TEST(MixVoices, EqualsTheReference) {
       ch.right = static_cast<int32_t>(pick(0, 10) == 0 ? pick(-300, 300) : pick(0, 254));
       Voice& v = voices[static_cast<size_t>(i)];
       if (pick(0, 5) == 0) continue;  // idle
-      const Sample* s = samples[static_cast<size_t>(pick(0, static_cast<int64_t>(samples.size()) - 1))].get();
+      auto which = static_cast<size_t>(pick(0, static_cast<int64_t>(samples.size()) - 1));
+      const Sample* s = samples[which].get();
       int64_t length = s->length;
       v.sample = s;
       v.direction = static_cast<int32_t>(pick(0, 1));
