@@ -28,6 +28,13 @@ struct ReadResult {
   std::string reason;  // why a damaged file was refused
 };
 
+// A file is refused as Damaged when it is shorter than its header, path lines
+// or channel records say, or holds a value the song cannot take (lastPattern
+// outside 0..42999, bpm below 1, linesPerBeat outside 1..16, more than 512 or
+// fewer than 0 channels, a negative sample count, a sample index not listed,
+// a mute flag other than 0 or 1, a level outside 0..254). Step kinds and
+// params are kept as read; bytes after the last record are ignored. `out` is
+// changed only when the whole file was read.
 ReadResult parseSongFile(const uint8_t* bytes, size_t size, SongFileData& out);
 ReadResult readSongFile(const std::string& path, SongFileData& out);
 
@@ -42,6 +49,8 @@ struct WriteResult {
 // Writes atomically: a temporary file beside the target, flushed and synced,
 // then renamed over it. On failure the target is untouched and no temporary
 // file is left.
+// A song whose sample paths hold a line feed is refused: the path lines could
+// not be told apart again.
 WriteResult writeSongFile(const std::string& path, const Song& song);
 
 }  // namespace quorvel
