@@ -191,12 +191,21 @@ void runPass(App& app) {
 void paceLoop(App& app) {
   uint32_t now = app.seams.ticks();
   int32_t wait = static_cast<int32_t>(app.pass.now + PASS_PERIOD_MS - now);
+  bool stepDue = false;
   if (app.transport.playing) {
     uint32_t due = app.transport.lastTick + static_cast<uint32_t>(app.song.stepDuration());
     int32_t untilDue = static_cast<int32_t>(due - now);
-    if (untilDue < wait) wait = untilDue;
+    if (untilDue <= wait) {
+      wait = untilDue;
+      stepDue = true;
+    }
   }
-  if (wait > 0) app.seams.idle(static_cast<uint32_t>(wait));
+  if (wait <= 0) return;
+  if (stepDue) {
+    app.seams.idlePrecisely(static_cast<uint32_t>(wait));
+  } else {
+    app.seams.idle(static_cast<uint32_t>(wait));
+  }
 }
 
 void mainLoop(App& app) {

@@ -135,10 +135,14 @@ void shutDown(App& app);
 int runProgram(Seams& seams, Platform& platform);
 // Passes until `running` is false, paced by paceLoop between them.
 void mainLoop(App& app);
-// Pass period of the loop when nothing is due (100 passes a second).
+// Pass period of the loop when nothing is due: 100 passes a second. The
+// d-pad moves the pointer 2 px a pass, so this fixes its speed at 200 px/s
+// (the width of the screen in 1.6 s) whatever the machine, and keeps an idle
+// program near 2 % of a core instead of spinning.
 constexpr uint32_t PASS_PERIOD_MS = 10;
 // Waits after a pass: until PASS_PERIOD_MS after the pass started, but never
-// past the time the next step falls due, and no longer once an event arrives.
+// past the time the next step falls due (that wait is a precise one), and no
+// longer once an event arrives.
 void paceLoop(App& app);
 
 // Redraws the back buffer for `mode` from the current state.

@@ -1,5 +1,7 @@
 #include "app/sdl_seams.h"
 
+#include <sched.h>
+
 #include "app/app.h"
 
 namespace quorvel {
@@ -12,6 +14,12 @@ constexpr SDLKey MAPPED_KEYS[] = {
     SDLK_b,  SDLK_x,    SDLK_a,      SDLK_y,       SDLK_l,       SDLK_r,
     SDLK_PLUS, SDLK_EQUALS, SDLK_KP_PLUS, SDLK_MINUS, SDLK_KP_MINUS,
 };
+
+bool eventPending() {
+  SDL_PumpEvents();
+  SDL_Event peeked;
+  return SDL_PeepEvents(&peeked, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0;
+}
 
 bool keyHeld(const Uint8* keys, SDLKey key) { return keys[key] != 0; }
 
@@ -51,13 +59,20 @@ bool SdlSeams::pollEvent(SDL_Event* event) { return SDL_PollEvent(event) != 0; }
 void SdlSeams::idle(uint32_t ms) {
   const uint32_t start = SDL_GetTicks();
   for (;;) {
-    SDL_PumpEvents();
-    SDL_Event peeked;
-    if (SDL_PeepEvents(&peeked, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0) return;
+    if (eventPending()) return;
     const uint32_t spent = SDL_GetTicks() - start;
     if (spent >= ms) return;
     const uint32_t left = ms - spent;
     SDL_Delay(left < IDLE_SLICE_MS ? left : IDLE_SLICE_MS);
+  }
+}
+
+void SdlSeams::idlePrecisely(uint32_t ms) {
+  const uint32_t end = SDL_GetTicks() + ms;
+  if (ms > PRECISE_MARGIN_MS) idle(ms - PRECISE_MARGIN_MS);
+  while (static_cast<int32_t>(end - SDL_GetTicks()) > 0) {
+    if (eventPending()) return;
+    sched_yield();
   }
 }
 

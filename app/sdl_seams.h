@@ -18,9 +18,14 @@ class SdlSeams : public Seams {
   // Sleeps in slices of at most IDLE_SLICE_MS, returning as soon as an event
   // is queued or `ms` have passed.
   void idle(uint32_t ms) override;
+  // Sleeps until PRECISE_MARGIN_MS before the end, then yields the processor
+  // in a loop until SDL_GetTicks reaches it: a sleep on a busy machine can
+  // overshoot by a millisecond or two, which would make the step late.
+  void idlePrecisely(uint32_t ms) override;
   void attachJoystick(SDL_Joystick* joystick) override { joystick_ = joystick; }
 
   static constexpr uint32_t IDLE_SLICE_MS = 2;
+  static constexpr uint32_t PRECISE_MARGIN_MS = 3;
 
  private:
   SDL_Joystick* joystick_ = nullptr;

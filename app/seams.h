@@ -40,6 +40,9 @@ class Seams {
   virtual bool pollEvent(SDL_Event* event) = 0;     // SDL_PollEvent
   // Waits up to `ms` milliseconds, returning early when an event arrives.
   virtual void idle(uint32_t ms) = 0;
+  // Like idle, but ending as close as possible to `ms` (a step falls due
+  // then): it may poll the clock for the last few milliseconds.
+  virtual void idlePrecisely(uint32_t ms) { idle(ms); }
   // The joystick the held buttons are read from (null: none).
   virtual void attachJoystick(SDL_Joystick* joystick) { (void)joystick; }
 };

@@ -202,6 +202,7 @@ struct PaceCase {
   uint32_t sinceTick;  // at the pass start
   uint32_t passLength;  // time the pass took
   int expectedIdle;     // -1: no idle call
+  bool precise;         // waiting for a step rather than the period
 };
 
 class ShellPace : public AppFixture, public ::testing::WithParamInterface<PaceCase> {};
@@ -215,22 +216,27 @@ TEST_P(ShellPace, WaitsUntilThePeriodOrTheDueStep) {
   seams.now += c.passLength;
   seams.idles.clear();
   paceLoop(*app);
+  auto& used = c.precise ? seams.preciseIdles : seams.idles;
+  auto& other = c.precise ? seams.idles : seams.preciseIdles;
+  EXPECT_TRUE(other.empty());
   if (c.expectedIdle < 0) {
-    EXPECT_TRUE(seams.idles.empty());
+    EXPECT_TRUE(used.empty());
   } else {
-    ASSERT_EQ(seams.idles.size(), 1u);
-    EXPECT_EQ(seams.idles[0], static_cast<uint32_t>(c.expectedIdle));
+    ASSERT_EQ(used.size(), 1u);
+    EXPECT_EQ(used[0], static_cast<uint32_t>(c.expectedIdle));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShellPace,
-                         ::testing::Values(PaceCase{"stoppedFullPeriod", false, 120, 0, 0, 10},
-                                           PaceCase{"stoppedRestOfPeriod", false, 120, 0, 4, 6},
-                                           PaceCase{"stoppedLongPass", false, 120, 0, 12, -1},
-                                           PaceCase{"playingStepFar", true, 120, 10, 1, 9},
-                                           PaceCase{"playingStepSoon", true, 120, 120, 1, 4},
-                                           PaceCase{"playingStepDue", true, 120, 124, 1, -1},
-                                           PaceCase{"playingStepLate", true, 120, 200, 1, -1}),
+                         ::testing::Values(PaceCase{"stoppedFullPeriod", false, 120, 0, 0, 10, false},
+                                           PaceCase{"stoppedRestOfPeriod", false, 120, 0, 4, 6, false},
+                                           PaceCase{"stoppedLongPass", false, 120, 0, 12, -1, false},
+                                           PaceCase{"stoppedIgnoresTheClock", false, 120, 124, 0, 10, false},
+                                           PaceCase{"playingStepFar", true, 120, 10, 1, 9, false},
+                                           PaceCase{"playingStepSoon", true, 120, 120, 1, 4, true},
+                                           PaceCase{"playingStepAtPeriodEnd", true, 120, 115, 0, 10, true},
+                                           PaceCase{"playingStepDue", true, 120, 124, 1, -1, true},
+                                           PaceCase{"playingStepLate", true, 120, 200, 1, -1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShellPass, MainLoopPacesPassesWhenIdle) {

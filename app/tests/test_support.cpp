@@ -37,6 +37,11 @@ void FakeSeams::idle(uint32_t ms) {
   if (events.empty()) now += ms;
 }
 
+void FakeSeams::idlePrecisely(uint32_t ms) {
+  preciseIdles.push_back(ms);
+  if (events.empty()) now += ms;
+}
+
 void FakeSeams::pushButton(int button) {
   SDL_Event e{};
   e.type = SDL_JOYBUTTONDOWN;

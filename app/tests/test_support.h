@@ -31,7 +31,8 @@ class FakeSeams : public Seams {
   uint8_t mouseMask = 0;
   std::vector<std::pair<uint16_t, uint16_t>> warps;
   std::deque<SDL_Event> events;
-  std::vector<uint32_t> idles;  // every idle() request
+  std::vector<uint32_t> idles;         // every idle() request
+  std::vector<uint32_t> preciseIdles;  // every idlePrecisely() request
   SDL_Joystick* joystick = nullptr;
 
   uint32_t ticks() override;
@@ -41,6 +42,7 @@ class FakeSeams : public Seams {
   bool pollEvent(SDL_Event* event) override;
   // Advances the fake clock by `ms` (an event waiting ends it at once).
   void idle(uint32_t ms) override;
+  void idlePrecisely(uint32_t ms) override;
   void attachJoystick(SDL_Joystick* j) override { joystick = j; }
 
   void push(const SDL_Event& event) { events.push_back(event); }
