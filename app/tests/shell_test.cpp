@@ -50,7 +50,10 @@ TEST(ShellOrder, StartUpAndShutdownCallThePlatformAtTheRightMoments) {
   };
 
   int status = -1;
-  ASSERT_TRUE(startUp(app, &status));
+  testing::internal::CaptureStderr();  // the missing background picture
+  bool started = startUp(app, &status);
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(started);
   EXPECT_EQ(app.audio.song, &app.song);
   EXPECT_TRUE(app.running);
   EXPECT_FALSE(app.quitPending);
@@ -90,6 +93,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ConfigCase{"missing", nullptr, "#Error: Can't open config file."},
                       ConfigCase{"fiveLines", "200\n1\n0\n0\n", "#Error: Incorrect config file."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShellVideo, FailedVideoStartPrintsTheSdlErrorAndEndsWithZero) {
+  useDummyDrivers();
+  TempRunFolder folder;
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  FakeSeams seams;
+  RecordingPlatform platform;
+  testing::internal::CaptureStdout();
+  int status = runProgram(seams, platform);
+  std::string out = testing::internal::GetCapturedStdout();
+  useDummyDrivers();
+  EXPECT_EQ(status, 0);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), '\n');
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+  EXPECT_THAT(platform.calls, ElementsAre("setMixerVolume"));  // no menu, no module
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+}
 
 // A whole program run: the scripted events end the loop, shutdown runs and the
 // status is 0.
