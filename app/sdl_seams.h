@@ -25,7 +25,7 @@ class SdlSeams : public Seams {
   void attachJoystick(SDL_Joystick* joystick) override { joystick_ = joystick; }
 
   static constexpr uint32_t IDLE_SLICE_MS = 2;
-  static constexpr uint32_t PRECISE_MARGIN_MS = 3;
+  static constexpr uint32_t PRECISE_MARGIN_MS = 2;
 
  private:
   SDL_Joystick* joystick_ = nullptr;
