@@ -105,6 +105,20 @@ TEST_F(PointerTest, ThirdQuickTapRepeatsTheKindInsteadOfApplyingTheTool) {
   EXPECT_TRUE(app->paintArmed);
 }
 
+TEST_F(PointerTest, ThreeQuickTapsThroughTheMainLoop) {
+  addTestChannel();
+  advance(1000);
+  for (int32_t expected : {Note, Empty, Empty}) {
+    click(cellX(2), cellY(0));
+    EXPECT_EQ(kind(0, 2), expected);
+    advance(100);
+    runPasses(1);  // the release
+    advance(100);
+  }
+  runPasses(1);
+  EXPECT_EQ(backPixel(cellX(2), cellY(0)), backPixel(cellX(3), cellY(0)));
+}
+
 TEST_F(PointerTest, HeldButtonOnTheMenuScreenNeitherPaintsNorArms) {
   addTestChannel();
   app->screenMode = 1;
