@@ -24,7 +24,7 @@ class Gp2xPlatform : public Platform {
   void setMixerVolume(int right, int left) override {
     int fd = open("/dev/mixer", O_RDWR);
     if (fd < 0) return;
-    int value = ((left * 80 / 100) & 0xff) | (((right * 80 / 100) & 0xff) << 8);
+    int value = mixerLevelWord(right, left);
     ioctl(fd, MIXER_WRITE_PCM, &value);
     close(fd);
   }
@@ -63,6 +63,12 @@ class DesktopPlatform : public Platform {
 #endif
 
 }  // namespace
+
+int mixerLevelWord(int right, int left) {
+  // A configuration file may hold any number; masking keeps one level from
+  // spilling into the other's byte.
+  return ((left * 80 / 100) & 0xff) | (((right * 80 / 100) & 0xff) << 8);
+}
 
 std::unique_ptr<Platform> makePlatform() {
 #ifdef QUORVEL_GP2X

@@ -17,6 +17,10 @@ class Platform {
   virtual void startSystemMenu() = 0;
 };
 
+// The int handed to the OSS mixer's PCM level request: the low byte is
+// left * 80 / 100, the second byte right * 80 / 100 (each kept to its byte).
+int mixerLevelWord(int right, int left);
+
 // The platform this build targets (GP2X or desktop).
 std::unique_ptr<Platform> makePlatform();
 

@@ -178,6 +178,28 @@ TEST(ShellBackground, PresentPictureIsConverted) {
   shutDown(app);
 }
 
+TEST(ShellPlatform, MixerWordPacksLeftLowAndRightHigh) {
+  struct Case {
+    int right, left, word;
+  };
+  const Case cases[] = {
+      {255, 255, 204 | 204 << 8}, {128, 128, 102 | 102 << 8}, {0, 100, 80},
+      {100, 0, 80 << 8},          {0, 0, 0},                  {1000, 0, (800 & 0xff) << 8},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mixerLevelWord(c.right, c.left), c.word) << c.right << "," << c.left;
+  }
+}
+
+TEST(ShellPlatform, DesktopPlatformDoesNothing) {
+  auto platform = makePlatform();
+  platform->setMixerVolume(10, 10);
+  platform->loadMmuhack();
+  platform->unloadMmuhack();
+  platform->startSystemMenu();  // returns: no menu on the desktop
+  SUCCEED();
+}
+
 class ShellPass : public AppFixture {};
 
 TEST_F(ShellPass, QuietPassShowsTheBackBufferAndWarpsThePointer) {
