@@ -41,8 +41,8 @@ int32_t toggleKind(int32_t tool, int32_t kind) {
 }
 
 int32_t offsetParam(uint32_t sampleLength, int32_t offsetPercent) {
-  // Single precision on purpose: the positions must match those the program
-  // has always computed for saved songs.
+  // Single precision on purpose: positions must match those already stored
+  // in song files, which were computed this way.
   const float position = static_cast<float>(sampleLength) * (static_cast<float>(offsetPercent) / 100.0f);
   uint32_t bytes = 0;
   if (position >= 4294967295.0f)
