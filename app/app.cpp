@@ -178,7 +178,15 @@ void runPass(App& app) {
   pass.sinceVolumeKey = pass.now - app.lastVolumeKey;
   pass.sinceArm = pass.now - app.lastArm;
 
-  app.seams.warpMouse(static_cast<uint16_t>(app.pointerX), static_cast<uint16_t>(app.pointerY));
+  // Only a pointer the program moved itself (the d-pad) is handed to SDL. A
+  // warp to where SDL's mouse already is changes nothing on the handheld, but
+  // under a window system it travels through the server and can arrive after
+  // the user's own mouse motion, throwing the pointer back.
+  if (app.pointerX != app.mouseX || app.pointerY != app.mouseY) {
+    app.seams.warpMouse(static_cast<uint16_t>(app.pointerX), static_cast<uint16_t>(app.pointerY));
+    app.mouseX = app.pointerX;
+    app.mouseY = app.pointerY;
+  }
 
   pollHeldButtons(app);
   handleEvents(app);

@@ -68,6 +68,10 @@ struct App {
   bool running = true;
   int32_t pointerX = 160;
   int32_t pointerY = 120;
+  // Where SDL's mouse is as far as the program knows: last warped to, or
+  // last reported by a motion event. -1 before the first warp.
+  int32_t mouseX = -1;
+  int32_t mouseY = -1;
   PassTimes pass;
 
   Transport transport;

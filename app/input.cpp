@@ -345,8 +345,8 @@ void handleEvents(App& app) {
     bool check = true;
     switch (event.type) {
       case SDL_MOUSEMOTION:
-        app.pointerX = event.motion.x;
-        app.pointerY = event.motion.y;
+        app.pointerX = app.mouseX = event.motion.x;
+        app.pointerY = app.mouseY = event.motion.y;
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == 1) leftPress(app);

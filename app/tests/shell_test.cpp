@@ -215,6 +215,22 @@ TEST_F(ShellPass, QuietPassShowsTheBackBufferAndWarpsThePointer) {
   EXPECT_EQ(seams.warps.back().first, uint16_t(-3));
 }
 
+// Under a window system a warp is delivered later than the user's own mouse
+// motion; warping back to the old position would undo that motion.
+TEST_F(ShellPass, MouseMotionIsNotWarpedBackAndTheDpadStillWarps) {
+  runPasses(1);
+  const size_t warpsBefore = seams.warps.size();
+  seams.pushMotion(16, 29);
+  runPasses(3);
+  EXPECT_EQ(seams.warps.size(), warpsBefore);
+  EXPECT_EQ(app->pointerX, 16);
+  EXPECT_EQ(app->pointerY, 29);
+  seams.held = {BTN_RIGHT};
+  runPasses(2);
+  ASSERT_GT(seams.warps.size(), warpsBefore);
+  EXPECT_EQ(seams.warps.back(), std::make_pair(uint16_t{18}, uint16_t{29}));
+}
+
 TEST_F(ShellPass, SoftClippingReachesTheMixerOnTheNextPass) {
   app->settings.softClipping = 1;
   runPasses(1);
