@@ -17,14 +17,14 @@ AudioEngine* activeEngine = nullptr;
 constexpr int32_t FRAME_BYTES = 4;
 
 SDL_AudioSpec requestedSpec() {
-  SDL_AudioSpec spec{};
-  spec.freq = 44100;
-  spec.format = AUDIO_S16LSB;
-  spec.channels = 2;
-  spec.samples = 256;
-  spec.callback = audioCallback;
-  spec.userdata = nullptr;
-  return spec;
+  SDL_AudioSpec audioSpec{};
+  audioSpec.freq = 44100;
+  audioSpec.format = AUDIO_S16LSB;
+  audioSpec.channels = 2;
+  audioSpec.samples = 256;
+  audioSpec.callback = audioCallback;
+  audioSpec.userdata = nullptr;
+  return audioSpec;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 # below 2 ms). Usage: scripts/measure_playback.sh [build-dir]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build}
+build=${1:-$top/build/normal}
 cmake -S "$top" -B "$build" >/dev/null
 cmake --build "$build" --target measure_playback -j2 >/dev/null
 "$build/app/measure_playback"

@@ -1,10 +1,10 @@
 #!/bin/sh
 # Regenerates docs/grid.png, docs/menu.png and docs/keyboard.png from our own
 # renderer over the run folder's background picture.
-# Usage: ui/make_screenshots.sh [BUILD_DIR]   (default: build)
+# Usage: ui/make_screenshots.sh [BUILD_DIR]   (default: build/normal)
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=${1:-$root/build/normal}
 cmake --build "$build" --target ui_tests make_background
 out=$(mktemp -d)
 "$build/tools/rundata/make_background" "$out/background.bmp"

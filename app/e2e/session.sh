@@ -41,6 +41,10 @@ printf '128\n0\n0\n0' > quorvel.conf
 "$make_kit" kit >/dev/null
 cp kit/kick.wav samples/kick.wav
 
+# In a sanitizer build, leak checking stays with the unit tests: the X client
+# libraries SDL loads at run time are unloaded before exit, so their one-off
+# allocations can no longer be told apart from ours.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
 SDL12COMPAT_WINDOW_SCALING=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
   "$quorvel" > trace.txt 2> err.txt &
 pid=$!

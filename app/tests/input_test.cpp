@@ -37,6 +37,8 @@ struct PointerCase {
   int32_t dx, dy;  // per pass
   bool lineOpen;
 };
+// Test names show the case, not the bytes of the parameter.
+void PrintTo(const PointerCase& c, std::ostream* os) { *os << c.name; }
 
 class InputPointer : public InputTest, public ::testing::WithParamInterface<PointerCase> {};
 
@@ -103,6 +105,8 @@ struct VolumeCase {
   int button;
   int32_t percentAfter, bpmAfter;
 };
+// Test names show the case, not the bytes of the parameter.
+void PrintTo(const VolumeCase& c, std::ostream* os) { *os << c.name; }
 
 class InputVolume : public InputTest, public ::testing::WithParamInterface<VolumeCase> {};
 
@@ -287,6 +291,8 @@ struct KeyCase {
   int button;
   bool (*acted)(const App&);  // null: the press has no event action
 };
+// Test names show the case, not the bytes of the parameter.
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class InputKeys : public InputTest, public ::testing::WithParamInterface<KeyCase> {};
 

@@ -74,6 +74,8 @@ struct LineCase {
   bool songBrowser;
   const char* text;
 };
+// Test names show the case, not the bytes of the parameter.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class MessagesLines : public MessagesTest, public ::testing::WithParamInterface<LineCase> {};
 

@@ -69,6 +69,8 @@ struct ConfigCase {
   const char* content;  // null: no file
   const char* error;
 };
+// Test names show the case, not the bytes of the parameter.
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
 
 class ShellConfig : public ::testing::TestWithParam<ConfigCase> {};
 
@@ -119,6 +121,8 @@ struct RunCase {
   std::vector<int> buttons;
   bool quitEvent;
 };
+// Test names show the case, not the bytes of the parameter.
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 class ShellRun : public ::testing::TestWithParam<RunCase> {};
 
@@ -263,6 +267,8 @@ struct PaceCase {
   int expectedIdle;     // -1: no idle call
   bool precise;         // waiting for a step rather than the period
 };
+// Test names show the case, not the bytes of the parameter.
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
 
 class ShellPace : public AppFixture, public ::testing::WithParamInterface<PaceCase> {};
 

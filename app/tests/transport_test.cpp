@@ -45,6 +45,8 @@ struct LoopCase {
   std::vector<int32_t> patternPerBar;
   bool playingAfter;
 };
+// Test names show the case, not the bytes of the parameter.
+void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
 
 class TransportLoops : public TransportTest, public ::testing::WithParamInterface<LoopCase> {};
 

@@ -36,14 +36,14 @@ void openDummyDevice() {
   static bool opened = [] {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     SDL_Init(SDL_INIT_AUDIO);
-    SDL_AudioSpec spec;
-    std::memset(&spec, 0, sizeof spec);
-    spec.freq = 44100;
-    spec.format = AUDIO_S16LSB;
-    spec.channels = 2;
-    spec.samples = BUFFER_FRAMES;
-    spec.callback = noCallback;
-    return SDL_OpenAudio(&spec, nullptr) == 0;
+    SDL_AudioSpec audioSpec;
+    std::memset(&audioSpec, 0, sizeof audioSpec);
+    audioSpec.freq = 44100;
+    audioSpec.format = AUDIO_S16LSB;
+    audioSpec.channels = 2;
+    audioSpec.samples = BUFFER_FRAMES;
+    audioSpec.callback = noCallback;
+    return SDL_OpenAudio(&audioSpec, nullptr) == 0;
   }();
   if (!opened) std::abort();
 }

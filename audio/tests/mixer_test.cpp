@@ -67,6 +67,8 @@ struct MixCase {
   std::vector<VoiceEnd> ends;
   int32_t channelCount = -1;  // -1: one channel per voice
 };
+// Test names show the case, not the bytes of the parameter.
+void PrintTo(const MixCase& c, std::ostream* os) { *os << c.name; }
 
 // ((32767 * 254) >> 8) - 1
 constexpr int16_t LOUD_254 = 32510;

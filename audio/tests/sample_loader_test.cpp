@@ -60,6 +60,8 @@ struct FormatCase {
   int bits;
   const char* soxArgs;  // nullptr: our own writer
 };
+// Test names show the case, not the bytes of the parameter.
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class LoadFormat : public ::testing::TestWithParam<FormatCase> {};
 
@@ -129,11 +131,11 @@ TEST(LoadSample, StoresExactlyTheConvertedLength) {
 
 // The error text of SDL's own loader for `path`.
 std::string sdlLoaderError(const std::string& path) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec audioSpec;
   Uint8* bytes = nullptr;
   Uint32 length = 0;
   SDL_SetError("none");
-  if (SDL_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1, &spec, &bytes, &length)) {
+  if (SDL_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1, &audioSpec, &bytes, &length)) {
     SDL_FreeWAV(bytes);
     return "";
   }
@@ -144,6 +146,8 @@ struct FailureCase {
   const char* name;
   const char* contents;  // nullptr: no file at all
 };
+// Test names show the case, not the bytes of the parameter.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class LoadFailure : public ::testing::TestWithParam<FailureCase> {};
 

@@ -23,13 +23,13 @@ inline const bool dummyAudioDriver = (setenv("SDL_AUDIODRIVER", "dummy", 0), tru
 
 // The format the device opens with on every target we ship.
 inline SDL_AudioSpec deviceFormat() {
-  SDL_AudioSpec spec;
-  std::memset(&spec, 0, sizeof spec);
-  spec.freq = 44100;
-  spec.format = AUDIO_S16LSB;
-  spec.channels = 2;
-  spec.samples = 256;
-  return spec;
+  SDL_AudioSpec audioSpec;
+  std::memset(&audioSpec, 0, sizeof audioSpec);
+  audioSpec.freq = 44100;
+  audioSpec.format = AUDIO_S16LSB;
+  audioSpec.channels = 2;
+  audioSpec.samples = 256;
+  return audioSpec;
 }
 
 inline std::filesystem::path scratchDir(const std::string& name) {

@@ -33,6 +33,8 @@ struct ActionCase {
   std::vector<ActionStep> steps;
   VoiceState after;
 };
+// Test names show the case, not the bytes of the parameter.
+void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr uint32_t S_LENGTH = 4000;
 

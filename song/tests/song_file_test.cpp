@@ -175,6 +175,8 @@ struct Damage {
   int32_t value;
   const char* reason;  // part of the reason given
 };
+// Test names show the case, not the bytes of the parameter.
+void PrintTo(const Damage& c, std::ostream* os) { *os << c.what; }
 
 const Damage DAMAGES[] = {
     {"empty file", 0, SIZE_MAX, 0, "shorter than its header"},

@@ -24,6 +24,8 @@ struct TextCase {
   int w, h;
   std::vector<Glyph> glyphs;  // every glyph drawn
 };
+// Test names show the case, not the bytes of the parameter.
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.label; }
 
 class TextMeasure : public ::testing::TestWithParam<TextCase> {};
 
