@@ -33,13 +33,31 @@ FIXED = {
 }
 
 
-# Our own drawings for the few characters the source fonts lack.
+# Our own drawings for the few characters the source fonts lack, and for
+# those whose Unicode entries in the VGA8 fonts lead to another character's
+# bitmap: the triangles 30 and 31 come out as the arrows 24 and 25, and most
+# Greek letters as box-drawing pieces or other symbols (224 as 225, 226 as
+# 195, 227 as 240, 237 as 246, ...).
 HAND = {
     16: "80 E0 F8 FE F8 E0 80 00",
     17: "02 0E 3E FE 3E 0E 02 00",
+    30: "00 18 3C 7E FF FF 00 00",
+    31: "00 FF FF 7E 3C 18 00 00",
     158: "F8 CC CC FA C6 CF C6 C3",
     169: "00 00 00 FE C0 C0 00 00",
+    224: "00 00 76 DC C8 DC 76 00",
+    226: "FE C6 C0 C0 C0 C0 C0 00",
+    227: "00 FE 6C 6C 6C 6C 6C 00",
+    228: "FE C6 60 30 60 C6 FE 00",
+    229: "00 00 7E D8 D8 D8 70 00",
+    231: "00 76 DC 18 18 18 18 00",
+    232: "7E 18 3C 66 66 3C 18 7E",
+    233: "38 6C C6 FE C6 6C 38 00",
+    234: "38 6C C6 C6 6C 6C EE 00",
+    235: "0E 18 0C 3E 66 66 3C 00",
     236: "00 00 7E DB DB 7E 00 00",
+    237: "06 0C 7E DB DB 7E 60 C0",
+    238: "1E 30 60 7E 60 30 1E 00",
     239: "00 7C C6 C6 C6 C6 C6 00",
     240: "00 FE 00 FE 00 FE 00 00",
 }

@@ -37,5 +37,22 @@ TEST(Font, EveryOtherCodeHasInk) {
   }
 }
 
+// A code showing another code's glyph is a lookup that went astray in
+// generation (alpha once showed the sharp s and pi the triple bar).
+// The box-drawing block is left out: its double-line pieces are drawn with
+// the single-line glyphs.
+TEST(Font, GlyphsOutsideTheBoxBlockAreDistinct) {
+  auto inBoxBlock = [](int code) { return code >= 179 && code <= 218; };
+  for (int a = 1; a < 255; ++a) {
+    if (a == 32 || inBoxBlock(a)) continue;
+    for (int b = a + 1; b < 255; ++b) {
+      if (b == 32 || inBoxBlock(b)) continue;
+      int same = 0;
+      for (int r = 0; r < 8; ++r) same += fontGlyphs[8 * a + r] == fontGlyphs[8 * b + r];
+      EXPECT_LT(same, 8) << a << " and " << b;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvel
