@@ -46,6 +46,4 @@ class ComposeTest : public ::testing::Test {
   SDL_Surface* background = nullptr;
 };
 
-const Uint32 WHITE_INK = 0;  // placeholder, use mapped() in tests
-
 }  // namespace quorvel::test
