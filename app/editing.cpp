@@ -41,13 +41,16 @@ int32_t toggleKind(int32_t tool, int32_t kind) {
 }
 
 int32_t offsetParam(uint32_t sampleLength, int32_t offsetPercent) {
-  // Single precision on purpose: positions must match those already stored
-  // in song files, which were computed this way.
-  const float position = static_cast<float>(sampleLength) * (static_cast<float>(offsetPercent) / 100.0f);
+  // The length is rounded to a float, the percentage divided in double
+  // precision, and the product truncated: positions must match those already
+  // stored in song files, which were computed this way (58 % of 100 bytes is
+  // 57.99... and gives 56, where single precision would round up to 58).
+  const double position =
+      static_cast<double>(static_cast<float>(sampleLength)) * (static_cast<float>(offsetPercent) / 100.0);
   uint32_t bytes = 0;
-  if (position >= 4294967295.0f)
+  if (position >= 4294967295.0)
     bytes = 0xFFFFFFFFu;
-  else if (position > 0.0f)
+  else if (position > 0.0)
     bytes = static_cast<uint32_t>(position);
   if (bytes % 2 != 0) bytes -= 1;  // keep positions on 16-bit value boundaries
   if (bytes > 0x7FFFFFFEu) bytes = 0x7FFFFFFEu;

@@ -77,6 +77,8 @@ TEST(OffsetParam, PercentOfLengthRoundedDownToEven) {
   const Case cases[] = {
       {901, 50, 450}, {901, 0, 0}, {901, 100, 900}, {900, 100, 900}, {901, 33, 296},  // 297.33 -> 297 -> 296
       {0, 50, 0},     {3, 100, 2}, {1, 100, 0},
+      {100, 58, 56},  // 57.999... in double precision, not 58
+      {200, 29, 56},  // 57.999... again
   };
   for (const Case& c : cases)
     EXPECT_EQ(offsetParam(c.length, c.percent), c.param) << c.length << " at " << c.percent << "%";
