@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "app/app.h"
 #include "app/commands.h"
@@ -155,7 +156,11 @@ void deleteChannel(App& app) {
   app.deleteCursor = 0;
   if (!validChannel(app, d)) return;
   setStatus(app, "Channel " + std::to_string(d) + " deleted");
+  // The channel's patterns (megabytes in a long song) are freed after the
+  // lock is given back: only the removal from the list must be atomic.
+  Channel removed;
   app.audio.lock();
+  std::swap(removed, app.song.channels[static_cast<size_t>(d)]);
   app.song.deleteChannel(d);
   app.audio.unlock();
   // A level selection could name a channel that moved or no longer exists.
