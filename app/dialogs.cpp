@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "app/app.h"
 #include "app/commands.h"
@@ -69,8 +71,8 @@ void keyboardClick(App& app) {
     if (!name.empty()) name.pop_back();
   } else if (inside(app, 269, 311, 51, 64)) {
     name.clear();
-  } else if (!app.song.lastLoadedName.empty() &&
-             inside(app, 12, 7 * static_cast<int32_t>(app.song.lastLoadedLabel.size()) + 3, 108, 121)) {
+  } else if (inside(app, 12, 7 * static_cast<int32_t>(app.song.lastLoadedLabel.size()) + 3, 108, 121)) {
+    // Before the first load the label is empty and so is this region.
     name = app.song.lastLoadedName;
   }
   compose(app, 1);
@@ -120,23 +122,29 @@ void loadSong(App& app, const std::string& entry) {
     }
   }
 
-  // Decode the samples before taking the lock: the callback must not wait on
-  // file reading. A sample that cannot be loaded stays in the bank, empty.
+  // The old song goes first, so that its samples are freed before the new
+  // ones are decoded (memory on the handheld is small). Freeing and decoding
+  // happen outside the lock: once the voices are cleared and the song holds
+  // no channels, the callback reaches neither the old samples nor the new.
   SampleBank bank;
-  for (const std::string& samplePath : data.samplePaths) bank.append(makeSample(samplePath, app.audio.deviceSpec));
-
+  std::vector<Channel> oldChannels;
   app.audio.lock();
   clearVoices(app.audio.voices);
   app.song.lastPattern = data.lastPattern;
   app.song.bpm = data.bpm;
   app.song.linesPerBeat = data.linesPerBeat;
   std::swap(app.song.sampleBank, bank);
+  std::swap(app.song.channels, oldChannels);
+  app.audio.unlock();
+  bank.clear();
+  oldChannels.clear();
+
+  // A sample that cannot be loaded stays in the bank, empty.
+  for (const std::string& samplePath : data.samplePaths) bank.append(makeSample(samplePath, app.audio.deviceSpec));
+  app.audio.lock();
+  std::swap(app.song.sampleBank, bank);
   std::swap(app.song.channels, data.channels);
   app.audio.unlock();
-  // The previous song's samples and channels are freed here, outside the lock;
-  // no voice refers to them any more.
-  bank.clear();
-  data.channels.clear();
 
   setStatus(app, "Song loaded!");
   app.song.lastLoadedName = entry.size() >= 5 ? entry.substr(0, entry.size() - 5) : entry;
@@ -179,10 +187,11 @@ void addChannelFromFile(App& app, const std::string& entry) {
   }
   const std::string path = browser.directory + "/" + entry;
 
-  // A trial load proves the file can be used before anything changes.
-  Sample trial;
-  const int code = loadSample(trial, path, app.audio.deviceSpec);
-  trial.free();
+  // A trial load proves the file can be used before anything changes. When
+  // the path is new to the bank, the trial sample is the one kept: decoding
+  // the file a second time would give the same bytes.
+  auto trial = std::make_unique<Sample>(path);
+  const int code = loadSample(*trial, path, app.audio.deviceSpec);
   if (code != 0) {
     app.sampleBrowserOpen = false;
     browser.cursor = 0;
@@ -191,12 +200,16 @@ void addChannelFromFile(App& app, const std::string& entry) {
   }
 
   int32_t index = app.song.sampleBank.findByPath(path);
-  std::unique_ptr<Sample> sample;
-  if (index < 0) sample = makeSample(path, app.audio.deviceSpec);
+  if (index >= 0) trial.reset();
+  const int32_t sampleIndex = index >= 0 ? index : app.song.sampleBank.size();
+  // Built outside the lock: a long song gives the channel megabytes of
+  // patterns to clear.
+  Channel channel(sampleIndex, app.song.lastPattern);
 
   app.audio.lock();
-  if (sample) index = app.song.sampleBank.append(std::move(sample));
-  app.song.addChannel(index);
+  if (trial) app.song.sampleBank.append(std::move(trial));
+  channel.id = static_cast<int32_t>(app.song.channels.size());
+  app.song.channels.push_back(std::move(channel));
   app.audio.unlock();
 
   app.sampleBrowserOpen = false;
@@ -217,6 +230,10 @@ void confirmSampleEntry(App& app) {
 }
 
 void sampleBrowserBack(App& app) {
+  if (app.sampleBrowser.history.empty()) {
+    closeAll(app);
+    return;
+  }
   const bool close = leaveSampleDirectory(app.sampleBrowser);
   resetMarquee(app);
   if (close) closeAll(app);

@@ -90,6 +90,11 @@ TEST_F(DialogsTest, TypingBackspaceClearAndTheLastLoadedName) {
   app->song.songName = "x";
   keyAt(151, 115);
   EXPECT_EQ(app->song.songName, "x");
+  // A song loaded from ".plix" has an empty name but a label: the label copies it.
+  app->song.lastLoadedName = "";
+  app->song.lastLoadedLabel = "Last loaded file: ";
+  keyAt(129, 108);
+  EXPECT_EQ(app->song.songName, "");
 }
 
 TEST_F(DialogsTest, EveryKeyTypesItsCharacterAndGapsTypeNothing) {
@@ -433,6 +438,12 @@ TEST_F(DialogsTest, ConfirmAndBackWalkTheSampleFolders) {
   sampleBrowserBack(*app);  // at the top: closes
   EXPECT_FALSE(app->sampleBrowserOpen);
   EXPECT_EQ(app->sampleBrowser.depth, 0);
+  EXPECT_TRUE(app->sampleBrowser.history.empty());
+  app->sampleBrowserOpen = true;
+  app->marqueeX = -30;
+  sampleBrowserBack(*app);  // nowhere to go back to: only closes
+  EXPECT_FALSE(app->sampleBrowserOpen);
+  EXPECT_EQ(app->marqueeX, -30);
 
   app->sampleBrowser.entries.clear();
   confirmSampleEntry(*app);  // an empty list does nothing
