@@ -251,14 +251,16 @@ ReadResult parseInto(Source& in, SongFileData& data) {
 
 template <class Source>
 ReadResult parseWhole(Source& in, SongFileData& out) {
+  SongFileData data;
+  ReadResult result;
   try {
-    SongFileData data;
-    ReadResult result = parseInto(in, data);
-    if (result.status == ReadStatus::Ok) out = std::move(data);
-    return result;
+    result = parseInto(in, data);
   } catch (const std::bad_alloc&) {
-    return {ReadStatus::OutOfMemory, "not enough memory for the song"};
+    result = {ReadStatus::OutOfMemory, "not enough memory for the song"};
   }
+  result.version = data.version;
+  if (result.status == ReadStatus::Ok) out = std::move(data);
+  return result;
 }
 
 ReadResult readWholeFile(int fd, SongFileData& out) {

@@ -26,6 +26,9 @@ enum class ReadStatus { Ok, CannotOpen, Damaged, OutOfMemory };
 struct ReadResult {
   ReadStatus status = ReadStatus::Ok;
   std::string reason;  // why a damaged file was refused
+  // The header's version, also when the rest of the file was refused;
+  // SONG_FILE_VERSION when not even the header could be read.
+  int32_t version = SONG_FILE_VERSION;
 };
 
 // A file is refused as Damaged when it is shorter than its header, path lines

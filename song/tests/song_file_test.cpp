@@ -212,6 +212,7 @@ TEST_P(DamagedFile, IsRefusedWithItsReason) {
   const Damage& d = GetParam();
   std::vector<uint8_t> bytes = goodFile();
   if (d.keep != SIZE_MAX) bytes.resize(d.keep);
+  if (bytes.size() >= 4) setInt(bytes, 0, 19);
   if (d.offset != SIZE_MAX) setInt(bytes, d.offset, d.value);
 
   // Bytes in memory and a file on disk are decoded by separate paths.
@@ -227,6 +228,8 @@ TEST_P(DamagedFile, IsRefusedWithItsReason) {
     EXPECT_NE(r.reason.find(d.reason), std::string::npos) << "reason: " << r.reason;
     EXPECT_EQ(data.bpm, 33);
     EXPECT_TRUE(data.channels.empty());
+    // The header's version is reported even though the file is refused.
+    EXPECT_EQ(r.version, bytes.size() >= 24 ? 19 : SONG_FILE_VERSION);
   }
 }
 

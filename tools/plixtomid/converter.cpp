@@ -134,7 +134,8 @@ int runPlixToMid(int argc, const char* const* argv, std::ostream& out) {
     out << "Can't open the .plix file.\n";
     return -1;
   }
-  if (song.version != SONG_FILE_VERSION) {
+  // The warning belongs to the header: a file refused further on still gets it.
+  if (result.version != SONG_FILE_VERSION) {
     out << "WARNING: Versions do not match, possible crach can occur.\n";
   }
   if (result.status != ReadStatus::Ok) {

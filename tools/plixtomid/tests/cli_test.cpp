@@ -50,6 +50,7 @@ TEST(PlixToMidProgram, UnopenableSongFile) {
 struct DamagedCase {
   const char* what;
   Bytes bytes;
+  std::string output = READ_ERROR;
 };
 
 TEST(PlixToMidProgram, DamagedSongFileIsRefused) {
@@ -67,6 +68,8 @@ TEST(PlixToMidProgram, DamagedSongFileIsRefused) {
   putInt(zeroTempo, 8, 0);
   Bytes hugeSampleCount = good;
   putInt(hugeSampleCount, 20, 0x7FFFFFFF);
+  Bytes oldVersionCutShort = noChannelsLeft;
+  putInt(oldVersionCutShort, 0, 19);
   const DamagedCase cases[] = {
       {"empty file", {}},
       {"shorter than the header", Bytes(good.begin(), good.begin() + 23)},
@@ -76,13 +79,14 @@ TEST(PlixToMidProgram, DamagedSongFileIsRefused) {
       {"enormous last pattern", hugePatterns},
       {"tempo 0", zeroTempo},
       {"enormous sample count", hugeSampleCount},
+      {"other version, cut short", oldVersionCutShort, VERSION_WARNING + READ_ERROR},
   };
   for (const DamagedCase& c : cases) {
     test::ScratchDir dir;
     test::writeBytes(dir.file("song.plix"), c.bytes);
     const test::RunResult r = test::runPlixToMidProgram({dir.file("song.plix")});
     EXPECT_EQ(r.status, 255) << c.what;
-    EXPECT_EQ(r.output, READ_ERROR) << c.what;
+    EXPECT_EQ(r.output, c.output) << c.what;
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"song.plix"}) << c.what;
   }
 }
