@@ -1,4 +1,4 @@
-// Not a check: writes grid.bmp, menu.bmp and keyboard.bmp of a sample song
+// Not a check: writes grid.bmp, menu.bmp and keyboard.bmp of a sample song into
 // $QUORVEL_SCREENSHOT_DIR for the README (skipped when it is not set).
 // $QUORVEL_SCREENSHOT_BACKGROUND may name a BMP to compose on; otherwise a
 // plain dark ground is used.
