@@ -135,10 +135,4 @@ void Song::resetForNewSong() {
   lastPattern = 0;
 }
 
-size_t Song::patternBytes() const {
-  size_t total = 0;
-  for (const Channel& c : channels) total += c.patterns.capacity() * sizeof(Pattern);
-  return total;
-}
-
 }  // namespace quorvel

@@ -138,9 +138,6 @@ struct Song {
   // The song part of making a new song: defaults, empty bank and channel list.
   // Names are kept. The caller stops the voices first.
   void resetForNewSong();
-
-  // Bytes held by the channels' pattern arrays (capacity, not size).
-  size_t patternBytes() const;
 };
 
 }  // namespace quorvel

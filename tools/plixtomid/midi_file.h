@@ -40,7 +40,6 @@ class MidiTrack {
   // previous event's time, or 0 when that is negative.
   void putEvent(uint32_t time, const MidiMessage& message);
 
-  void reserve(size_t bytes) { bytes_.reserve(bytes); }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   size_t eventCount() const { return events_; }
 
