@@ -26,7 +26,10 @@ void updateMarquee(App& app, const std::string& entry) {
   if (entry.size() <= MARQUEE_THRESHOLD) return;
   uint32_t now = app.pass.now;
   if (app.marqueeDwell < MARQUEE_REST_MS) {
-    app.marqueeDwell = static_cast<int32_t>(now - app.lastCursorMove);
+    // The cursor move may be stamped later than the pass began (resetMarquee
+    // reads the clock afresh): that counts as no rest yet, not as ages.
+    const int32_t rested = static_cast<int32_t>(now - app.lastCursorMove);
+    app.marqueeDwell = rested < 0 ? 0 : static_cast<uint32_t>(rested);
     app.lastMarqueeMove = now;
   } else if (now - app.lastMarqueeMove >= MARQUEE_MOVE_MS) {
     app.marqueeX += app.marqueeStep;

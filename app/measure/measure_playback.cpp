@@ -1,6 +1,7 @@
 // Plays a song for ten seconds through the real main loop (real SDL seams,
 // dummy video and audio drivers) and reports the CPU share of the process
 // and the mean lateness of the steps.
+#include <sndfile.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,37 +26,24 @@ namespace {
 
 constexpr double RUN_SECONDS = 10.0;
 
-void put16(std::ofstream& out, uint16_t v) {
-  char b[2] = {static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
-  out.write(b, 2);
-}
-void put32(std::ofstream& out, uint32_t v) {
-  put16(out, static_cast<uint16_t>(v & 0xffff));
-  put16(out, static_cast<uint16_t>(v >> 16));
-}
-
-// A decaying tone, 16-bit stereo 44100 Hz.
-void writeTone(const std::string& path, double frequency, int frames) {
-  std::ofstream out(path, std::ios::binary);
-  const uint32_t bytes = static_cast<uint32_t>(frames) * 4;
-  out.write("RIFF", 4);
-  put32(out, 36 + bytes);
-  out.write("WAVEfmt ", 8);
-  put32(out, 16);
-  put16(out, 1);
-  put16(out, 2);
-  put32(out, 44100);
-  put32(out, 44100 * 4);
-  put16(out, 4);
-  put16(out, 16);
-  out.write("data", 4);
-  put32(out, bytes);
+// A decaying tone, 16-bit stereo 44100 Hz, written by libsndfile (the audio
+// library's WAV decoder, already linked).
+bool writeTone(const std::string& path, double frequency, int frames) {
+  std::vector<int16_t> values(static_cast<size_t>(frames) * 2);
   for (int i = 0; i < frames; ++i) {
     double env = std::exp(-6.0 * i / frames);
     auto v = static_cast<int16_t>(12000.0 * env * std::sin(2 * M_PI * frequency * i / 44100.0));
-    put16(out, static_cast<uint16_t>(v));
-    put16(out, static_cast<uint16_t>(v));
+    values[2 * static_cast<size_t>(i)] = v;
+    values[2 * static_cast<size_t>(i) + 1] = v;
   }
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!file) return false;
+  const bool written = sf_writef_short(file, values.data(), frames) == frames;
+  return sf_close(file) == 0 && written;
 }
 
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
@@ -90,7 +78,10 @@ int main() {
   { std::ofstream("quorvel.conf") << "128\n0\n0\n0"; }
   const double tones[] = {55.0, 110.0, 220.0, 440.0, 660.0, 880.0, 1320.0, 1760.0};
   for (int i = 0; i < 8; ++i) {
-    writeTone("samples/tone" + std::to_string(i) + ".wav", tones[i], 4000 + 2000 * i);
+    if (!writeTone("samples/tone" + std::to_string(i) + ".wav", tones[i], 4000 + 2000 * i)) {
+      std::fprintf(stderr, "cannot write the tones: %s\n", sf_strerror(nullptr));
+      return 1;
+    }
   }
 
   SdlSeams seams;
@@ -136,6 +127,7 @@ int main() {
     paceLoop(app);
   }
   const double cpu = cpuSeconds() - cpu0;
+  const size_t channels = app.song.channels.size();  // 8 unless a tone failed to load
 
   shutDown(app);
   std::fclose(trace);
@@ -149,7 +141,7 @@ int main() {
     if (l > worst) worst = l;
   }
   const double mean = latencies.empty() ? 0.0 : sum / static_cast<double>(latencies.size());
-  std::printf("channels: 8, bpm: 140, step: %d ms\n", (60000 / 140) >> 2);
+  std::printf("channels: %zu, bpm: 140, step: %d ms\n", channels, (60000 / 140) >> 2);
   std::printf("wall: %.2f s, passes: %ld (%.0f per second)\n", wall, passes, passes / wall);
   std::vector<int32_t> sorted = latencies;
   std::sort(sorted.begin(), sorted.end());

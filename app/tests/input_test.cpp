@@ -133,6 +133,40 @@ INSTANTIATE_TEST_SUITE_P(
                       VolumeCase{"tempoBelowFloorStays", 2, 0, 3, BTN_VOLDOWN, 0, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A selected level comes before the offset tool and the tempo; only the
+// selected channel changes (Part 4.1's level rule shares the change).
+TEST_F(InputTest, VolumeKeysChangeTheSelectedLevelFirst) {
+  addTestChannel();
+  addTestChannel();
+  app->stepTool = 4;
+  app->offsetPercent = 50;
+  struct Case {
+    int32_t adjustVolume, adjustLeft, adjustRight;
+    int button;
+    int32_t volume, left, right;  // of channel 1 afterwards
+  };
+  const Case cases[] = {
+      {1, -1, -1, BTN_VOLDOWN, 252, 126, 126},
+      {-1, 1, -1, BTN_VOLDOWN, 252, 125, 127},
+      {-1, -1, 1, BTN_VOLUP, 252, 124, 128},
+  };
+  for (const Case& c : cases) {
+    app->adjustVolume = c.adjustVolume;
+    app->adjustLeft = c.adjustLeft;
+    app->adjustRight = c.adjustRight;
+    seams.held = {c.button};
+    seams.now += 155;
+    runPasses(1);
+    const Channel& changed = app->song.channels[1];
+    EXPECT_EQ(changed.volume, c.volume) << c.left;
+    EXPECT_EQ(changed.left, c.left);
+    EXPECT_EQ(changed.right, c.right);
+  }
+  EXPECT_EQ(app->song.channels[0].volume, 254);
+  EXPECT_EQ(app->offsetPercent, 50);
+  EXPECT_EQ(app->song.bpm, 120);
+}
+
 TEST_F(InputTest, VolumeKeysOnTheConfigurationRows) {
   app->screenMode = 1;
   app->configRow = 0;
@@ -237,6 +271,112 @@ TEST_F(InputTest, XBackChainClosesTheFirstThingOpen) {
   EXPECT_FALSE(app->filenameKeyboardOpen);
   EXPECT_EQ(app->screenMode, 0);
   EXPECT_EQ(app->pasteSelector, 0);
+}
+
+// X by the first thing that holds; copySelector is 0 afterwards except when
+// X opened the paste line.
+struct XCase {
+  const char* name;
+  bool channel;
+  bool clipboard;
+  int32_t screenMode;
+  bool sampleBrowser, newSongQuestion, songBrowser;
+  int32_t copySelector, pasteSelector;
+  // afterwards
+  int32_t screenModeAfter, copyAfter, pasteAfter;
+  const char* status;  // null: none set
+};
+// Test names show the case, not the bytes of the parameter.
+void PrintTo(const XCase& c, std::ostream* os) { *os << c.name; }
+
+class InputX : public InputTest, public ::testing::WithParamInterface<XCase> {};
+
+TEST_P(InputX, BackClosesTheFirstThingThatHolds) {
+  const XCase& c = GetParam();
+  if (c.channel) addTestChannel();
+  if (c.clipboard) app->clipboard.push_back(Pattern{});
+  app->screenMode = c.screenMode;
+  if (c.sampleBrowser) {
+    writeWav("samples/a.wav", 10);
+    startSampleBrowser(app->sampleBrowser);
+    app->sampleBrowserOpen = true;
+  }
+  app->newSongQuestion = c.newSongQuestion;
+  app->songBrowserOpen = c.songBrowser;
+  app->songEntries = {"a.plix"};
+  app->copySelector = c.copySelector;
+  app->pasteSelector = c.pasteSelector;
+  pressButton(BTN_X);
+  EXPECT_EQ(app->screenMode, c.screenModeAfter);
+  EXPECT_FALSE(app->sampleBrowserOpen);
+  EXPECT_FALSE(app->newSongQuestion);
+  EXPECT_FALSE(app->songBrowserOpen);
+  EXPECT_EQ(app->copySelector, c.copyAfter);
+  EXPECT_EQ(app->pasteSelector, c.pasteAfter);
+  EXPECT_FALSE(app->quitPending);
+  if (c.status) {
+    EXPECT_TRUE(statusShown(c.status));
+  } else {
+    EXPECT_FALSE(app->status.shown);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputX,
+    ::testing::Values(
+        // channel, clipboard, mode, lines open, copy, paste -> mode, copy, paste, status
+        XCase{"sampleBrowserOnTheMenu", true, true, 1, true, false, false, 2, 0, 0, 0, 0, nullptr},
+        XCase{"sampleBrowserAtTheTop", true, true, 0, true, false, false, 2, 0, 0, 0, 0, nullptr},
+        XCase{"newSongQuestion", true, true, 0, false, true, false, 2, 0, 0, 0, 0, nullptr},
+        XCase{"songBrowser", true, true, 0, false, false, true, 0, 2, 0, 0, 2, nullptr},
+        XCase{"menuScreen", true, true, 1, false, false, false, 0, 0, 0, 0, 0, nullptr},
+        XCase{"noChannels", false, true, 0, false, false, false, 0, 0, 0, 0, 0, nullptr},
+        XCase{"emptyClipboardClosesTheCopyLine", true, false, 0, false, false, false, 2, 0, 0, 0, 0,
+              "Nothing to paste, buffer empty."},
+        XCase{"copyLineCloses", true, true, 0, false, false, false, 3, 2, 0, 0, 2, nullptr},
+        XCase{"pasteLineCloses", true, true, 0, false, false, false, 0, 3, 0, 0, 0, nullptr},
+        XCase{"pasteLineOpens", true, true, 0, false, false, false, 0, 0, 0, 0, 1, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The held-left-button check runs after every event but the A that opens the
+// copy line and the X that opens the paste line.
+TEST_F(InputTest, OpeningTheCopyOrPasteLineSkipsTheHeldButtonCheck) {
+  addTestChannel();
+  const int cellX = 89, cellY = 53;  // step 0 of the first row
+  auto kind = [&] { return app->song.channels[0].patterns[0][0].kind; };
+  seams.pushMotion(cellX, cellY);
+  runPasses(1);
+  seams.mouseMask = SDL_BUTTON(1);
+  app->paintArmed = true;
+  pressButton(BTN_A);  // opens the copy line
+  EXPECT_EQ(app->copySelector, 1);
+  EXPECT_EQ(kind(), Empty);
+  EXPECT_TRUE(app->paintArmed);
+  app->clipboard.push_back(Pattern{});
+  app->copySelector = 0;
+  pressButton(BTN_X);  // opens the paste line
+  EXPECT_EQ(app->pasteSelector, 1);
+  EXPECT_EQ(kind(), Empty);
+  EXPECT_TRUE(app->paintArmed);
+  pressButton(BTN_X);  // closes it: the check runs and paints
+  EXPECT_EQ(app->pasteSelector, 0);
+  EXPECT_EQ(kind(), Note);
+  EXPECT_FALSE(app->paintArmed);
+}
+
+// B serves the first open line in its own order.
+TEST_F(InputTest, BServesTheSongListBeforeTheNewSongQuestion) {
+  addTestChannel();
+  app->songEntries = {"missing.plix"};
+  app->songBrowserOpen = true;
+  app->newSongQuestion = true;
+  pressButton(BTN_B);
+  EXPECT_FALSE(app->songBrowserOpen);
+  EXPECT_TRUE(app->newSongQuestion);
+  EXPECT_EQ(app->song.channels.size(), 1u);  // the failed load kept the song
+  pressButton(BTN_B);
+  EXPECT_FALSE(app->newSongQuestion);
+  EXPECT_TRUE(app->song.channels.empty());
 }
 
 TEST_F(InputTest, AWithoutChannelsDoesNothing) {

@@ -198,6 +198,31 @@ TEST_F(MessagesTest, ScrollStepsAre180MsApart) {
   EXPECT_EQ(moves, (std::vector<uint32_t>{180, 360, 540, 720, 900}));
 }
 
+// A cursor move is stamped with a fresh clock reading, which can be later
+// than the one the pass started with (the listing of a directory, a pass
+// that crossed a millisecond): the line still rests for a second first.
+TEST_F(MessagesTest, CursorMoveStampedAfterThePassStartStillRestsOneSecond) {
+  const std::string name = std::string(26, 'n') + ".wav";
+  writeWav("samples/a.wav", 10);
+  openBrowserOn(name);
+  const auto& entries = app->sampleBrowser.entries;
+  ASSERT_EQ(entries.size(), 2u);
+  const int32_t target = entries[0] == name ? 0 : 1;
+  app->sampleBrowser.cursor = 1 - target;
+  seams.held = {target == 1 ? BTN_DOWN : BTN_UP};
+  seams.now += 275;
+  seams.autoAdvance = 1;  // every reading of the clock is a millisecond later
+  runPasses(1);
+  seams.autoAdvance = 0;
+  seams.held.clear();
+  ASSERT_EQ(app->sampleBrowser.cursor, target);
+  ASSERT_GT(app->lastCursorMove, app->pass.now);
+  auto xs = marqueeTrace(900, 10);
+  for (size_t i = 0; i < xs.size(); ++i) ASSERT_EQ(xs[i], 2) << "pass " << i;
+  xs = marqueeTrace(400, 10);
+  EXPECT_EQ(xs.back(), -6);  // and then it scrolls
+}
+
 TEST_F(MessagesTest, TwentyFourCharacterNameNeverScrolls) {
   openBrowserOn(std::string(20, 'm') + ".wav");
   auto xs = marqueeTrace(5000, 20);

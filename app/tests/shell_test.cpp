@@ -214,6 +214,7 @@ TEST_F(ShellPass, QuietPassShowsTheBackBufferAndWarpsThePointer) {
   for (int y : {60, 120, 200}) {
     for (int x : {5, 150, 300}) EXPECT_EQ(videoPixel(x, y), backPixel(x, y)) << x << "," << y;
   }
+  EXPECT_TRUE(videoShowsText("Pat:0-16th:0-LPB:4-BPM:120", 92, 10));
   app->pointerX = -3;  // the program does not clamp; SDL gets 16-bit values
   runPasses(1);
   EXPECT_EQ(seams.warps.back().first, uint16_t(-3));

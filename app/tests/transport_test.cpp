@@ -200,6 +200,34 @@ TEST_F(TransportTest, NotesSoundWhereTheirStepsFall) {
   }
 }
 
+// Song length down on the menu: back to pattern 0 and stopped, but what
+// sounds plays on.
+TEST_F(TransportTest, SongLengthDownStopsWithoutSilencing) {
+  addTestChannel();
+  app->audio.close();  // the voices stay as the test sets them
+  app->song.growLastPattern();
+  app->song.growLastPattern();
+  app->transport.playing = true;
+  app->transport.currentPattern = 2;
+  app->transport.latency = 9;
+  Voice& v = app->audio.voices[0];
+  v.sample = &app->song.sampleBank[0];
+  v.position = 400;
+  app->screenMode = 1;
+  app->configRow = 1;
+  seams.held = {BTN_VOLDOWN};
+  seams.now += 155;
+  app->transport.lastTick = seams.now;  // no step due in the pass
+  runPasses(1);
+  EXPECT_EQ(app->song.lastPattern, 1);
+  EXPECT_EQ(app->transport.currentPattern, 0);
+  EXPECT_EQ(app->transport.latency, 0);
+  EXPECT_FALSE(app->transport.playing);
+  EXPECT_EQ(v.sample, &app->song.sampleBank[0]);
+  EXPECT_EQ(v.position, 400);
+  EXPECT_FALSE(videoShowsText("latency: 0ms", 208, 229));  // stopped: no overlay
+}
+
 TEST_F(TransportTest, NextPatternAtTheEndSaysSo) {
   pressButton(BTN_R);
   EXPECT_EQ(app->transport.currentPattern, 0);
