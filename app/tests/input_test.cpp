@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A selected level comes before the offset tool and the tempo; only the
-// selected channel changes (Part 4.1's level rule shares the change).
+// selected channel changes (an overall change moves left and right alike).
 TEST_F(InputTest, VolumeKeysChangeTheSelectedLevelFirst) {
   addTestChannel();
   addTestChannel();
