@@ -40,8 +40,6 @@ View makeView(const App& app) {
   view.song = &app.song;
   view.currentPattern = app.transport.currentPattern;
   view.currentStep = app.transport.currentStep;
-  view.playing = app.transport.playing;
-  view.latency = app.transport.latency;
   view.firstVisibleChannel = app.firstVisibleChannel;
   view.stepTool = app.stepTool;
   view.offsetPercent = app.offsetPercent;

@@ -17,8 +17,6 @@ struct View {
   const Song* song = nullptr;
   int32_t currentPattern = 0;
   int32_t currentStep = 0;
-  bool playing = false;
-  int32_t latency = 0;
   int32_t firstVisibleChannel = 0;
   int32_t stepTool = 1;
   int32_t offsetPercent = 0;

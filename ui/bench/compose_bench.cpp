@@ -70,7 +70,6 @@ BENCHMARK(BM_ComposeMenu)->Unit(benchmark::kMicrosecond);
 void BM_MainLoopPass(benchmark::State& state) {
   Display& d = display();
   composeScreen(d.screen, d.backBuffer, d.background, d.view, 0);
-  d.view.playing = true;
   for (auto _ : state) {
     SDL_BlitSurface(d.backBuffer, nullptr, d.screen.getVideoSurface(), nullptr);
     drawInformationLine(d.screen, d.view);

@@ -69,7 +69,6 @@ TEST(Screenshots, GridAndMenu) {
   view.song = &song;
   view.currentPattern = 1;
   view.currentStep = 5;
-  view.playing = true;
   view.stepTool = 4;
   view.offsetPercent = 42;
   view.adjustLeft = 1;
@@ -81,11 +80,10 @@ TEST(Screenshots, GridAndMenu) {
   EXPECT_TRUE(s.saveScreenshot((std::string(dir) + "/grid.bmp").c_str()));
 
   view.configRow = 1;
-  view.latency = 3;
   composeScreen(s, backBuffer, background, view, 1);
   s.blitWholeOn(backBuffer, s.getVideoSurface());
   drawInformationLine(s, view);
-  drawLatency(s, view.latency);
+  drawLatency(s, 3);
   EXPECT_TRUE(s.saveScreenshot((std::string(dir) + "/menu.bmp").c_str()));
 
   view.filenameKeyboardOpen = true;
