@@ -32,7 +32,9 @@ mkdir -p "$run/data/gui" "$run/samples" "$run/saves"
 [ -f "$run/samples/kick.wav" ] || "$build/tools/rundata/make_kit" "$run/samples"
 
 # A 320x240 window is tiny on a desktop: scale it unless the user chose.
+# Pixel art stays sharp with nearest-neighbour scaling.
 export SDL12COMPAT_WINDOW_SCALING="${SDL12COMPAT_WINDOW_SCALING:-3}"
+export SDL12COMPAT_SCALE_METHOD="${SDL12COMPAT_SCALE_METHOD:-nearest}"
 
 cd "$run"
 exec "$build/app/quorvel"
