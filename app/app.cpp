@@ -27,8 +27,8 @@ void destroyScreen(App& app) {
 }
 
 // The mixer reads its shift from the engine; the settings are where the
-// panel and the configuration file keep it. Copying on every pass and every
-// composition means no code path that changes the setting can forget it.
+// panel and the configuration file keep it. Copying on every pass means no
+// code path that changes the setting can forget it.
 void publishSettings(App& app) {
   app.audio.softClipping.store(app.settings.softClipping, std::memory_order_relaxed);
 }
@@ -59,12 +59,15 @@ View makeView(const App& app) {
 }
 
 void compose(App& app, int32_t mode) {
-  publishSettings(app);
   if (!app.screen || !app.backBuffer) return;
   composeScreen(*app.screen, app.backBuffer, app.backgroundPicture, makeView(app), mode);
 }
 
 void compose(App& app) { compose(app, app.screenMode); }
+
+bool pointerInside(const App& app, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+  return app.pointerX >= x0 && app.pointerX <= x1 && app.pointerY >= y0 && app.pointerY <= y1;
+}
 
 void closeAll(App& app) {
   app.newSongQuestion = false;

@@ -154,6 +154,9 @@ void compose(App& app, int32_t mode);
 void compose(App& app);  // for the current screenMode
 View makeView(const App& app);
 
+// Whether the pointer lies in the region, both edges included.
+bool pointerInside(const App& app, int32_t x0, int32_t x1, int32_t y0, int32_t y1);
+
 // Close all: every line and the menu screen closed, configRow -1.
 void closeAll(App& app);
 // Deselect: no channel level selected for the volume keys.

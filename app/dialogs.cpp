@@ -25,9 +25,6 @@ constexpr const char* KEYBOARD_ALPHABET = "abcdefghijklmnopqrstuvwxyz-_. 0123456
 constexpr int32_t KEY_COUNT = 40;
 constexpr const char* SONG_DIRECTORY = "saves";
 
-bool inside(const App& app, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
-  return app.pointerX >= x0 && app.pointerX <= x1 && app.pointerY >= y0 && app.pointerY <= y1;
-}
 
 // The key under the pointer, or -1.
 int32_t keyAtPointer(const App& app) {
@@ -41,7 +38,7 @@ int32_t keyAtPointer(const App& app) {
       column = k - 19;
       top = 51;
     }
-    if (inside(app, 12 + 16 * column, 23 + 16 * column, top, top + 13)) return k;
+    if (pointerInside(app, 12 + 16 * column, 23 + 16 * column, top, top + 13)) return k;
   }
   return -1;
 }
@@ -67,11 +64,11 @@ void keyboardClick(App& app) {
   std::string& name = app.song.songName;
   if (key >= 0) {
     name.push_back(KEYBOARD_ALPHABET[key]);
-  } else if (inside(app, 188, 265, 51, 64)) {
+  } else if (pointerInside(app, 188, 265, 51, 64)) {
     if (!name.empty()) name.pop_back();
-  } else if (inside(app, 269, 311, 51, 64)) {
+  } else if (pointerInside(app, 269, 311, 51, 64)) {
     name.clear();
-  } else if (inside(app, 12, 7 * static_cast<int32_t>(app.song.lastLoadedLabel.size()) + 3, 108, 121)) {
+  } else if (pointerInside(app, 12, 7 * static_cast<int32_t>(app.song.lastLoadedLabel.size()) + 3, 108, 121)) {
     // Before the first load the label is empty and so is this region.
     name = app.song.lastLoadedName;
   }
@@ -208,7 +205,7 @@ void addChannelFromFile(App& app, const std::string& entry) {
 
   app.audio.lock();
   if (trial) app.song.sampleBank.append(std::move(trial));
-  channel.id = static_cast<int32_t>(app.song.channels.size());
+  channel.id = app.song.channelCount();
   app.song.channels.push_back(std::move(channel));
   app.audio.unlock();
 

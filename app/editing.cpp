@@ -12,13 +12,11 @@ namespace quorvel {
 
 namespace {
 
-int32_t channelCount(const App& app) { return static_cast<int32_t>(app.song.channels.size()); }
 
-bool validChannel(const App& app, int32_t c) { return c >= 0 && c < channelCount(app); }
 
 // The current pattern of channel c, or none when the channel does not hold it.
 Pattern* currentPatternOf(App& app, int32_t c) {
-  if (!validChannel(app, c)) return nullptr;
+  if (!app.song.hasChannel(c)) return nullptr;
   Channel& channel = app.song.channels[static_cast<size_t>(c)];
   const int32_t p = app.transport.currentPattern;
   if (p < 0 || p >= static_cast<int32_t>(channel.patterns.size())) return nullptr;
@@ -93,7 +91,7 @@ void selectTool(App& app, int32_t tool) {
 }
 
 void toggleChannelMute(App& app, int32_t channel) {
-  if (!validChannel(app, channel)) return;
+  if (!app.song.hasChannel(channel)) return;
   app.song.channels[static_cast<size_t>(channel)].toggleMute();
 }
 
@@ -154,7 +152,7 @@ void deleteChannel(App& app) {
   const int32_t d = app.deleteCursor;
   app.deleteSelectorOpen = false;
   app.deleteCursor = 0;
-  if (!validChannel(app, d)) return;
+  if (!app.song.hasChannel(d)) return;
   setStatus(app, "Channel " + std::to_string(d) + " deleted");
   // The channel's patterns (megabytes in a long song) are freed after the
   // lock is given back: only the removal from the list must be atomic.
@@ -189,7 +187,7 @@ void nextRandomKind(App& app) {
 }
 
 void randomizePattern(App& app) {
-  const int32_t n = channelCount(app);
+  const int32_t n = app.song.channelCount();
   if (n == 0) {
     setStatus(app, "No pattern to randomize.");
     return;

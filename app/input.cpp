@@ -12,9 +12,7 @@ constexpr int32_t POINTER_STEP = 2;
 constexpr int32_t MIN_LINES_PER_BEAT = 1;
 constexpr int32_t MAX_LINES_PER_BEAT = 16;
 
-int32_t channelCount(const App& app) { return static_cast<int32_t>(app.song.channels.size()); }
 
-bool validChannel(const App& app, int32_t c) { return c >= 0 && c < channelCount(app); }
 
 bool linesOpen(const App& app) {
   return app.sampleBrowserOpen || app.deleteSelectorOpen || app.songBrowserOpen ||
@@ -67,11 +65,11 @@ void volumeKey(App& app, int32_t delta) {
   auto& channels = app.song.channels;
   if (app.configRow == -1) {
     if (app.adjustVolume != -1) {
-      if (validChannel(app, app.adjustVolume)) channels[app.adjustVolume].changeVolume(delta);
+      if (app.song.hasChannel(app.adjustVolume)) channels[app.adjustVolume].changeVolume(delta);
     } else if (app.adjustLeft != -1) {
-      if (validChannel(app, app.adjustLeft)) channels[app.adjustLeft].changeLeft(delta);
+      if (app.song.hasChannel(app.adjustLeft)) channels[app.adjustLeft].changeLeft(delta);
     } else if (app.adjustRight != -1) {
-      if (validChannel(app, app.adjustRight)) channels[app.adjustRight].changeRight(delta);
+      if (app.song.hasChannel(app.adjustRight)) channels[app.adjustRight].changeRight(delta);
     } else if (app.stepTool == 4) {
       int32_t p = app.offsetPercent + delta;
       if (p >= 0 && p <= 100) app.offsetPercent = p;
@@ -134,7 +132,7 @@ void buttonUp(App& app) {
 }
 
 void buttonDown(App& app) {
-  const int32_t count = channelCount(app);
+  const int32_t count = app.song.channelCount();
   if (app.deleteSelectorOpen && app.deleteCursor < count - 1) {
     ++app.deleteCursor;
   } else if (app.copySelector >= 1 && app.copySelector <= count) {
@@ -188,7 +186,7 @@ void buttonR(App& app) {
       if (app.song.linesPerBeat < MAX_LINES_PER_BEAT) ++app.song.linesPerBeat;
       break;
     case 2:
-      if (app.firstVisibleChannel + 1 < channelCount(app)) ++app.firstVisibleChannel;
+      if (app.firstVisibleChannel + 1 < app.song.channelCount()) ++app.firstVisibleChannel;
       break;
     default: break;
   }
@@ -313,7 +311,7 @@ void wheel(App& app, int button) {
   if (button == 4 && app.firstVisibleChannel > 0) {
     --app.firstVisibleChannel;
     compose(app, 0);
-  } else if (button == 5 && app.firstVisibleChannel + 1 < channelCount(app)) {
+  } else if (button == 5 && app.firstVisibleChannel + 1 < app.song.channelCount()) {
     ++app.firstVisibleChannel;
     compose(app, 0);
   }

@@ -15,12 +15,6 @@ constexpr int32_t GRID_ROWS = 9;
 constexpr uint32_t REARM_MS = 380;
 constexpr const char* CONFIG_PATH = "quorvel.conf";
 
-// Both edges included.
-bool inside(const App& app, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
-  return app.pointerX >= x0 && app.pointerX <= x1 && app.pointerY >= y0 && app.pointerY <= y1;
-}
-
-int32_t channelCount(const App& app) { return static_cast<int32_t>(app.song.channels.size()); }
 
 enum class RowPart { None, Cell, Mute, Volume, Left, Right };
 
@@ -34,17 +28,17 @@ RowHit hitRow(const App& app, int32_t r) {
   const int32_t cellTop = 48 + 20 * r;
   const int32_t lineTop = 60 + 20 * r;
   RowHit hit;
-  if (inside(app, 20, 60, lineTop, lineTop + 8)) {
+  if (pointerInside(app, 20, 60, lineTop, lineTop + 8)) {
     hit.part = RowPart::Volume;
-  } else if (inside(app, 68, 108, lineTop, lineTop + 8)) {
+  } else if (pointerInside(app, 68, 108, lineTop, lineTop + 8)) {
     hit.part = RowPart::Left;
-  } else if (inside(app, 116, 156, lineTop, lineTop + 8)) {
+  } else if (pointerInside(app, 116, 156, lineTop, lineTop + 8)) {
     hit.part = RowPart::Right;
-  } else if (inside(app, 4, 12, lineTop, lineTop + 8)) {
+  } else if (pointerInside(app, 4, 12, lineTop, lineTop + 8)) {
     hit.part = RowPart::Mute;
   } else {
     for (int32_t s = 0; s < STEPS_PER_PATTERN; ++s) {
-      if (inside(app, 84 + 15 * s, 94 + 15 * s, cellTop, cellTop + 10)) {
+      if (pointerInside(app, 84 + 15 * s, 94 + 15 * s, cellTop, cellTop + 10)) {
         hit.part = RowPart::Cell;
         hit.step = s;
         break;
@@ -68,35 +62,35 @@ void selectLevel(App& app, int32_t* which, int32_t c) {
 }
 
 void topBar(App& app) {
-  const bool channels = channelCount(app) > 0;
-  if (inside(app, 1, 31, 22, 36)) {
+  const bool channels = app.song.channelCount() > 0;
+  if (pointerInside(app, 1, 31, 22, 36)) {
     app.sampleBrowserOpen = !app.sampleBrowserOpen;
     resetMarquee(app);
     deselect(app);
-  } else if (channels && inside(app, 33, 63, 22, 36)) {
+  } else if (channels && pointerInside(app, 33, 63, 22, 36)) {
     app.deleteSelectorOpen = !app.deleteSelectorOpen;
     deselect(app);
-  } else if (inside(app, 65, 103, 22, 36)) {
+  } else if (pointerInside(app, 65, 103, 22, 36)) {
     app.filenameKeyboardOpen = !app.filenameKeyboardOpen;
     deselect(app);
     compose(app, 1);
-  } else if (inside(app, 105, 143, 22, 36)) {
+  } else if (pointerInside(app, 105, 143, 22, 36)) {
     app.songBrowserOpen = !app.songBrowserOpen;
     deselect(app);
-  } else if (inside(app, 251, 313, 22, 36)) {
+  } else if (pointerInside(app, 251, 313, 22, 36)) {
     app.newSongQuestion = !app.newSongQuestion;
     deselect(app);
   } else {
     for (int32_t tool = 1; tool <= 4; ++tool) {
       const int32_t x0 = 162 + 18 * (tool - 1);
-      if (inside(app, x0, x0 + 15, 22, 37)) {
+      if (pointerInside(app, x0, x0 + 15, 22, 37)) {
         selectTool(app, tool);
         compose(app, 0);
         deselect(app);
         return;
       }
     }
-    if (inside(app, 0, 320, 0, 20)) {
+    if (pointerInside(app, 0, 320, 0, 20)) {
       deselect(app);
       compose(app, 0);
       app.quitPending = false;
@@ -115,7 +109,7 @@ void gridClick(App& app, bool bForm) {
   int32_t cellStep = -1;
   for (int32_t r = 0; r < GRID_ROWS; ++r) {
     const int32_t c = app.firstVisibleChannel + r;
-    if (c < 0 || c >= channelCount(app)) continue;
+    if (c < 0 || c >= app.song.channelCount()) continue;
     const bool muted = app.song.channels[static_cast<size_t>(c)].muted != 0;
     const RowHit hit = hitRow(app, r);
     if (!muted && hit.part == RowPart::Volume) {
@@ -147,7 +141,7 @@ void gridClick(App& app, bool bForm) {
 
   if (bForm && app.stepTool == -1) app.paintKind = 0;
 
-  if (channelCount(app) > 0 && inside(app, 56, 80, 39, 47)) {
+  if (app.song.channelCount() > 0 && pointerInside(app, 56, 80, 39, 47)) {
     selectTool(app, -1);
     deselect(app);
     app.paintKind = 0;  // a drag that starts on the button erases
@@ -172,7 +166,7 @@ void heldButtonCheck(App& app) {
   int32_t cellStep = -1;
   for (int32_t r = 0; r < GRID_ROWS; ++r) {
     const int32_t c = app.firstVisibleChannel + r;
-    if (c < 0 || c >= channelCount(app)) continue;
+    if (c < 0 || c >= app.song.channelCount()) continue;
     const RowHit hit = hitRow(app, r);
     if (hit.part == RowPart::Mute) {
       if (app.paintArmed) {
@@ -200,7 +194,7 @@ void heldButtonCheck(App& app) {
 void menuClick(App& app) {
   app.configRow = -1;
   for (int32_t i = 0; i < 7; ++i) {
-    if (!inside(app, 210, 310, 114 + 16 * i, 126 + 16 * i)) continue;
+    if (!pointerInside(app, 210, 310, 114 + 16 * i, 126 + 16 * i)) continue;
     app.configRow = i;
     switch (i) {
       case 2:
@@ -232,20 +226,20 @@ void menuClick(App& app) {
   }
   compose(app, 1);
 
-  if (inside(app, 210, 255, 210, 222)) {
+  if (pointerInside(app, 210, 255, 210, 222)) {
     nextRandomTarget(app);
     compose(app, 1);
-  } else if (inside(app, 258, 270, 210, 222)) {
+  } else if (pointerInside(app, 258, 270, 210, 222)) {
     nextRandomKind(app);
     compose(app, 1);
-  } else if (inside(app, 273, 310, 210, 222)) {
+  } else if (pointerInside(app, 273, 310, 210, 222)) {
     randomizePattern(app);
     app.configRow = -1;
     app.screenMode = 0;
     compose(app, 0);
   }
 
-  if (inside(app, 2, 147, 229, 241)) {
+  if (pointerInside(app, 2, 147, 229, 241)) {
     if (writeConfig(CONFIG_PATH, app.settings))
       setStatus(app, "Configuration saved!");
     else

@@ -120,6 +120,9 @@ struct Song {
   std::string lastLoadedName;
   std::string lastLoadedLabel;
 
+  int32_t channelCount() const { return static_cast<int32_t>(channels.size()); }
+  bool hasChannel(int32_t c) const { return c >= 0 && c < channelCount(); }
+
   // Length of one step in milliseconds: (60000 / bpm) >> 2.
   int32_t stepDuration() const;
 

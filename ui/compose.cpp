@@ -144,7 +144,7 @@ void drawStep(Painter& p, int32_t kind, int x, int y) {
 }
 
 void drawRows(Painter& p, const View& view, const Song& song, char (&buffer)[255]) {
-  const int32_t channelCount = static_cast<int32_t>(song.channels.size());
+  const int32_t channelCount = song.channelCount();
   for (int i = 0; i < GRID_ROWS; ++i) {
     const int32_t c = view.firstVisibleChannel + i;
     if (c >= channelCount) break;
