@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   sox midicsv
   xvfb xauth xdotool imagemagick
+  dpkg-dev file desktop-file-utils
 )
 
 missing=()
