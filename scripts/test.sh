@@ -73,12 +73,13 @@ cross_build_and_test() {
 # call to anything SDL 1.2 or libsndfile does not declare fails to link.
 gp2x_stubs() {
   local stub="$top/build/gp2x-stubs"
+  [ -f "$stub/lib/pkgconfig/sndfile.pc" ] && return 0
   rm -rf "$stub" && mkdir -p "$stub/include" "$stub/lib/pkgconfig" &&
-    cp -r /usr/include/SDL "$stub/include/" && cp /usr/include/sndfile.h "$stub/include/" &&
+    cp -rp /usr/include/SDL "$stub/include/" && cp -p /usr/include/sndfile.h "$stub/include/" &&
     grep -ho 'SDLCALL *[A-Za-z_][A-Za-z0-9_]* *(' /usr/include/SDL/*.h |
     sed 's/SDLCALL *//; s/ *(//' | sort -u | sed 's/.*/void &(void) {}/' >"$stub/sdl.c" &&
-    grep -ho '^[a-z_ ]*[ *]sf_[a-z_0-9]* *(' /usr/include/sndfile.h |
-    sed 's/.*[ *]\(sf_[a-z_0-9]*\) *(/\1/' | sort -u | sed 's/.*/void &(void) {}/' >"$stub/sndfile.c" &&
+    grep -hoE '^[A-Za-z_][A-Za-z_0-9 	*]*[ 	*]sf_[a-z_0-9]+[ 	]*\(' /usr/include/sndfile.h |
+    grep -oE 'sf_[a-z_0-9]+' | sort -u | sed 's/.*/void &(void) {}/' >"$stub/sndfile.c" &&
     arm-linux-gnueabi-gcc -shared -fPIC -fno-builtin -o "$stub/lib/libSDL.so" "$stub/sdl.c" &&
     arm-linux-gnueabi-gcc -shared -fPIC -fno-builtin -o "$stub/lib/libsndfile.so" "$stub/sndfile.c" &&
     printf '%s\n' "Name: sdl" "Description: SDL 1.2 stand-in" "Version: 1.2.68" \
@@ -93,7 +94,7 @@ gp2x_build() {
   gp2x_stubs || return 1
   PKG_CONFIG_LIBDIR="$stub/lib/pkgconfig" PKG_CONFIG_PATH="" \
     cmake -S "$top" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-armel.cmake" \
-    -DCMAKE_FIND_ROOT_PATH="/usr/arm-linux-gnueabi;$stub" \
+    -DCMAKE_EXE_LINKER_FLAGS="-L$stub/lib" \
     -DCMAKE_BUILD_TYPE=Release -DQUORVEL_GP2X=ON -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF \
     -DQUORVEL_WERROR=OFF >/dev/null &&
     cmake --build "$dir" -j"$jobs" --target quorvel &&
