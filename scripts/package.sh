@@ -10,7 +10,8 @@ build="$top/build/package"
 # Debian builds its own packages) of the installed programs only: the tests
 # and benchmarks are not part of the package, so they are not built here (the
 # install step must then not ask for everything).
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BENCH=OFF -DQUORVEL_SANITIZE=OFF \
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF \
+  -DQUORVEL_SANITIZE=OFF -DQUORVEL_WERROR=OFF \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target installables
 rm -f "$build"/quorvel_*.deb
