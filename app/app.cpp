@@ -65,10 +65,6 @@ void compose(App& app, int32_t mode) {
 
 void compose(App& app) { compose(app, app.screenMode); }
 
-bool pointerInside(const App& app, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
-  return app.pointerX >= x0 && app.pointerX <= x1 && app.pointerY >= y0 && app.pointerY <= y1;
-}
-
 void closeAll(App& app) {
   app.newSongQuestion = false;
   app.deleteSelectorOpen = false;
@@ -96,7 +92,7 @@ void resetMarquee(App& app) {
 
 bool startUp(App& app, int* exitStatus) {
   *exitStatus = 0;
-  if (!readConfig("quorvel.conf", app.settings, std::cerr)) return false;
+  if (!readConfig(CONFIG_FILE, app.settings, std::cerr)) return false;
   app.platform.setMixerVolume(app.settings.globalVolume, app.settings.globalVolume);
   std::srand(static_cast<unsigned>(std::time(nullptr)));
 

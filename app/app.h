@@ -16,7 +16,9 @@
 #include "song/config.h"
 #include "song/listing.h"
 #include "song/song.h"
+#include "song/step_kind.h"
 #include "ui/compose.h"
+#include "ui/layout.h"
 #include "ui/screen.h"
 
 namespace quorvel {
@@ -108,7 +110,7 @@ struct App {
   uint32_t lastArm = 0;
 
   // Editing
-  int32_t stepTool = 1;
+  StepTool stepTool = StepTool::Note;
   int32_t offsetPercent = 0;
   std::vector<Pattern> clipboard;
   int32_t copySource = 0;
@@ -154,8 +156,8 @@ void compose(App& app, int32_t mode);
 void compose(App& app);  // for the current screenMode
 View makeView(const App& app);
 
-// Whether the pointer lies in the region, both edges included.
-bool pointerInside(const App& app, int32_t x0, int32_t x1, int32_t y0, int32_t y1);
+// Whether the pointer lies in the area.
+inline bool pointerIn(const App& app, const Area& area) { return area.contains(app.pointerX, app.pointerY); }
 
 // Close all: every line and the menu screen closed, configRow -1.
 void closeAll(App& app);

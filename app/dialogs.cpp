@@ -21,24 +21,20 @@ namespace quorvel {
 
 namespace {
 
-constexpr const char* KEYBOARD_ALPHABET = "abcdefghijklmnopqrstuvwxyz-_. 0123456789";
-constexpr int32_t KEY_COUNT = 40;
+// The keys' letters, row after row as the keyboard draws them.
+constexpr char KEYBOARD_ALPHABET[] = "abcdefghijklmnopqrstuvwxyz-_. 0123456789";
+static_assert(sizeof KEYBOARD_ALPHABET - 1 == control(ControlId::KeysTop).columns +
+                                                  control(ControlId::KeysMiddle).columns +
+                                                  control(ControlId::KeysBottom).columns);
 constexpr const char* SONG_DIRECTORY = "saves";
 
-
-// The key under the pointer, or -1.
+// The key under the pointer (its index in KEYBOARD_ALPHABET), or -1.
 int32_t keyAtPointer(const App& app) {
-  for (int32_t k = 0; k < KEY_COUNT; ++k) {
-    int32_t column = k;
-    int32_t top = 35;
-    if (k >= 30) {
-      column = k - 30;
-      top = 67;
-    } else if (k >= 19) {
-      column = k - 19;
-      top = 51;
-    }
-    if (pointerInside(app, 12 + 16 * column, 23 + 16 * column, top, top + 13)) return k;
+  int32_t first = 0;
+  for (ControlId keys : {ControlId::KeysTop, ControlId::KeysMiddle, ControlId::KeysBottom}) {
+    const int32_t column = columnAt(keys, 0, app.pointerX, app.pointerY);
+    if (column >= 0) return first + column;
+    first += control(keys).columns;
   }
   return -1;
 }
@@ -64,11 +60,11 @@ void keyboardClick(App& app) {
   std::string& name = app.song.songName;
   if (key >= 0) {
     name.push_back(KEYBOARD_ALPHABET[key]);
-  } else if (pointerInside(app, 188, 265, 51, 64)) {
+  } else if (pointerIn(app, clickArea(ControlId::Backspace))) {
     if (!name.empty()) name.pop_back();
-  } else if (pointerInside(app, 269, 311, 51, 64)) {
+  } else if (pointerIn(app, clickArea(ControlId::ClearName))) {
     name.clear();
-  } else if (pointerInside(app, 12, 7 * static_cast<int32_t>(app.song.lastLoadedLabel.size()) + 3, 108, 121)) {
+  } else if (pointerIn(app, lastLoadedArea(static_cast<int32_t>(app.song.lastLoadedLabel.size())))) {
     // Before the first load the label is empty and so is this region.
     name = app.song.lastLoadedName;
   }

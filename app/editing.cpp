@@ -7,12 +7,11 @@
 
 #include "app/app.h"
 #include "app/commands.h"
+#include "song/step_kind.h"
 
 namespace quorvel {
 
 namespace {
-
-
 
 // The current pattern of channel c, or none when the channel does not hold it.
 Pattern* currentPatternOf(App& app, int32_t c) {
@@ -24,20 +23,6 @@ Pattern* currentPatternOf(App& app, int32_t c) {
 }
 
 }  // namespace
-
-int32_t toggleKind(int32_t tool, int32_t kind) {
-  // Rows: tool note, note off, reverse, offset; columns: kinds 0 to 8.
-  // Kinds 9 to 15 (and anything else) behave like an empty step.
-  static constexpr int32_t TABLE[4][9] = {
-      {1, 0, 1, 5, 6, 3, 4, 8, 7},  // note
-      {2, 2, 0, 2, 2, 2, 2, 2, 2},  // note off
-      {3, 5, 3, 0, 7, 1, 8, 4, 6},  // reverse
-      {4, 6, 4, 7, 0, 8, 1, 3, 5},  // offset
-  };
-  if (tool < 1 || tool > 4) return 0;  // the eraser (and any unknown tool) clears
-  if (kind < 0 || kind > 8) kind = 0;
-  return TABLE[tool - 1][kind];
-}
 
 int32_t offsetParam(uint32_t sampleLength, int32_t offsetPercent) {
   // The length is rounded to a float, the percentage divided in double
@@ -61,17 +46,17 @@ void writeStep(App& app, int32_t channel, int32_t step, int32_t kind) {
   if (pattern == nullptr || step < 0 || step >= STEPS_PER_PATTERN) return;
   Pattern& steps = *pattern;
   steps[step].kind = kind;
-  if (kind == NoteOff) {
+  if (stopsNote(kind)) {
     // A note-off only needs to stand once between two other steps.
     for (int32_t s = step - 1; s >= 0; --s) {
-      if (steps[s].kind != Empty && steps[s].kind != NoteOff) break;
+      if (steps[s].kind != Empty && !stopsNote(steps[s].kind)) break;
       steps[s].kind = Empty;
     }
     for (int32_t s = step + 1; s < STEPS_PER_PATTERN; ++s) {
-      if (steps[s].kind != Empty && steps[s].kind != NoteOff) break;
+      if (steps[s].kind != Empty && !stopsNote(steps[s].kind)) break;
       steps[s].kind = Empty;
     }
-  } else if (kind == Offset || kind == NoteReverse || kind == NoteOffset || kind == ReverseOffset) {
+  } else if (stepKindTraits(kind).writesParam) {
     const Channel& c = app.song.channels[static_cast<size_t>(channel)];
     const uint32_t length =
         app.song.sampleBank.validIndex(c.sampleIndex) ? app.song.sampleBank[c.sampleIndex].length : 0;
@@ -79,14 +64,14 @@ void writeStep(App& app, int32_t channel, int32_t step, int32_t kind) {
   }
 }
 
-void selectTool(App& app, int32_t tool) {
+void selectTool(App& app, StepTool tool) {
   app.stepTool = tool;
   switch (tool) {
-    case 1: setStatus(app, "Note mode selected."); break;
-    case 2: setStatus(app, "Note off selected."); break;
-    case 3: setStatus(app, "Sample reverse selected."); break;
-    case 4: setStatus(app, "Sample offset selected."); break;
-    default: setStatus(app, "Step eraser selected."); break;
+    case StepTool::Note: setStatus(app, "Note mode selected."); break;
+    case StepTool::NoteOff: setStatus(app, "Note off selected."); break;
+    case StepTool::Reverse: setStatus(app, "Sample reverse selected."); break;
+    case StepTool::Offset: setStatus(app, "Sample offset selected."); break;
+    case StepTool::Eraser: setStatus(app, "Step eraser selected."); break;
   }
 }
 
@@ -180,9 +165,11 @@ void nextRandomTarget(App& app) {
 }
 
 void nextRandomKind(App& app) {
-  int32_t k = (app.randomKind + 1) % 9;
-  if (k == 0) k = 1;
-  if (k == 2) k = 3;
+  // The randomizer only writes kinds that sound: empty steps would erase and
+  // note-offs silence the pattern, so the cycle passes over both.
+  int32_t k = (app.randomKind + 1) % STEP_KIND_COUNT;
+  if (k == Empty) k = Note;
+  if (stopsNote(k)) k = Reverse;
   app.randomKind = k;
 }
 

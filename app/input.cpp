@@ -70,7 +70,7 @@ void volumeKey(App& app, int32_t delta) {
       if (app.song.hasChannel(app.adjustLeft)) channels[app.adjustLeft].changeLeft(delta);
     } else if (app.adjustRight != -1) {
       if (app.song.hasChannel(app.adjustRight)) channels[app.adjustRight].changeRight(delta);
-    } else if (app.stepTool == 4) {
+    } else if (app.stepTool == StepTool::Offset) {
       int32_t p = app.offsetPercent + delta;
       if (p >= 0 && p <= 100) app.offsetPercent = p;
     } else if (delta < 0) {

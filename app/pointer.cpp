@@ -6,15 +6,13 @@
 #include "app/app.h"
 #include "app/commands.h"
 #include "song/config.h"
+#include "ui/layout.h"
 
 namespace quorvel {
 
 namespace {
 
-constexpr int32_t GRID_ROWS = 9;
 constexpr uint32_t REARM_MS = 380;
-constexpr const char* CONFIG_PATH = "quorvel.conf";
-
 
 enum class RowPart { None, Cell, Mute, Volume, Left, Right };
 
@@ -25,25 +23,19 @@ struct RowHit {
 
 // What the pointer touches in grid row r.
 RowHit hitRow(const App& app, int32_t r) {
-  const int32_t cellTop = 48 + 20 * r;
-  const int32_t lineTop = 60 + 20 * r;
   RowHit hit;
-  if (pointerInside(app, 20, 60, lineTop, lineTop + 8)) {
+  if (pointerIn(app, clickArea(ControlId::VolumeLevel, 0, r))) {
     hit.part = RowPart::Volume;
-  } else if (pointerInside(app, 68, 108, lineTop, lineTop + 8)) {
+  } else if (pointerIn(app, clickArea(ControlId::LeftLevel, 0, r))) {
     hit.part = RowPart::Left;
-  } else if (pointerInside(app, 116, 156, lineTop, lineTop + 8)) {
+  } else if (pointerIn(app, clickArea(ControlId::RightLevel, 0, r))) {
     hit.part = RowPart::Right;
-  } else if (pointerInside(app, 4, 12, lineTop, lineTop + 8)) {
+  } else if (pointerIn(app, clickArea(ControlId::MuteBox, 0, r))) {
     hit.part = RowPart::Mute;
   } else {
-    for (int32_t s = 0; s < STEPS_PER_PATTERN; ++s) {
-      if (pointerInside(app, 84 + 15 * s, 94 + 15 * s, cellTop, cellTop + 10)) {
-        hit.part = RowPart::Cell;
-        hit.step = s;
-        break;
-      }
-    }
+    // Neighbouring cell areas share their edge column: the left cell wins.
+    hit.step = columnAt(ControlId::StepCells, r, app.pointerX, app.pointerY);
+    if (hit.step >= 0) hit.part = RowPart::Cell;
   }
   return hit;
 }
@@ -63,34 +55,32 @@ void selectLevel(App& app, int32_t* which, int32_t c) {
 
 void topBar(App& app) {
   const bool channels = app.song.channelCount() > 0;
-  if (pointerInside(app, 1, 31, 22, 36)) {
+  if (pointerIn(app, clickArea(ControlId::NewChannel))) {
     app.sampleBrowserOpen = !app.sampleBrowserOpen;
     resetMarquee(app);
     deselect(app);
-  } else if (channels && pointerInside(app, 33, 63, 22, 36)) {
+  } else if (channels && pointerIn(app, clickArea(ControlId::DeleteChannel))) {
     app.deleteSelectorOpen = !app.deleteSelectorOpen;
     deselect(app);
-  } else if (pointerInside(app, 65, 103, 22, 36)) {
+  } else if (pointerIn(app, clickArea(ControlId::SaveSong))) {
     app.filenameKeyboardOpen = !app.filenameKeyboardOpen;
     deselect(app);
     compose(app, 1);
-  } else if (pointerInside(app, 105, 143, 22, 36)) {
+  } else if (pointerIn(app, clickArea(ControlId::LoadSong))) {
     app.songBrowserOpen = !app.songBrowserOpen;
     deselect(app);
-  } else if (pointerInside(app, 251, 313, 22, 36)) {
+  } else if (pointerIn(app, clickArea(ControlId::NewSong))) {
     app.newSongQuestion = !app.newSongQuestion;
     deselect(app);
   } else {
-    for (int32_t tool = 1; tool <= 4; ++tool) {
-      const int32_t x0 = 162 + 18 * (tool - 1);
-      if (pointerInside(app, x0, x0 + 15, 22, 37)) {
-        selectTool(app, tool);
-        compose(app, 0);
-        deselect(app);
-        return;
-      }
+    const int32_t column = columnAt(ControlId::StepTools, 0, app.pointerX, app.pointerY);
+    if (column >= 0) {
+      selectTool(app, static_cast<StepTool>(static_cast<int32_t>(FIRST_PART_TOOL) + column));
+      compose(app, 0);
+      deselect(app);
+      return;
     }
-    if (pointerInside(app, 0, 320, 0, 20)) {
+    if (pointerIn(app, clickArea(ControlId::HeaderStrip))) {
       deselect(app);
       compose(app, 0);
       app.quitPending = false;
@@ -139,10 +129,10 @@ void gridClick(App& app, bool bForm) {
     }
   }
 
-  if (bForm && app.stepTool == -1) app.paintKind = 0;
+  if (bForm && app.stepTool == StepTool::Eraser) app.paintKind = 0;
 
-  if (app.song.channelCount() > 0 && pointerInside(app, 56, 80, 39, 47)) {
-    selectTool(app, -1);
+  if (app.song.channelCount() > 0 && pointerIn(app, clickArea(ControlId::Eraser))) {
+    selectTool(app, StepTool::Eraser);
     deselect(app);
     app.paintKind = 0;  // a drag that starts on the button erases
     compose(app, 0);
@@ -193,8 +183,11 @@ void heldButtonCheck(App& app) {
 
 void menuClick(App& app) {
   app.configRow = -1;
-  for (int32_t i = 0; i < 7; ++i) {
-    if (!pointerInside(app, 210, 310, 114 + 16 * i, 126 + 16 * i)) continue;
+  for (int32_t i = 0; i <= control(ControlId::ConfigRows).rows; ++i) {
+    // The randomizer's row comes after the six setting rows.
+    const Area row = i < control(ControlId::ConfigRows).rows ? clickArea(ControlId::ConfigRows, 0, i)
+                                                             : clickArea(ControlId::RandomizeRow);
+    if (!pointerIn(app, row)) continue;
     app.configRow = i;
     switch (i) {
       case 2:
@@ -226,21 +219,21 @@ void menuClick(App& app) {
   }
   compose(app, 1);
 
-  if (pointerInside(app, 210, 255, 210, 222)) {
+  if (pointerIn(app, clickArea(ControlId::RandomTarget))) {
     nextRandomTarget(app);
     compose(app, 1);
-  } else if (pointerInside(app, 258, 270, 210, 222)) {
+  } else if (pointerIn(app, clickArea(ControlId::RandomKind))) {
     nextRandomKind(app);
     compose(app, 1);
-  } else if (pointerInside(app, 273, 310, 210, 222)) {
+  } else if (pointerIn(app, clickArea(ControlId::Randomize))) {
     randomizePattern(app);
     app.configRow = -1;
     app.screenMode = 0;
     compose(app, 0);
   }
 
-  if (pointerInside(app, 2, 147, 229, 241)) {
-    if (writeConfig(CONFIG_PATH, app.settings))
+  if (pointerIn(app, clickArea(ControlId::SaveConfiguration))) {
+    if (writeConfig(CONFIG_FILE, app.settings))
       setStatus(app, "Configuration saved!");
     else
       setStatus(app, "Error while saving configuration.");

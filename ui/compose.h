@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "song/song.h"
+#include "song/step_kind.h"
 #include "ui/screen.h"
 
 namespace quorvel {
@@ -18,7 +19,7 @@ struct View {
   int32_t currentPattern = 0;
   int32_t currentStep = 0;
   int32_t firstVisibleChannel = 0;
-  int32_t stepTool = 1;
+  StepTool stepTool = StepTool::Note;
   int32_t offsetPercent = 0;
   int32_t adjustVolume = -1;
   int32_t adjustLeft = -1;

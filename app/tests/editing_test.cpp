@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -44,28 +45,51 @@ class EditingTest : public ::testing::Test {
   }
 };
 
-TEST(ToggleKind, WholeTable) {
-  // Rows: eraser, note, note off, reverse, offset; columns: kinds 0..8, then 9..15.
-  const int32_t tools[5] = {-1, 1, 2, 3, 4};
-  const int32_t expected[5][10] = {
-      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 1, 5, 6, 3, 4, 8, 7, 1}, {2, 2, 0, 2, 2, 2, 2, 2, 2, 2},
-      {3, 5, 3, 0, 7, 1, 8, 4, 6, 3}, {4, 6, 4, 7, 0, 8, 1, 3, 5, 4},
-  };
-  for (int t = 0; t < 5; ++t) {
-    for (int32_t kind = 0; kind <= 15; ++kind) {
-      EXPECT_EQ(toggleKind(tools[t], kind), expected[t][kind <= 8 ? kind : 9])
-          << "tool " << tools[t] << " kind " << kind;
-    }
+// The kinds as the names say: which of note, reverse and offset each holds.
+struct KindFlags {
+  bool note, reverse, offset;
+  bool operator==(const KindFlags&) const = default;
+};
+constexpr std::pair<int32_t, KindFlags> NAMED_KINDS[] = {
+    {Empty, {false, false, false}},      {Note, {true, false, false}},
+    {Reverse, {false, true, false}},     {Offset, {false, false, true}},
+    {NoteReverse, {true, true, false}},  {NoteOffset, {true, false, true}},
+    {ReverseOffset, {false, true, true}}, {NoteReverseOffset, {true, true, true}},
+};
+
+// Flags of a kind; a note-off and the codes that are no kind hold none.
+KindFlags flagsOf(int32_t kind) {
+  for (const auto& [k, flags] : NAMED_KINDS)
+    if (k == kind) return flags;
+  return {false, false, false};
+}
+
+int32_t kindOf(KindFlags flags) {
+  for (const auto& [k, f] : NAMED_KINDS)
+    if (f == flags) return k;
+  ADD_FAILURE() << "no kind for these flags";
+  return -1;
+}
+
+TEST(ToggleKind, EachToolFlipsItsOwnFlag) {
+  for (int32_t kind = -1; kind <= 16; ++kind) {
+    const KindFlags f = flagsOf(kind);
+    EXPECT_EQ(toggleKind(StepTool::Note, kind), kindOf({!f.note, f.reverse, f.offset})) << "kind " << kind;
+    EXPECT_EQ(toggleKind(StepTool::Reverse, kind), kindOf({f.note, !f.reverse, f.offset})) << "kind " << kind;
+    EXPECT_EQ(toggleKind(StepTool::Offset, kind), kindOf({f.note, f.reverse, !f.offset})) << "kind " << kind;
+    // The note-off replaces any step and takes itself away; the eraser clears.
+    EXPECT_EQ(toggleKind(StepTool::NoteOff, kind), kind == NoteOff ? Empty : NoteOff) << "kind " << kind;
+    EXPECT_EQ(toggleKind(StepTool::Eraser, kind), Empty) << "kind " << kind;
   }
 }
 
 TEST(ToggleKind, NoteReverseOffsetChain) {
-  int32_t k = toggleKind(1, 0);
+  int32_t k = toggleKind(StepTool::Note, 0);
   EXPECT_EQ(k, 1);
-  EXPECT_EQ(toggleKind(1, k), 0);
-  k = toggleKind(3, k);
+  EXPECT_EQ(toggleKind(StepTool::Note, k), 0);
+  k = toggleKind(StepTool::Reverse, k);
   EXPECT_EQ(k, 5);
-  EXPECT_EQ(toggleKind(4, k), 8);
+  EXPECT_EQ(toggleKind(StepTool::Offset, k), 8);
 }
 
 TEST(OffsetParam, PercentOfLengthRoundedDownToEven) {
@@ -128,10 +152,10 @@ TEST_F(EditingTest, OffsetKindsComputeParamFromTheChannelsSample) {
 TEST_F(EditingTest, OffsetToolOnNoteReverseKeepsItsParam) {
   addChannels({901});
   app.offsetPercent = 50;
-  writeStep(app, 0, 0, toggleKind(3, toggleKind(1, 0)));  // note, then reverse: 5
+  writeStep(app, 0, 0, toggleKind(StepTool::Reverse, toggleKind(StepTool::Note, 0)));  // note, then reverse: 5
   EXPECT_EQ(pattern(0)[0].param, 450);
   app.offsetPercent = 10;
-  writeStep(app, 0, 0, toggleKind(4, pattern(0)[0].kind));
+  writeStep(app, 0, 0, toggleKind(StepTool::Offset, pattern(0)[0].kind));
   EXPECT_EQ(pattern(0)[0].kind, 8);
   EXPECT_EQ(pattern(0)[0].param, 450);
 }
@@ -149,14 +173,14 @@ TEST_F(EditingTest, WriteStepWorksOnTheCurrentPatternOnly) {
 
 TEST_F(EditingTest, SelectToolReportsItsName) {
   struct Case {
-    int32_t tool;
+    StepTool tool;
     const char* text;
   };
-  const Case cases[] = {{1, "Note mode selected."},
-                        {2, "Note off selected."},
-                        {3, "Sample reverse selected."},
-                        {4, "Sample offset selected."},
-                        {-1, "Step eraser selected."}};
+  const Case cases[] = {{StepTool::Note, "Note mode selected."},
+                        {StepTool::NoteOff, "Note off selected."},
+                        {StepTool::Reverse, "Sample reverse selected."},
+                        {StepTool::Offset, "Sample offset selected."},
+                        {StepTool::Eraser, "Step eraser selected."}};
   for (const Case& c : cases) {
     selectTool(app, c.tool);
     EXPECT_EQ(app.stepTool, c.tool);

@@ -99,7 +99,7 @@ TEST_F(InputTest, VolumeUpHeldRaisesTheTempoEvery155Ms) {
 
 struct VolumeCase {
   const char* name;
-  int tool;
+  StepTool tool;
   int32_t startPercent;
   int32_t startBpm;
   int button;
@@ -124,13 +124,13 @@ TEST_P(InputVolume, VolumeKeysChangeOffsetWithTheOffsetToolElseTempo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputVolume,
-    ::testing::Values(VolumeCase{"offsetUp", 4, 50, 120, BTN_VOLUP, 51, 120},
-                      VolumeCase{"offsetDown", 4, 50, 120, BTN_VOLDOWN, 49, 120},
-                      VolumeCase{"offsetTop", 4, 100, 120, BTN_VOLUP, 100, 120},
-                      VolumeCase{"offsetBottom", 4, 0, 120, BTN_VOLDOWN, 0, 120},
-                      VolumeCase{"tempoDown", 1, 0, 120, BTN_VOLDOWN, 0, 119},
-                      VolumeCase{"tempoFloor", 1, 0, 5, BTN_VOLDOWN, 0, 5},
-                      VolumeCase{"tempoBelowFloorStays", 2, 0, 3, BTN_VOLDOWN, 0, 3}),
+    ::testing::Values(VolumeCase{"offsetUp", StepTool::Offset, 50, 120, BTN_VOLUP, 51, 120},
+                      VolumeCase{"offsetDown", StepTool::Offset, 50, 120, BTN_VOLDOWN, 49, 120},
+                      VolumeCase{"offsetTop", StepTool::Offset, 100, 120, BTN_VOLUP, 100, 120},
+                      VolumeCase{"offsetBottom", StepTool::Offset, 0, 120, BTN_VOLDOWN, 0, 120},
+                      VolumeCase{"tempoDown", StepTool::Note, 0, 120, BTN_VOLDOWN, 0, 119},
+                      VolumeCase{"tempoFloor", StepTool::Note, 0, 5, BTN_VOLDOWN, 0, 5},
+                      VolumeCase{"tempoBelowFloorStays", StepTool::NoteOff, 0, 3, BTN_VOLDOWN, 0, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A selected level comes before the offset tool and the tempo; only the
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InputTest, VolumeKeysChangeTheSelectedLevelFirst) {
   addTestChannel();
   addTestChannel();
-  app->stepTool = 4;
+  app->stepTool = StepTool::Offset;
   app->offsetPercent = 50;
   struct Case {
     int32_t adjustVolume, adjustLeft, adjustRight;

@@ -151,7 +151,7 @@ TEST_F(PointerTest, BOnANoteEmptiesItAndBAgainRestoresIt) {
 TEST_F(PointerTest, BWithTheEraserClearsEvenWhenNotArmed) {
   addTestChannel();
   app->song.channels[0].patterns[0][1].kind = NoteReverse;
-  app->stepTool = -1;
+  app->stepTool = StepTool::Eraser;
   app->paintArmed = false;
   app->paintKind = Note;
   gridB(cellX(1), cellY(0));
@@ -204,18 +204,18 @@ TEST_F(PointerTest, VOfAMutedChannelOnlyDeselects) {
 }
 
 TEST_F(PointerTest, DelAndEraserButtonsNeedAChannel) {
-  app->stepTool = 3;
+  app->stepTool = StepTool::Reverse;
   gridB(48, 30);
   EXPECT_FALSE(app->deleteSelectorOpen);
   gridB(68, 43);
-  EXPECT_EQ(app->stepTool, 3);
+  EXPECT_EQ(app->stepTool, StepTool::Reverse);
 
   addTestChannel();
   app->paintKind = Note;
   gridB(48, 30);
   EXPECT_TRUE(app->deleteSelectorOpen);
   gridMouse(68, 43);
-  EXPECT_EQ(app->stepTool, -1);
+  EXPECT_EQ(app->stepTool, StepTool::Eraser);
   EXPECT_EQ(app->paintKind, 0);
   EXPECT_EQ(app->status.text, "Step eraser selected.");
 }
@@ -241,20 +241,20 @@ TEST_F(PointerTest, TopBarButtonsToggleTheirFlags) {
 TEST_F(PointerTest, ToolSquaresSelectTheirTool) {
   const struct {
     int x;
-    int32_t tool;
+    StepTool tool;
     const char* text;
-  } cases[] = {{162, 1, "Note mode selected."},
-               {195, 2, "Note off selected."},
-               {198, 3, "Sample reverse selected."},
-               {231, 4, "Sample offset selected."}};
+  } cases[] = {{162, StepTool::Note, "Note mode selected."},
+               {195, StepTool::NoteOff, "Note off selected."},
+               {198, StepTool::Reverse, "Sample reverse selected."},
+               {231, StepTool::Offset, "Sample offset selected."}};
   for (const auto& c : cases) {
     gridMouse(c.x, 37);
     EXPECT_EQ(app->stepTool, c.tool);
     EXPECT_EQ(app->status.text, c.text);
   }
-  app->stepTool = 2;
+  app->stepTool = StepTool::NoteOff;
   gridMouse(178, 30);  // between two squares
-  EXPECT_EQ(app->stepTool, 2);
+  EXPECT_EQ(app->stepTool, StepTool::NoteOff);
 }
 
 TEST_F(PointerTest, HeaderStripCancelsTheQuitQuestionAcrossTheScreen) {

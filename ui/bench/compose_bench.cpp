@@ -30,7 +30,7 @@ struct Display {
       song.channels.push_back(std::move(channel));
     }
     view.song = &song;
-    view.stepTool = 4;
+    view.stepTool = StepTool::Offset;
     view.offsetPercent = 50;
   }
   ~Display() {

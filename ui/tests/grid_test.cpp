@@ -269,7 +269,7 @@ TEST_F(ComposeTest, NoteIndicatorMovesWithTheTool) {
   const int xs[5] = {0, 0, 181, 200, 219};
   const Uint32 colours[5] = {0, mapped(200, 0, 0), mapped(128, 128, 128), mapped(0, 0, 255), mapped(128, 0, 128)};
   for (const Case& c : cases) {
-    view.stepTool = c.tool;
+    view.stepTool = static_cast<StepTool>(c.tool);
     compose(0);
     for (int t = 1; t <= 4; ++t) {
       const int x = t == 1 ? c.noteX : xs[t];
@@ -282,7 +282,7 @@ TEST_F(ComposeTest, NoteIndicatorMovesWithTheTool) {
     }
   }
   for (int tool : {0, 5, -2}) {
-    view.stepTool = tool;
+    view.stepTool = static_cast<StepTool>(tool);
     compose(0);
     EXPECT_EQ(at(170, 28), ground()) << tool;
     EXPECT_EQ(at(188, 28), ground()) << tool;
@@ -305,7 +305,7 @@ TEST_F(ComposeTest, OffsetIndicatorWidth) {
   };
   const Uint32 purple = mapped(128, 0, 128);
   for (const Case& c : cases) {
-    view.stepTool = c.tool;
+    view.stepTool = static_cast<StepTool>(c.tool);
     view.offsetPercent = c.percent;
     compose(0);
     EXPECT_EQ(at(219 + c.width - 1, 35), purple) << c.percent;

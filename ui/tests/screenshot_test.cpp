@@ -69,7 +69,7 @@ TEST(Screenshots, GridAndMenu) {
   view.song = &song;
   view.currentPattern = 1;
   view.currentStep = 5;
-  view.stepTool = 4;
+  view.stepTool = StepTool::Offset;
   view.offsetPercent = 42;
   view.adjustLeft = 1;
 
