@@ -32,7 +32,7 @@ constexpr const char* SONG_DIRECTORY = "saves";
 int32_t keyAtPointer(const App& app) {
   int32_t first = 0;
   for (ControlId keys : {ControlId::KeysTop, ControlId::KeysMiddle, ControlId::KeysBottom}) {
-    const int32_t column = columnAt(keys, 0, app.pointerX, app.pointerY);
+    const int32_t column = columnAt(keys, 0, app.pointer.x, app.pointer.y);
     if (column >= 0) return first + column;
     first += control(keys).columns;
   }
@@ -47,10 +47,10 @@ bool nameStaysInSongFolder(const std::string& name) {
 }
 
 void closeSaveDialog(App& app) {
-  app.overwriteState = 0;
-  app.filenameKeyboardOpen = false;
-  app.screenMode = 0;
-  compose(app, 0);
+  app.lines.overwrite = OpenLines::Overwrite::None;
+  app.screens.filenameKeyboard = false;
+  app.screens.mode = ScreenMode::Grid;
+  compose(app, ScreenMode::Grid);
 }
 
 }  // namespace
@@ -68,18 +68,18 @@ void keyboardClick(App& app) {
     // Before the first load the label is empty and so is this region.
     name = app.song.lastLoadedName;
   }
-  compose(app, 1);
+  compose(app, ScreenMode::Menu);
 }
 
 void saveSong(App& app) {
-  if (app.overwriteState == 1) app.overwriteState = 2;
+  if (app.lines.overwrite == OpenLines::Overwrite::Asked) app.lines.overwrite = OpenLines::Overwrite::Confirmed;
   const std::string fileName = app.song.songName + ".plix";
   const std::string path = std::string(SONG_DIRECTORY) + "/" + fileName;
 
   std::error_code ec;
   const bool exists = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-  if (exists && app.overwriteState != 2) {
-    app.overwriteState = 1;
+  if (exists && app.lines.overwrite != OpenLines::Overwrite::Confirmed) {
+    app.lines.overwrite = OpenLines::Overwrite::Asked;
     return;
   }
 
@@ -91,7 +91,7 @@ void saveSong(App& app) {
   }
   if (written) {
     setStatus(app, "\"" + path + "\" saved.");
-    app.songEntries = listSongDirectory();
+    app.browsers.songEntries = listSongDirectory();
   } else {
     setStatus(app, "Error occured while saving \"" + fileName + "\"");
   }
@@ -100,7 +100,7 @@ void saveSong(App& app) {
 
 void loadSong(App& app, const std::string& entry) {
   const std::string path = std::string(SONG_DIRECTORY) + "/" + entry;
-  app.songBrowserOpen = false;
+  app.lines.songBrowser = false;
 
   SongFileData data;
   if (!nameStaysInSongFolder(entry) || readSongFile(path, data).status != ReadStatus::Ok) {
@@ -145,9 +145,9 @@ void loadSong(App& app, const std::string& entry) {
   app.transport.currentStep = 0;
   app.transport.currentPattern = 0;
   app.transport.playing = false;
-  app.firstVisibleChannel = 0;
+  app.screens.firstVisibleChannel = 0;
   deselect(app);  // a level selection may name a channel the new song lacks
-  compose(app, 0);
+  compose(app, ScreenMode::Grid);
 }
 
 void newSong(App& app) {
@@ -162,19 +162,19 @@ void newSong(App& app) {
   oldBank.clear();
   oldChannels.clear();
 
-  app.newSongQuestion = false;
+  app.lines.newSongQuestion = false;
   app.transport.currentPattern = 0;
   app.transport.latency = 0;
-  app.firstVisibleChannel = 0;
+  app.screens.firstVisibleChannel = 0;
   deselect(app);
-  compose(app, 0);
+  compose(app, ScreenMode::Grid);
   app.transport.playing = false;
 }
 
 void addChannelFromFile(App& app, const std::string& entry) {
-  SampleBrowser& browser = app.sampleBrowser;
+  SampleBrowser& browser = app.browsers.samples;
   if (app.song.channels.size() >= static_cast<size_t>(MAX_CHANNELS)) {
-    app.sampleBrowserOpen = false;
+    app.lines.sampleBrowser = false;
     setStatus(app, "Too many channels (512 at most).");
     return;
   }
@@ -186,7 +186,7 @@ void addChannelFromFile(App& app, const std::string& entry) {
   auto trial = std::make_unique<Sample>(path);
   const int code = loadSample(*trial, path, app.audio.deviceSpec);
   if (code != 0) {
-    app.sampleBrowserOpen = false;
+    app.lines.sampleBrowser = false;
     browser.cursor = 0;
     setStatus(app, code == -1 ? std::string(SDL_GetError()) : std::string("Internal audio conversion failed."));
     return;
@@ -205,12 +205,12 @@ void addChannelFromFile(App& app, const std::string& entry) {
   app.song.channels.push_back(std::move(channel));
   app.audio.unlock();
 
-  app.sampleBrowserOpen = false;
+  app.lines.sampleBrowser = false;
   compose(app);
 }
 
 void confirmSampleEntry(App& app) {
-  SampleBrowser& browser = app.sampleBrowser;
+  SampleBrowser& browser = app.browsers.samples;
   if (browser.entries.empty()) return;
   if (browser.cursor < 0 || browser.cursor >= static_cast<int32_t>(browser.entries.size())) browser.cursor = 0;
   const std::string entry = browser.entries[static_cast<size_t>(browser.cursor)];
@@ -223,11 +223,11 @@ void confirmSampleEntry(App& app) {
 }
 
 void sampleBrowserBack(App& app) {
-  if (app.sampleBrowser.history.empty()) {
+  if (app.browsers.samples.history.empty()) {
     closeAll(app);
     return;
   }
-  const bool close = leaveSampleDirectory(app.sampleBrowser);
+  const bool close = leaveSampleDirectory(app.browsers.samples);
   resetMarquee(app);
   if (close) closeAll(app);
 }

@@ -60,12 +60,12 @@ void writeStep(App& app, int32_t channel, int32_t step, int32_t kind) {
     const Channel& c = app.song.channels[static_cast<size_t>(channel)];
     const uint32_t length =
         app.song.sampleBank.validIndex(c.sampleIndex) ? app.song.sampleBank[c.sampleIndex].length : 0;
-    steps[step].param = offsetParam(length, app.offsetPercent);
+    steps[step].param = offsetParam(length, app.editing.offsetPercent);
   }
 }
 
 void selectTool(App& app, StepTool tool) {
-  app.stepTool = tool;
+  app.editing.stepTool = tool;
   switch (tool) {
     case StepTool::Note: setStatus(app, "Note mode selected."); break;
     case StepTool::NoteOff: setStatus(app, "Note off selected."); break;
@@ -82,9 +82,9 @@ void toggleChannelMute(App& app, int32_t channel) {
 
 void toggleMuteAll(App& app) {
   if (app.song.channels.empty()) return;
-  app.muteAll = 1 - app.muteAll;
+  app.editing.muteAll = 1 - app.editing.muteAll;
   for (Channel& c : app.song.channels) {
-    if (app.muteAll == 1) {
+    if (app.editing.muteAll == 1) {
       if (c.muted == 0) c.mute();
     } else {
       c.unmute();
@@ -93,50 +93,53 @@ void toggleMuteAll(App& app) {
 }
 
 void copyChannels(App& app) {
-  const int32_t selector = app.copySelector;
-  app.copySelector = 0;
-  if (selector == 1) {
-    app.clipboard.clear();
+  const ChannelChoice selector = app.lines.copy;
+  app.lines.copy = ChannelChoice::closed();
+  if (selector.isAll()) {
+    app.editing.clipboard.clear();
     for (size_t c = 0; c < app.song.channels.size(); ++c) {
       const Pattern* p = currentPatternOf(app, static_cast<int32_t>(c));
-      app.clipboard.push_back(p != nullptr ? *p : Pattern{});
+      app.editing.clipboard.push_back(p != nullptr ? *p : Pattern{});
     }
-    app.copySource = 0;
+    app.editing.copySource = ChannelChoice::all();
     setStatus(app, "All channels copied.");
-  } else if (selector >= 2) {
-    const Pattern* p = currentPatternOf(app, selector - 2);
+  } else if (selector.isChannel()) {
+    const Pattern* p = currentPatternOf(app, selector.channelIndex());
     if (p == nullptr) return;
-    app.clipboard.clear();
-    app.clipboard.push_back(*p);
-    app.copySource = selector;
-    setStatus(app, "C" + std::to_string(selector - 2) + " copied.");
+    app.editing.clipboard.clear();
+    app.editing.clipboard.push_back(*p);
+    app.editing.copySource = selector;
+    setStatus(app, "C" + std::to_string(selector.channelIndex()) + " copied.");
   }
 }
 
 void pasteChannels(App& app) {
-  const int32_t selector = app.pasteSelector;
-  app.pasteSelector = 0;
-  if (selector == 1 && !app.clipboard.empty()) {
+  const ChannelChoice selector = app.lines.paste;
+  app.lines.paste = ChannelChoice::closed();
+  // One channel's pattern pasted on all goes to every channel; all channels'
+  // patterns go each to its own channel.
+  const bool oneChannelCopied = app.editing.copySource.isChannel();
+  if (selector.isAll() && !app.editing.clipboard.empty()) {
     for (size_t c = 0; c < app.song.channels.size(); ++c) {
-      if (app.copySource == 0 && c >= app.clipboard.size()) break;
+      if (!oneChannelCopied && c >= app.editing.clipboard.size()) break;
       Pattern* p = currentPatternOf(app, static_cast<int32_t>(c));
-      if (p != nullptr) *p = app.copySource != 0 ? app.clipboard.front() : app.clipboard[c];
+      if (p != nullptr) *p = oneChannelCopied ? app.editing.clipboard.front() : app.editing.clipboard[c];
     }
     setStatus(app, "Pasted on all channels.");
-  } else if (selector >= 2 && !app.clipboard.empty()) {
-    Pattern* p = currentPatternOf(app, selector - 2);
+  } else if (selector.isChannel() && !app.editing.clipboard.empty()) {
+    Pattern* p = currentPatternOf(app, selector.channelIndex());
     if (p != nullptr) {
-      *p = app.clipboard.front();
-      setStatus(app, "Pasted on: C" + std::to_string(selector - 2));
+      *p = app.editing.clipboard.front();
+      setStatus(app, "Pasted on: C" + std::to_string(selector.channelIndex()));
     }
   }
-  compose(app, 0);
+  compose(app, ScreenMode::Grid);
 }
 
 void deleteChannel(App& app) {
-  const int32_t d = app.deleteCursor;
-  app.deleteSelectorOpen = false;
-  app.deleteCursor = 0;
+  const int32_t d = app.lines.deleteCursor;
+  app.lines.deleteSelector = false;
+  app.lines.deleteCursor = 0;
   if (!app.song.hasChannel(d)) return;
   setStatus(app, "Channel " + std::to_string(d) + " deleted");
   // The channel's patterns (megabytes in a long song) are freed after the
@@ -148,29 +151,29 @@ void deleteChannel(App& app) {
   app.audio.unlock();
   // A level selection could name a channel that moved or no longer exists.
   deselect(app);
-  app.firstVisibleChannel = 0;
-  compose(app, 0);
+  app.screens.firstVisibleChannel = 0;
+  compose(app, ScreenMode::Grid);
 }
 
 void nextRandomTarget(App& app) {
   const uint32_t n = static_cast<uint32_t>(app.song.channels.size());
   if (n == 0) {
-    app.randomTarget = -1;
+    app.editing.randomTarget = -1;
     return;
   }
-  uint32_t old = static_cast<uint32_t>(app.randomTarget);
+  uint32_t old = static_cast<uint32_t>(app.editing.randomTarget);
   if (old > n) old = 0xFFFFFFFFu;
   const uint32_t next = (old + 1u) % n;
-  app.randomTarget = (old == n - 1 && next == 0) ? -1 : static_cast<int32_t>(next);
+  app.editing.randomTarget = (old == n - 1 && next == 0) ? -1 : static_cast<int32_t>(next);
 }
 
 void nextRandomKind(App& app) {
   // The randomizer only writes kinds that sound: empty steps would erase and
   // note-offs silence the pattern, so the cycle passes over both.
-  int32_t k = (app.randomKind + 1) % STEP_KIND_COUNT;
+  int32_t k = (app.editing.randomKind + 1) % STEP_KIND_COUNT;
   if (k == Empty) k = Note;
   if (stopsNote(k)) k = Reverse;
-  app.randomKind = k;
+  app.editing.randomKind = k;
 }
 
 void randomizePattern(App& app) {
@@ -179,18 +182,18 @@ void randomizePattern(App& app) {
     setStatus(app, "No pattern to randomize.");
     return;
   }
-  if (app.randomTarget == -1) {
+  if (app.editing.randomTarget == -1) {
     for (int32_t c = 0; c < n; ++c) {
       Pattern* p = currentPatternOf(app, c);
       for (int32_t s = 0; s < STEPS_PER_PATTERN; ++s) {
         const int r = std::rand();
-        if ((s * c + r % 5) % 2 == 1 && p != nullptr) (*p)[s].kind = app.randomKind;
+        if ((s * c + r % 5) % 2 == 1 && p != nullptr) (*p)[s].kind = app.editing.randomKind;
       }
     }
     setStatus(app, "Pattern randomized!");
     return;
   }
-  const int32_t t = app.randomTarget;
+  const int32_t t = app.editing.randomTarget;
   Pattern* p = currentPatternOf(app, t);
   if (p == nullptr) {
     // The target channel was deleted since it was chosen.
@@ -199,7 +202,7 @@ void randomizePattern(App& app) {
   }
   for (int32_t s = 0; s < STEPS_PER_PATTERN; ++s) {
     const int r = std::rand();
-    if ((t * s + r % 5) % 2 == 1) (*p)[s].kind = app.randomKind;
+    if ((t * s + r % 5) % 2 == 1) (*p)[s].kind = app.editing.randomKind;
   }
   setStatus(app, "C" + std::to_string(t) + ": randomized!");
 }

@@ -34,7 +34,7 @@ RowHit hitRow(const App& app, int32_t r) {
     hit.part = RowPart::Mute;
   } else {
     // Neighbouring cell areas share their edge column: the left cell wins.
-    hit.step = columnAt(ControlId::StepCells, r, app.pointerX, app.pointerY);
+    hit.step = columnAt(ControlId::StepCells, r, app.pointer.x, app.pointer.y);
     if (hit.step >= 0) hit.part = RowPart::Cell;
   }
   return hit;
@@ -50,40 +50,40 @@ int32_t cellKind(const App& app, int32_t c, int32_t s) {
 void selectLevel(App& app, int32_t* which, int32_t c) {
   deselect(app);
   *which = c;
-  compose(app, 0);
+  compose(app, ScreenMode::Grid);
 }
 
 void topBar(App& app) {
   const bool channels = app.song.channelCount() > 0;
   if (pointerIn(app, clickArea(ControlId::NewChannel))) {
-    app.sampleBrowserOpen = !app.sampleBrowserOpen;
+    app.lines.sampleBrowser = !app.lines.sampleBrowser;
     resetMarquee(app);
     deselect(app);
   } else if (channels && pointerIn(app, clickArea(ControlId::DeleteChannel))) {
-    app.deleteSelectorOpen = !app.deleteSelectorOpen;
+    app.lines.deleteSelector = !app.lines.deleteSelector;
     deselect(app);
   } else if (pointerIn(app, clickArea(ControlId::SaveSong))) {
-    app.filenameKeyboardOpen = !app.filenameKeyboardOpen;
+    app.screens.filenameKeyboard = !app.screens.filenameKeyboard;
     deselect(app);
-    compose(app, 1);
+    compose(app, ScreenMode::Menu);
   } else if (pointerIn(app, clickArea(ControlId::LoadSong))) {
-    app.songBrowserOpen = !app.songBrowserOpen;
+    app.lines.songBrowser = !app.lines.songBrowser;
     deselect(app);
   } else if (pointerIn(app, clickArea(ControlId::NewSong))) {
-    app.newSongQuestion = !app.newSongQuestion;
+    app.lines.newSongQuestion = !app.lines.newSongQuestion;
     deselect(app);
   } else {
-    const int32_t column = columnAt(ControlId::StepTools, 0, app.pointerX, app.pointerY);
+    const int32_t column = columnAt(ControlId::StepTools, 0, app.pointer.x, app.pointer.y);
     if (column >= 0) {
       selectTool(app, static_cast<StepTool>(static_cast<int32_t>(FIRST_PART_TOOL) + column));
-      compose(app, 0);
+      compose(app, ScreenMode::Grid);
       deselect(app);
       return;
     }
     if (pointerIn(app, clickArea(ControlId::HeaderStrip))) {
       deselect(app);
-      compose(app, 0);
-      app.quitPending = false;
+      compose(app, ScreenMode::Grid);
+      app.screens.quitPending = false;
     }
   }
 }
@@ -98,138 +98,138 @@ void gridClick(App& app, bool bForm) {
   int32_t cellChannel = -1;
   int32_t cellStep = -1;
   for (int32_t r = 0; r < GRID_ROWS; ++r) {
-    const int32_t c = app.firstVisibleChannel + r;
+    const int32_t c = app.screens.firstVisibleChannel + r;
     if (c < 0 || c >= app.song.channelCount()) continue;
     const bool muted = app.song.channels[static_cast<size_t>(c)].muted != 0;
     const RowHit hit = hitRow(app, r);
     if (!muted && hit.part == RowPart::Volume) {
-      selectLevel(app, &app.adjustVolume, c);
+      selectLevel(app, &app.levels.volume, c);
       break;
     }
     if (!muted && hit.part == RowPart::Left) {
-      selectLevel(app, &app.adjustLeft, c);
+      selectLevel(app, &app.levels.left, c);
       break;
     }
     if (!muted && hit.part == RowPart::Right) {
-      selectLevel(app, &app.adjustRight, c);
+      selectLevel(app, &app.levels.right, c);
       break;
     }
     if (bForm && hit.part == RowPart::Mute) {
       toggleChannelMute(app, c);
       deselect(app);
-      compose(app, 0);
+      compose(app, ScreenMode::Grid);
       break;
     }
     deselect(app);
     if (bForm && hit.part == RowPart::Cell) {
       cellChannel = c;
       cellStep = hit.step;
-      if (app.paintArmed) app.paintKind = toggleKind(app.stepTool, cellKind(app, c, hit.step));
+      if (app.painting.armed) app.painting.kind = toggleKind(app.editing.stepTool, cellKind(app, c, hit.step));
       break;
     }
   }
 
-  if (bForm && app.stepTool == StepTool::Eraser) app.paintKind = 0;
+  if (bForm && app.editing.stepTool == StepTool::Eraser) app.painting.kind = 0;
 
   if (app.song.channelCount() > 0 && pointerIn(app, clickArea(ControlId::Eraser))) {
     selectTool(app, StepTool::Eraser);
     deselect(app);
-    app.paintKind = 0;  // a drag that starts on the button erases
-    compose(app, 0);
+    app.painting.kind = 0;  // a drag that starts on the button erases
+    compose(app, ScreenMode::Grid);
   }
 
   if (bForm && cellChannel >= 0) {
-    writeStep(app, cellChannel, cellStep, app.paintKind);
-    compose(app, 0);
+    writeStep(app, cellChannel, cellStep, app.painting.kind);
+    compose(app, ScreenMode::Grid);
   }
 }
 
 void heldButtonCheck(App& app) {
   const uint8_t buttons = app.seams.mouseButtons();
   if (buttons == 0 && app.pass.sinceArm >= REARM_MS) {
-    app.lastArm = app.pass.now;
-    app.paintArmed = true;
+    app.painting.lastArm = app.pass.now;
+    app.painting.armed = true;
   }
-  if (app.screenMode != 0 || (buttons & SDL_BUTTON_LMASK) == 0) return;
+  if (app.screens.mode != ScreenMode::Grid || (buttons & SDL_BUTTON_LMASK) == 0) return;
 
   int32_t cellChannel = -1;
   int32_t cellStep = -1;
   for (int32_t r = 0; r < GRID_ROWS; ++r) {
-    const int32_t c = app.firstVisibleChannel + r;
+    const int32_t c = app.screens.firstVisibleChannel + r;
     if (c < 0 || c >= app.song.channelCount()) continue;
     const RowHit hit = hitRow(app, r);
     if (hit.part == RowPart::Mute) {
-      if (app.paintArmed) {
+      if (app.painting.armed) {
         toggleChannelMute(app, c);
         deselect(app);
-        compose(app, 0);
+        compose(app, ScreenMode::Grid);
       }
       break;
     }
     if (hit.part == RowPart::Cell) {
       deselect(app);
-      if (app.paintArmed) app.paintKind = toggleKind(app.stepTool, cellKind(app, c, hit.step));
+      if (app.painting.armed) app.painting.kind = toggleKind(app.editing.stepTool, cellKind(app, c, hit.step));
       cellChannel = c;
       cellStep = hit.step;
       break;
     }
   }
   if (cellChannel >= 0) {
-    writeStep(app, cellChannel, cellStep, app.paintKind);
-    compose(app, 0);
+    writeStep(app, cellChannel, cellStep, app.painting.kind);
+    compose(app, ScreenMode::Grid);
   }
-  app.paintArmed = false;
+  app.painting.armed = false;
 }
 
 void menuClick(App& app) {
-  app.configRow = -1;
+  app.screens.configRow = -1;
   for (int32_t i = 0; i <= control(ControlId::ConfigRows).rows; ++i) {
     // The randomizer's row comes after the six setting rows.
     const Area row = i < control(ControlId::ConfigRows).rows ? clickArea(ControlId::ConfigRows, 0, i)
                                                              : clickArea(ControlId::RandomizeRow);
     if (!pointerIn(app, row)) continue;
-    app.configRow = i;
+    app.screens.configRow = i;
     switch (i) {
       case 2:
         app.transport.loopPattern = !app.transport.loopPattern;
         app.transport.loopSong = false;
-        app.configRow = -1;
+        app.screens.configRow = -1;
         break;
       case 3:
         app.transport.loopSong = !app.transport.loopSong;
         app.transport.loopPattern = false;
-        app.configRow = -1;
+        app.screens.configRow = -1;
         break;
       case 4:
         app.settings.softClipping = app.settings.softClipping == 1 ? 0 : 1;
         app.audio.softClipping.store(app.settings.softClipping);
-        app.configRow = -1;
+        app.screens.configRow = -1;
         break;
       case 5:
         if (!app.song.channels.empty()) toggleMuteAll(app);
-        app.configRow = -1;
+        app.screens.configRow = -1;
         break;
       case 6:
-        app.configRow = -1;
+        app.screens.configRow = -1;
         break;
       default:
         break;  // rows 0 and 1: selected for the volume keys
     }
     break;
   }
-  compose(app, 1);
+  compose(app, ScreenMode::Menu);
 
   if (pointerIn(app, clickArea(ControlId::RandomTarget))) {
     nextRandomTarget(app);
-    compose(app, 1);
+    compose(app, ScreenMode::Menu);
   } else if (pointerIn(app, clickArea(ControlId::RandomKind))) {
     nextRandomKind(app);
-    compose(app, 1);
+    compose(app, ScreenMode::Menu);
   } else if (pointerIn(app, clickArea(ControlId::Randomize))) {
     randomizePattern(app);
-    app.configRow = -1;
-    app.screenMode = 0;
-    compose(app, 0);
+    app.screens.configRow = -1;
+    app.screens.mode = ScreenMode::Grid;
+    compose(app, ScreenMode::Grid);
   }
 
   if (pointerIn(app, clickArea(ControlId::SaveConfiguration))) {
@@ -237,8 +237,8 @@ void menuClick(App& app) {
       setStatus(app, "Configuration saved!");
     else
       setStatus(app, "Error while saving configuration.");
-    app.screenMode = 0;
-    compose(app, 0);
+    app.screens.mode = ScreenMode::Grid;
+    compose(app, ScreenMode::Grid);
   }
 }
 

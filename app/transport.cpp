@@ -19,8 +19,6 @@ void runDueStep(App& app) {
   auto& channels = app.song.channels;
   for (size_t i = 0; i < channels.size(); ++i) {
     const Channel& channel = channels[i];
-    t.actionChannelId = channel.id;
-    t.actionChannelIndex = static_cast<int32_t>(i);
     // A pattern the channel lacks (or a voice it cannot have) plays nothing
     // rather than reading out of bounds.
     if (!hasVoice(channel) || t.currentPattern < 0 ||
@@ -70,7 +68,7 @@ void clockStage(App& app) {
     app.audio.unlock();
   }
   if (!t.playing) return;
-  if (app.screenMode == 0) {
+  if (app.screens.mode == ScreenMode::Grid) {
     if (!app.song.channels.empty()) drawPlayhead(*app.screen, t.currentStep);
   } else {
     drawLatency(*app.screen, t.latency);
@@ -122,12 +120,12 @@ void songLengthDown(App& app) {
   app.transport.latency = 0;
   app.song.shrinkLastPattern();
   app.transport.playing = false;
-  compose(app, 1);
+  compose(app, ScreenMode::Menu);
 }
 
 void songLengthUp(App& app) {
   app.song.growLastPattern();
-  compose(app, 1);
+  compose(app, ScreenMode::Menu);
 }
 
 }  // namespace quorvel

@@ -14,8 +14,6 @@ namespace {
 // pointer is set before SDL_OpenAudio starts the audio thread.
 AudioEngine* activeEngine = nullptr;
 
-constexpr int32_t FRAME_BYTES = 4;
-
 SDL_AudioSpec requestedSpec() {
   SDL_AudioSpec audioSpec{};
   audioSpec.freq = 44100;

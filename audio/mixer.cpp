@@ -12,8 +12,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr int32_t FRAME_BYTES = 4;
-
 int32_t clampShift(int32_t softClipping) { return std::clamp(softClipping, 0, 31); }
 
 // Gains are 0..254 in any song the reader accepts; anything wider is held to

@@ -53,9 +53,25 @@ constexpr const char* KEY_TEXT =
     "a b c d e f g h i j k l m n o p q r s\n\nt u v w x y z - _ .   backspace clear\n\n"
     "0 1 2 3 4 5 6 7 8 9\n\nFilename: ";
 
-const Song& emptySong() {
-  static const Song song;
-  return song;
+// The view's parts, with defaults for those it leaves out.
+struct Shown {
+  const Song& song;
+  const Transport& transport;
+  const Screens& screens;
+  const LevelSelection& levels;
+  const Editing& editing;
+  const Settings& settings;
+};
+
+template <typename T>
+const T& orDefault(const T* part) {
+  static const T fallback{};
+  return part ? *part : fallback;
+}
+
+Shown resolve(const View& view) {
+  return {orDefault(view.song),    orDefault(view.transport), orDefault(view.screens),
+          orDefault(view.levels),  orDefault(view.editing),   orDefault(view.settings)};
 }
 
 class Painter {
@@ -83,15 +99,15 @@ class Painter {
   SDL_Surface* target_;
 };
 
-void drawHeader(Painter& p, const View& view, const Song& song, char (&buffer)[255]) {
+void drawHeader(Painter& p, const Shown& v, const Song& song, char (&buffer)[255]) {
   const bool hasChannels = !song.channels.empty();
   if (hasChannels) p.framed(drawnRect(ControlId::Eraser), ERASER, ERASER);
 
   for (ControlId button : {ControlId::NewChannel, ControlId::DeleteChannel, ControlId::SaveSong, ControlId::LoadSong})
     p.framed(drawnRect(button), BUTTON_FACE, GREEN);
 
-  const int selected = static_cast<int>(view.stepTool);
-  if (view.stepTool == StepTool::Eraser || toolPart(view.stepTool) != PART_NONE) {
+  const int selected = static_cast<int>(v.editing.stepTool);
+  if (v.editing.stepTool == StepTool::Eraser || toolPart(v.editing.stepTool) != PART_NONE) {
     for (int t = static_cast<int>(FIRST_PART_TOOL); t <= static_cast<int>(LAST_PART_TOOL); ++t) {
       const StepTool tool = static_cast<StepTool>(t);
       Rect r = drawnRect(ControlId::StepTools, t - static_cast<int>(FIRST_PART_TOOL));
@@ -99,14 +115,14 @@ void drawHeader(Painter& p, const View& view, const Song& song, char (&buffer)[2
       // selected, a shift every screen of this program has shown; it is kept
       // so that the screens stay the ones players know.
       if (tool == StepTool::Note && selected != static_cast<int>(StepTool::Note) &&
-          view.stepTool != StepTool::Eraser)
+          v.editing.stepTool != StepTool::Eraser)
         r.x += 1;
       const Rgb colour = partColour(toolPart(tool));
       if (t != selected) {
         p.box(r.x, r.y, r.w, r.h, colour);
       } else if (tool == StepTool::Offset) {
         // The selected offset square widens to hold its percentage.
-        const int percent = view.offsetPercent;
+        const int percent = v.editing.offsetPercent;
         r.w = percent <= 9 ? 14 : (percent <= 99 ? 18 : 26);
         p.framed(r, colour, GREEN);
         p.text(formatLine(buffer, charsToEdge(r.x + 1), "%i", percent), r.x + 1, r.y + 3);
@@ -137,10 +153,10 @@ void drawKind(Painter& p, int32_t kind, int x, int y, int size) {
   }
 }
 
-void drawRows(Painter& p, const View& view, const Song& song, char (&buffer)[255]) {
+void drawRows(Painter& p, const Shown& v, const Song& song, char (&buffer)[255]) {
   const int32_t channelCount = song.channelCount();
   for (int i = 0; i < GRID_ROWS; ++i) {
-    const int32_t c = view.firstVisibleChannel + i;
+    const int32_t c = v.screens.firstVisibleChannel + i;
     if (c >= channelCount) break;
     if (c < 0) continue;
     const Channel& channel = song.channels[static_cast<size_t>(c)];
@@ -158,9 +174,9 @@ void drawRows(Painter& p, const View& view, const Song& song, char (&buffer)[255
       const char* format;
       int32_t value;
       bool selected;
-    } levels[] = {{ControlId::VolumeLevel, "V:%i", channel.volume, c == view.adjustVolume},
-                  {ControlId::LeftLevel, "L:%i", channel.left, c == view.adjustLeft},
-                  {ControlId::RightLevel, "R:%i", channel.right, c == view.adjustRight}};
+    } levels[] = {{ControlId::VolumeLevel, "V:%i", channel.volume, c == v.levels.volume},
+                  {ControlId::LeftLevel, "L:%i", channel.left, c == v.levels.left},
+                  {ControlId::RightLevel, "R:%i", channel.right, c == v.levels.right}};
     for (const auto& level : levels) {
       const Rect r = drawnRect(level.id, 0, i);
       p.text(formatLine(buffer, charsToEdge(r.x), level.format, level.value), r.x, r.y,
@@ -172,14 +188,14 @@ void drawRows(Painter& p, const View& view, const Song& song, char (&buffer)[255
     if (channel.muted != 0) p.box(mute.x + 1, mute.y + 1, mute.w - 2, mute.h - 2, MUTE_MARK);
 
     const bool hasPattern =
-        view.currentPattern >= 0 && static_cast<size_t>(view.currentPattern) < channel.patterns.size();
+        v.transport.currentPattern >= 0 && static_cast<size_t>(v.transport.currentPattern) < channel.patterns.size();
     for (int k = 0; k < STEPS_PER_PATTERN; ++k) {
       const Rect cell = drawnRect(ControlId::StepCells, k, i);
       const int x = cell.x + 1;
       const bool onBeat = song.linesPerBeat > 0 && k % song.linesPerBeat == 0;
       p.outline(cell.x, cell.y, cell.w, cell.h, onBeat ? BRIGHT_RED : WHITE);
       if (!hasPattern) continue;
-      const int32_t kind = channel.patterns[static_cast<size_t>(view.currentPattern)][k].kind;
+      const int32_t kind = channel.patterns[static_cast<size_t>(v.transport.currentPattern)][k].kind;
       if (kind == Empty) {
         p.outline(x, y, 10, 10, BLACK);
       } else {
@@ -190,18 +206,19 @@ void drawRows(Painter& p, const View& view, const Song& song, char (&buffer)[255
 }
 
 const char* onOff(int32_t flag) { return flag == 1 ? "on" : "off"; }
+const char* onOff(bool flag) { return flag ? "on" : "off"; }
 
-void drawPanel(Painter& p, const View& view, const Song& song, char (&buffer)[255]) {
+void drawPanel(Painter& p, const Shown& v, const Song& song, char (&buffer)[255]) {
   const Rect panel = drawnRect(ControlId::Panel);
   p.fill(panel.x, panel.y, panel.w, panel.h, BUTTON_FACE);
   for (int i = 0; i < control(ControlId::ConfigRows).rows; ++i) {
-    p.framed(drawnRect(ControlId::ConfigRows, 0, i), PANEL_BOX, i == view.configRow ? BRIGHT_RED : GREEN);
+    p.framed(drawnRect(ControlId::ConfigRows, 0, i), PANEL_BOX, i == v.screens.configRow ? BRIGHT_RED : GREEN);
   }
   p.framed(drawnRect(ControlId::RandomTarget), PANEL_BOX, GREEN);
 
   const Rect kind = drawnRect(ControlId::RandomKind);
   // Only kinds the randomizer can write show; a note-off never is one.
-  if (!stopsNote(view.randomKind)) drawKind(p, view.randomKind, kind.x, kind.y, kind.w);
+  if (!stopsNote(v.editing.randomKind)) drawKind(p, v.editing.randomKind, kind.x, kind.y, kind.w);
 
   p.framed(drawnRect(ControlId::Randomize), PANEL_BOX, GREEN);
 
@@ -214,14 +231,14 @@ void drawPanel(Painter& p, const View& view, const Song& song, char (&buffer)[25
          4, 100);
 
   const int32_t patterns = song.lastPattern + 1;
-  if (view.randomTarget == -1) {
+  if (v.editing.randomTarget == -1) {
     formatLine(buffer, WHOLE_BUFFER, "%i\n\n%i pattern\n\n%s\n\n%s\n\n%s\n\n%s\n\nC:All",
-               view.globalVolume, patterns, onOff(view.loopPattern), onOff(view.loopSong),
-               onOff(view.softClipping), onOff(view.muteAll));
+               v.settings.globalVolume, patterns, onOff(v.transport.loopPattern), onOff(v.transport.loopSong),
+               onOff(v.settings.softClipping), onOff(v.editing.muteAll));
   } else {
     formatLine(buffer, WHOLE_BUFFER, "%i\n\n%i pattern\n\n%s\n\n%s\n\n%s\n\n%s\n\nC:%i",
-               view.globalVolume, patterns, onOff(view.loopPattern), onOff(view.loopSong),
-               onOff(view.softClipping), onOff(view.muteAll), view.randomTarget);
+               v.settings.globalVolume, patterns, onOff(v.transport.loopPattern), onOff(v.transport.loopSong),
+               onOff(v.settings.softClipping), onOff(v.editing.muteAll), v.editing.randomTarget);
   }
   p.text(buffer, 214, 116);
 
@@ -285,9 +302,10 @@ RunningTime songRunningTime(int32_t bpm, int32_t lastPattern) {
 }
 
 void composeScreen(Screen& screen, SDL_Surface* backBuffer, SDL_Surface* backgroundPicture,
-                   const View& view, int32_t mode) {
+                   const View& view, ScreenMode mode) {
   if (!backBuffer) return;
-  const Song& song = view.song ? *view.song : emptySong();
+  const Shown v = resolve(view);
+  const Song& song = v.song;
   char buffer[255];
   Painter p(screen, backBuffer);
 
@@ -297,23 +315,24 @@ void composeScreen(Screen& screen, SDL_Surface* backBuffer, SDL_Surface* backgro
     SDL_FillRect(backBuffer, nullptr, SDL_MapRGB(backBuffer->format, 0, 0, 0));
   }
 
-  if (mode == 0) {
-    drawHeader(p, view, song, buffer);
-    drawRows(p, view, song, buffer);
-  } else if (mode == 1) {
-    if (view.filenameKeyboardOpen) {
+  if (mode == ScreenMode::Grid) {
+    drawHeader(p, v, song, buffer);
+    drawRows(p, v, song, buffer);
+  } else if (mode == ScreenMode::Menu) {
+    if (v.screens.filenameKeyboard) {
       drawKeyboard(p, song, buffer);
     } else {
-      drawPanel(p, view, song, buffer);
+      drawPanel(p, v, song, buffer);
     }
   }
 }
 
 void drawInformationLine(Screen& screen, const View& view) {
-  const Song& song = view.song ? *view.song : emptySong();
+  const Shown v = resolve(view);
+  const Song& song = v.song;
   char buffer[255];
-  screen.text(formatLine(buffer, charsToEdge(92), "Pat:%i-16th:%i-LPB:%i-BPM:%i", view.currentPattern,
-                         view.currentStep, song.linesPerBeat, song.bpm),
+  screen.text(formatLine(buffer, charsToEdge(92), "Pat:%i-16th:%i-LPB:%i-BPM:%i", v.transport.currentPattern,
+                         v.transport.currentStep, song.linesPerBeat, song.bpm),
               92, 10);
 }
 

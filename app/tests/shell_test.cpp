@@ -34,9 +34,9 @@ TEST(ShellOrder, StartUpAndShutdownCallThePlatformAtTheRightMoments) {
       EXPECT_TRUE(app.audio.isOpen);
       ASSERT_NE(app.screen, nullptr);
       EXPECT_NE(app.backBuffer, nullptr);
-      EXPECT_EQ(app.sampleBrowser.entries.size(), 1u);  // listings made before
-      EXPECT_EQ(app.pointerX, 160);
-      EXPECT_EQ(app.pointerY, 120);
+      EXPECT_EQ(app.browsers.samples.entries.size(), 1u);  // listings made before
+      EXPECT_EQ(app.pointer.x, 160);
+      EXPECT_EQ(app.pointer.y, 120);
     } else if (call == "unloadMmuhack") {
       EXPECT_NE(app.backBuffer, nullptr);  // first thing of shutdown
       EXPECT_TRUE(app.audio.isOpen);
@@ -56,7 +56,7 @@ TEST(ShellOrder, StartUpAndShutdownCallThePlatformAtTheRightMoments) {
   ASSERT_TRUE(started);
   EXPECT_EQ(app.audio.song, &app.song);
   EXPECT_TRUE(app.running);
-  EXPECT_FALSE(app.quitPending);
+  EXPECT_FALSE(app.screens.quitPending);
   app.song.sampleBank.append(std::make_unique<Sample>("samples/kick.wav"));
   app.song.addChannel(0);
   shutDown(app);
@@ -215,7 +215,7 @@ TEST_F(ShellPass, QuietPassShowsTheBackBufferAndWarpsThePointer) {
     for (int x : {5, 150, 300}) EXPECT_EQ(videoPixel(x, y), backPixel(x, y)) << x << "," << y;
   }
   EXPECT_TRUE(videoShowsText("Pat:0-16th:0-LPB:4-BPM:120", 92, 10));
-  app->pointerX = -3;  // the program does not clamp; SDL gets 16-bit values
+  app->pointer.x = -3;  // the program does not clamp; SDL gets 16-bit values
   runPasses(1);
   EXPECT_EQ(seams.warps.back().first, uint16_t(-3));
 }
@@ -228,8 +228,8 @@ TEST_F(ShellPass, MouseMotionIsNotWarpedBackAndTheDpadStillWarps) {
   seams.pushMotion(16, 29);
   runPasses(3);
   EXPECT_EQ(seams.warps.size(), warpsBefore);
-  EXPECT_EQ(app->pointerX, 16);
-  EXPECT_EQ(app->pointerY, 29);
+  EXPECT_EQ(app->pointer.x, 16);
+  EXPECT_EQ(app->pointer.y, 29);
   seams.held = {BTN_RIGHT};
   runPasses(2);
   ASSERT_GT(seams.warps.size(), warpsBefore);
@@ -244,14 +244,14 @@ TEST_F(ShellPass, SoftClippingReachesTheMixerOnTheNextPass) {
 
 TEST_F(ShellPass, StartXStartAsksAgain) {
   pressButton(BTN_START);
-  EXPECT_TRUE(app->quitPending);
+  EXPECT_TRUE(app->screens.quitPending);
   EXPECT_TRUE(videoShowsText("Quit? (START to confirm, X to deny)", 2, 229));
   pressButton(BTN_X);
-  EXPECT_FALSE(app->quitPending);
+  EXPECT_FALSE(app->screens.quitPending);
   runPasses(1);
   EXPECT_FALSE(videoShowsText("Quit? (START to confirm, X to deny)", 2, 229));
   pressButton(BTN_START);
-  EXPECT_TRUE(app->quitPending);
+  EXPECT_TRUE(app->screens.quitPending);
   EXPECT_TRUE(app->running);
   pressButton(BTN_START);
   EXPECT_FALSE(app->running);
