@@ -76,7 +76,7 @@ void resetMarquee(App& app) {
 
 bool startUp(App& app, int* exitStatus) {
   *exitStatus = 0;
-  if (!readConfig(CONFIG_FILE, app.settings, std::cerr)) return false;
+  if (!readConfig(CONFIG_FILE, app.settings, *app.errors)) return false;
   app.platform.setMixerVolume(app.settings.globalVolume, app.settings.globalVolume);
   std::srand(static_cast<unsigned>(std::time(nullptr)));
 
@@ -103,7 +103,7 @@ bool startUp(App& app, int* exitStatus) {
     app.backgroundPicture = SDL_DisplayFormat(loaded);
     SDL_FreeSurface(loaded);
   } else {
-    std::fprintf(stderr, "warning: cannot load data/gui/background.bmp, using a black background\n");
+    *app.errors << "warning: cannot load data/gui/background.bmp, using a black background" << std::endl;
   }
 
   app.screen->showCursor(true);
@@ -216,8 +216,9 @@ void shutDown(App& app) {
   app.platform.startSystemMenu();
 }
 
-int runProgram(Seams& seams, Platform& platform) {
+int runProgram(Seams& seams, Platform& platform, std::ostream& errors) {
   App app(seams, platform);
+  app.errors = &errors;
   int status = 0;
   if (!startUp(app, &status)) return status;
   mainLoop(app);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,6 +123,9 @@ struct App {
 
   // Where the step trace goes (one line per played step).
   FILE* trace = stdout;
+  // Where start-up reports what is wrong (the configuration file, the
+  // background picture).
+  std::ostream* errors = &std::cerr;
 };
 
 // ---- shell (app.cpp) ----
@@ -133,7 +137,7 @@ void runPass(App& app);
 // Shutdown in the documented order (system menu last).
 void shutDown(App& app);
 // Whole program: start-up, loop, shutdown. Returns the exit status.
-int runProgram(Seams& seams, Platform& platform);
+int runProgram(Seams& seams, Platform& platform, std::ostream& errors = std::cerr);
 // Passes until `running` is false, paced by paceLoop between them.
 void mainLoop(App& app);
 // Pass period of the loop when nothing is due: 100 passes a second. The

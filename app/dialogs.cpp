@@ -93,6 +93,7 @@ void saveSong(App& app) {
     setStatus(app, "\"" + path + "\" saved.");
     app.browsers.songEntries = listSongDirectory();
   } else {
+    // Wording and spelling as players have always seen them.
     setStatus(app, "Error occured while saving \"" + fileName + "\"");
   }
   closeSaveDialog(app);

@@ -94,6 +94,9 @@ void volumeKey(App& app, int32_t delta) {
   }
 }
 
+// B serves the first open line in this order, which is not the order the
+// lines are drawn in (messages.cpp): players rely on which line a press of B
+// serves while more than one is open, so the order stays as it always was.
 void buttonB(App& app) {
   if (app.lines.sampleBrowser) {
     confirmSampleEntry(app);

@@ -8,6 +8,9 @@ namespace quorvel {
 
 namespace {
 
+// Below 5 BPM a step would last over three seconds. There is no ceiling but
+// the integer's: a song may have been saved with any tempo, and past 15000
+// BPM the clock simply plays a step on every pass.
 constexpr int32_t MIN_BPM = 5;
 
 bool hasVoice(const Channel& channel) { return channel.id >= 0 && channel.id < VOICE_COUNT; }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "app/tests/test_support.h"
 
@@ -50,9 +51,9 @@ TEST(ShellOrder, StartUpAndShutdownCallThePlatformAtTheRightMoments) {
   };
 
   int status = -1;
-  testing::internal::CaptureStderr();  // the missing background picture
+  std::ostringstream errors;  // the missing background picture
+  app.errors = &errors;
   bool started = startUp(app, &status);
-  testing::internal::GetCapturedStderr();
   ASSERT_TRUE(started);
   EXPECT_EQ(app.audio.song, &app.song);
   EXPECT_TRUE(app.running);
@@ -81,9 +82,9 @@ TEST_P(ShellConfig, BadConfigurationEndsWithStatusZeroBeforeSdl) {
   if (GetParam().content) folder.writeFile("quorvel.conf", GetParam().content);
   FakeSeams seams;
   RecordingPlatform platform;
-  testing::internal::CaptureStderr();
-  int status = runProgram(seams, platform);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::ostringstream errors;
+  int status = runProgram(seams, platform, errors);
+  const std::string err = errors.str();
   EXPECT_EQ(status, 0);
   EXPECT_EQ(err, std::string(GetParam().error) + "\n");
   EXPECT_TRUE(platform.calls.empty());
@@ -134,9 +135,8 @@ TEST_P(ShellRun, EndsThroughTheNormalShutdown) {
   for (int b : GetParam().buttons) seams.pushButton(b);
   if (GetParam().quitEvent) seams.pushQuit();
   RecordingPlatform platform;
-  testing::internal::CaptureStderr();  // the background warning
-  int status = runProgram(seams, platform);
-  testing::internal::GetCapturedStderr();
+  std::ostringstream errors;  // the background warning
+  int status = runProgram(seams, platform, errors);
   EXPECT_EQ(status, 0);
   EXPECT_THAT(platform.calls,
               ElementsAre("setMixerVolume", "loadMmuhack", "unloadMmuhack", "startSystemMenu"));
@@ -154,10 +154,11 @@ TEST(ShellBackground, MissingPictureWarnsOnceAndComposesOnBlack) {
   FakeSeams seams;
   RecordingPlatform platform;
   App app(seams, platform);
-  testing::internal::CaptureStderr();
+  std::ostringstream errors;
+  app.errors = &errors;
   int status = -1;
   ASSERT_TRUE(startUp(app, &status));
-  std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = errors.str();
   EXPECT_EQ(app.backgroundPicture, nullptr);
   EXPECT_THAT(err, HasSubstr("background"));
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
@@ -195,13 +196,16 @@ TEST(ShellPlatform, MixerWordPacksLeftLowAndRightHigh) {
   }
 }
 
+// The handheld's menu start changes into its folder and replaces the
+// process; the desktop's calls return and leave the process where it was.
 TEST(ShellPlatform, DesktopPlatformDoesNothing) {
   auto platform = makePlatform();
+  const std::filesystem::path before = std::filesystem::current_path();
   platform->setMixerVolume(10, 10);
   platform->loadMmuhack();
   platform->unloadMmuhack();
   platform->startSystemMenu();  // returns: no menu on the desktop
-  SUCCEED();
+  EXPECT_EQ(std::filesystem::current_path(), before);
 }
 
 class ShellPass : public AppFixture {};

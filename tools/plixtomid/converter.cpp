@@ -123,7 +123,9 @@ int runPlixToMid(int argc, const char* const* argv, std::ostream& out) {
     out << "Can't open the .plix file.\n";
     return -1;
   }
-  // The warning belongs to the header: a file refused further on still gets it.
+  // The warning belongs to the header: a file refused further on still gets
+  // it. The messages are kept word for word, spelling included: scripts
+  // around the tool match them.
   if (result.version != SONG_FILE_VERSION) {
     out << "WARNING: Versions do not match, possible crach can occur.\n";
   }
