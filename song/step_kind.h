@@ -74,7 +74,9 @@ constexpr const StepKindTraits& stepKindTraits(int32_t kind) {
   return STEP_KINDS[static_cast<size_t>(isStepKind(kind) ? kind : Empty)];
 }
 
-constexpr bool hasPart(int32_t kind, KindPart part) { return (stepKindTraits(kind).parts & part) != 0; }
+constexpr bool hasPart(int32_t kind, KindPart part) {
+  return (stepKindTraits(kind).parts & part) != 0;
+}
 constexpr bool startsNote(int32_t kind) { return hasPart(kind, PART_NOTE); }
 constexpr bool stopsNote(int32_t kind) { return hasPart(kind, PART_STOP); }
 
@@ -98,7 +100,8 @@ constexpr StepTool LAST_PART_TOOL = StepTool::Offset;
 // The part a tool toggles (none for the eraser).
 constexpr KindPart toolPart(StepTool tool) {
   const int32_t t = static_cast<int32_t>(tool);
-  if (t < static_cast<int32_t>(FIRST_PART_TOOL) || t > static_cast<int32_t>(LAST_PART_TOOL)) return PART_NONE;
+  if (t < static_cast<int32_t>(FIRST_PART_TOOL) || t > static_cast<int32_t>(LAST_PART_TOOL))
+    return PART_NONE;
   return static_cast<KindPart>(STEP_KINDS[static_cast<size_t>(t)].parts);
 }
 

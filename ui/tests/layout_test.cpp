@@ -12,9 +12,9 @@ namespace {
 // and the row below it. The controls named here have areas of their own, each
 // explained where the table lists it.
 TEST(Layout, ClickableAreasCoverTheirBoxesAndOnePixelPast) {
-  const std::set<ControlId> ownAreas = {ControlId::StepTools, ControlId::SaveConfiguration,
+  const std::set<ControlId> ownAreas = {ControlId::StepTools,   ControlId::SaveConfiguration,
                                         ControlId::VolumeLevel, ControlId::LeftLevel,
-                                        ControlId::RightLevel, ControlId::LastLoaded};
+                                        ControlId::RightLevel,  ControlId::LastLoaded};
   for (const Control& c : CONTROLS) {
     if (c.drawn.w == 0 || c.clickable.x1 < c.clickable.x0 || ownAreas.count(c.id)) continue;
     for (int row = 0; row < c.rows; ++row) {
