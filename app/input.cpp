@@ -2,6 +2,8 @@
 // commands according to the screen mode, the L/R mode and the open lines.
 #include "app/commands.h"
 
+#include <cstring>
+
 namespace quorvel {
 
 namespace {
@@ -44,6 +46,7 @@ void moveListCursor(App& app) {
   if (app.seams.buttonHeld(BTN_UP)) {
     if (app.sampleBrowserOpen && browser.cursor > 0) {
       --browser.cursor;
+      hideStatus(app);
       resetMarquee(app);
     } else if (app.songBrowserOpen && app.songCursor > 0) {
       --app.songCursor;
@@ -52,6 +55,7 @@ void moveListCursor(App& app) {
   } else if (app.seams.buttonHeld(BTN_DOWN)) {
     if (app.sampleBrowserOpen && browser.cursor < sampleLast) {
       ++browser.cursor;
+      hideStatus(app);
       resetMarquee(app);
     } else if (app.songBrowserOpen && app.songCursor < songLast) {
       ++app.songCursor;
@@ -194,7 +198,7 @@ void buttonR(App& app) {
 }
 
 void buttonStart(App& app) {
-  if (app.filenameKeyboardOpen && app.screenMode == 1) {
+  if (keyboardShown(app)) {
     saveSong(app);
     return;
   }
@@ -282,7 +286,8 @@ int keyButton(SDLKey key) {
     case SDLK_RETURN: return BTN_START;
     case SDLK_SPACE: return BTN_SELECT;
     case SDLK_b: return BTN_B;
-    case SDLK_x: return BTN_X;
+    case SDLK_x:
+    case SDLK_ESCAPE: return BTN_X;
     case SDLK_a: return BTN_A;
     case SDLK_y: return BTN_Y;
     case SDLK_l: return BTN_L;
@@ -294,6 +299,65 @@ int keyButton(SDLKey key) {
     case SDLK_KP_MINUS: return BTN_VOLDOWN;
     default: return -1;
   }
+}
+
+// A desktop key: help first, then typing on the filename keyboard, then the
+// button the key stands for. False when the held-button check must be
+// skipped.
+bool keyDown(App& app, const SDL_keysym& key) {
+  if (DESKTOP_BUILD) {
+    if (key.sym == SDLK_F1 || key.unicode == '?') {
+      app.helpOpen = true;
+      return false;
+    }
+    if (keyboardShown(app)) {
+      if (const char c = typedCharacter(key)) {
+        typeOnKeyboard(app, c);
+        return true;
+      }
+      if (key.sym == SDLK_BACKSPACE) {
+        eraseOnKeyboard(app);
+        return true;
+      }
+      // Return saves, Escape goes back and the arrows move the pointer as
+      // ever; a letter key that is also a button only types.
+      const bool passes = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER ||
+                          key.sym == SDLK_ESCAPE || key.sym == SDLK_UP || key.sym == SDLK_DOWN ||
+                          key.sym == SDLK_LEFT || key.sym == SDLK_RIGHT;
+      if (!passes) return true;
+      if (key.sym == SDLK_KP_ENTER) return pressButton(app, BTN_START);
+    }
+  }
+  const int button = keyButton(key.sym);
+  return button >= 0 ? pressButton(app, button) : true;
+}
+
+// While the help screen is shown nothing but the pointer's position and
+// closing the window reacts; any key, button or click closes it and does
+// nothing else. Returns true when the event was taken here.
+bool helpEvent(App& app, const SDL_Event& event) {
+  if (!app.helpOpen) return false;
+  switch (event.type) {
+    case SDL_MOUSEMOTION:
+      app.pointerX = app.mouseX = event.motion.x;
+      app.pointerY = app.mouseY = event.motion.y;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      // The button is still down: no painting until it comes up.
+      if (event.button.button == SDL_BUTTON_LEFT) app.pressClosedHelp = true;
+      app.helpOpen = false;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_JOYBUTTONDOWN:
+      app.helpOpen = false;
+      break;
+    case SDL_QUIT:
+      app.running = false;
+      break;
+    default:
+      break;
+  }
+  return true;
 }
 
 void leftPress(App& app) {
@@ -321,7 +385,36 @@ void wheel(App& app, int button) {
 
 int keyboardButton(SDLKey key) { return keyButton(key); }
 
+bool keyboardShown(const App& app) {
+  // The message stage switches to the keyboard in the pass its button was
+  // clicked; a key in that same pass is already meant for it.
+  return app.filenameKeyboardOpen && (app.screenMode == 1 || !app.song.channels.empty());
+}
+
+char typedCharacter(const SDL_keysym& key) {
+  static constexpr const char* ALPHABET = "abcdefghijklmnopqrstuvwxyz-_. 0123456789";
+  int c = key.unicode < 0x80 ? key.unicode : 0;
+  if (c == 0) {
+    // Without a character from SDL, the keys that name one.
+    if ((key.sym >= SDLK_a && key.sym <= SDLK_z) || (key.sym >= SDLK_0 && key.sym <= SDLK_9) ||
+        key.sym == SDLK_MINUS || key.sym == SDLK_PERIOD || key.sym == SDLK_SPACE ||
+        key.sym == SDLK_UNDERSCORE) {
+      c = key.sym;
+    } else if (key.sym >= SDLK_KP0 && key.sym <= SDLK_KP9) {
+      c = '0' + (key.sym - SDLK_KP0);
+    } else if (key.sym == SDLK_KP_PERIOD) {
+      c = '.';
+    } else if (key.sym == SDLK_KP_MINUS) {
+      c = '-';
+    }
+  }
+  if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+  if (c == 0 || !std::strchr(ALPHABET, c)) return 0;
+  return static_cast<char>(c);
+}
+
 void pollHeldButtons(App& app) {
+  if (app.helpOpen) return;
   if (!linesOpen(app)) movePointer(app);
   if (app.pass.sinceListMove >= LIST_REPEAT_MS) moveListCursor(app);
   if (app.pass.sinceVolumeKey >= VOLUME_REPEAT_MS) {
@@ -340,6 +433,7 @@ void handleButton(App& app, int button) { pressButton(app, button); }
 void handleEvents(App& app) {
   SDL_Event event;
   while (app.seams.pollEvent(&event)) {
+    if (helpEvent(app, event)) continue;
     bool check = true;
     switch (event.type) {
       case SDL_MOUSEMOTION:
@@ -355,11 +449,9 @@ void handleEvents(App& app) {
       case SDL_JOYBUTTONDOWN:
         check = pressButton(app, event.jbutton.button);
         break;
-      case SDL_KEYDOWN: {
-        int button = keyButton(event.key.keysym.sym);
-        if (button >= 0) check = pressButton(app, button);
+      case SDL_KEYDOWN:
+        check = keyDown(app, event.key.keysym);
         break;
-      }
       case SDL_QUIT:
         // Closing the window ends the program like the confirmed quit.
         app.running = false;
@@ -367,7 +459,7 @@ void handleEvents(App& app) {
       default:
         break;
     }
-    if (check) heldButtonCheck(app);
+    if (check) heldButtonCheck(app, &event);
   }
 }
 

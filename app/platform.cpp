@@ -2,6 +2,8 @@
 // build has none of them and leaves every call empty.
 #include "app/platform.h"
 
+#include <SDL.h>
+
 #ifdef QUORVEL_GP2X
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -48,6 +50,7 @@ class Gp2xPlatform : public Platform {
     }
     execl("/usr/gp2x/gp2xmenu", "/usr/gp2x/gp2xmenu", static_cast<char*>(nullptr));
   }
+
 };
 
 #else
@@ -58,6 +61,9 @@ class DesktopPlatform : public Platform {
   void loadMmuhack() override {}
   void unloadMmuhack() override {}
   void startSystemMenu() override {}
+  void setWindowTitle(const std::string& title) override {
+    SDL_WM_SetCaption(title.c_str(), title.c_str());
+  }
 };
 
 #endif

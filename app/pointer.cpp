@@ -71,6 +71,18 @@ void topBar(App& app) {
     app.deleteSelectorOpen = !app.deleteSelectorOpen;
     deselect(app);
   } else if (pointerInside(app, 65, 103, 22, 36)) {
+    // Lines drawn before the keyboard in the message stage would keep it
+    // from taking over the screen (drawn but deaf to clicks and START), and
+    // a pending quit question would take the START meant for saving.
+    if (channels) {
+      app.sampleBrowserOpen = false;
+      app.deleteSelectorOpen = false;
+      app.songBrowserOpen = false;
+      app.newSongQuestion = false;
+      app.copySelector = 0;
+      app.pasteSelector = 0;
+      app.quitPending = false;
+    }
     app.filenameKeyboardOpen = !app.filenameKeyboardOpen;
     deselect(app);
     compose(app, 1);
@@ -154,11 +166,31 @@ void gridClick(App& app, bool bForm) {
   }
 }
 
-void heldButtonCheck(App& app) {
-  const uint8_t buttons = app.seams.mouseButtons();
+void heldButtonCheck(App& app, const SDL_Event* event) {
+  uint8_t buttons = app.seams.mouseButtons();
+  // SDL_GetMouseState tells how the button is now, which for a quick click is
+  // already up again: the event says how it was.
+  const bool leftEvent = event &&
+                         (event->type == SDL_MOUSEBUTTONDOWN || event->type == SDL_MOUSEBUTTONUP) &&
+                         event->button.button == SDL_BUTTON_LEFT;
+  if (leftEvent) {
+    if (event->type == SDL_MOUSEBUTTONDOWN) buttons |= SDL_BUTTON_LMASK;
+    if (event->type == SDL_MOUSEBUTTONUP) {
+      buttons &= static_cast<uint8_t>(~SDL_BUTTON_LMASK);
+      if (app.rearmOnRelease) {
+        app.lastArm = app.pass.now;
+        app.paintArmed = true;
+      }
+    }
+  }
   if (buttons == 0 && app.pass.sinceArm >= REARM_MS) {
     app.lastArm = app.pass.now;
     app.paintArmed = true;
+  }
+  if (app.pressClosedHelp) {
+    // The press that closed the help screen is not a stroke.
+    if ((buttons & SDL_BUTTON_LMASK) != 0) return;
+    app.pressClosedHelp = false;
   }
   if (app.screenMode != 0 || (buttons & SDL_BUTTON_LMASK) == 0) return;
 

@@ -45,6 +45,8 @@ class Seams {
   virtual void idlePrecisely(uint32_t ms) { idle(ms); }
   // The joystick the held buttons are read from (null: none).
   virtual void attachJoystick(SDL_Joystick* joystick) { (void)joystick; }
+  // While the user types a file name, the keys that type are not buttons.
+  virtual void setTyping(bool typing) { (void)typing; }
 };
 
 }  // namespace quorvel

@@ -3,23 +3,47 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvel {
 
 namespace {
 
 // Every name of the directory but "." and "..", in the order readdir gives
-// them. A directory that cannot be opened has no names.
-std::vector<std::string> readNames(const std::string& directory) {
-  std::vector<std::string> names;
+// them. False when the directory cannot be opened (names stays empty).
+bool readNames(const std::string& directory, std::vector<std::string>& names) {
+  names.clear();
   DIR* dir = ::opendir(directory.c_str());
-  if (!dir) return names;
+  if (!dir) return false;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
   ::closedir(dir);
+  return true;
+}
+
+std::vector<std::string> readNames(const std::string& directory) {
+  std::vector<std::string> names;
+  readNames(directory, names);
   return names;
+}
+
+// The sample listing of `directory`: WAV names bare, dot-less names as
+// directory + "/" + name. False when the directory cannot be opened.
+bool sampleListing(const std::string& directory, std::vector<std::string>& entries) {
+  entries.clear();
+  std::vector<std::string> names;
+  const bool opened = readNames(directory, names);
+  // Whether an entry is a file or a directory is never asked: a name without
+  // a dot is taken for a subdirectory, a WAV name for a sample.
+  for (const std::string& name : names) {
+    if (name.find('.') == std::string::npos)
+      entries.push_back(directory + "/" + name);
+    else if (hasWavExtension(name))
+      entries.push_back(name);
+  }
+  return opened;
 }
 
 }  // namespace
@@ -32,16 +56,8 @@ bool hasWavExtension(const std::string& name) {
 }
 
 void listSampleDirectory(SampleBrowser& browser, const std::string& directory) {
-  browser.entries.clear();
   browser.directory = directory;
-  // Whether an entry is a file or a directory is never asked: a name without
-  // a dot is taken for a subdirectory, a WAV name for a sample.
-  for (const std::string& name : readNames(directory)) {
-    if (name.find('.') == std::string::npos)
-      browser.entries.push_back(directory + "/" + name);
-    else if (hasWavExtension(name))
-      browser.entries.push_back(name);
-  }
+  sampleListing(directory, browser.entries);
 }
 
 std::vector<std::string> listSongDirectory(const std::string& directory) { return readNames(directory); }
@@ -53,13 +69,19 @@ void startSampleBrowser(SampleBrowser& browser, const std::string& top) {
   listSampleDirectory(browser, top);
 }
 
-void enterSampleDirectory(SampleBrowser& browser) {
-  if (browser.cursor < 0 || browser.cursor >= static_cast<int32_t>(browser.entries.size())) return;
+EnterResult enterSampleDirectory(SampleBrowser& browser) {
+  if (browser.cursor < 0 || browser.cursor >= static_cast<int32_t>(browser.entries.size()))
+    return EnterResult::CannotOpen;
   const std::string target = browser.entries[static_cast<size_t>(browser.cursor)];
+  std::vector<std::string> entries;
+  if (!sampleListing(target, entries)) return EnterResult::CannotOpen;
+  if (entries.empty()) return EnterResult::NothingToLoad;
   browser.depth += 1;
   browser.history.emplace_back(browser.directory, browser.cursor);
-  listSampleDirectory(browser, target);
+  browser.directory = target;
+  browser.entries = std::move(entries);
   browser.cursor = 0;
+  return EnterResult::Entered;
 }
 
 bool leaveSampleDirectory(SampleBrowser& browser) {
