@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace quorvel {
@@ -10,40 +11,45 @@ namespace quorvel {
 namespace {
 
 // Every name of the directory but "." and "..", in the order readdir gives
-// them. False when the directory cannot be opened (names stays empty).
-bool readNames(const std::string& directory, std::vector<std::string>& names) {
-  names.clear();
+// them. A directory that cannot be opened has no names. readdir ends both at
+// the end and on failure; only errno tells them apart, and a failure (such as
+// an inode number too large for the build) must not pass for a short folder.
+std::vector<std::string> readNames(const std::string& directory, int& error) {
+  std::vector<std::string> names;
+  error = 0;
   DIR* dir = ::opendir(directory.c_str());
-  if (!dir) return false;
-  while (const dirent* entry = ::readdir(dir)) {
+  if (!dir) {
+    error = errno;
+    return names;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      error = errno;
+      break;
+    }
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
   ::closedir(dir);
-  return true;
-}
-
-std::vector<std::string> readNames(const std::string& directory) {
-  std::vector<std::string> names;
-  readNames(directory, names);
   return names;
 }
 
 // The sample listing of `directory`: WAV names bare, dot-less names as
-// directory + "/" + name. False when the directory cannot be opened.
-bool sampleListing(const std::string& directory, std::vector<std::string>& entries) {
+// directory + "/" + name. Returns the errno of a failed open or read, else 0.
+int sampleListing(const std::string& directory, std::vector<std::string>& entries) {
   entries.clear();
-  std::vector<std::string> names;
-  const bool opened = readNames(directory, names);
+  int error = 0;
   // Whether an entry is a file or a directory is never asked: a name without
   // a dot is taken for a subdirectory, a WAV name for a sample.
-  for (const std::string& name : names) {
+  for (const std::string& name : readNames(directory, error)) {
     if (name.find('.') == std::string::npos)
       entries.push_back(directory + "/" + name);
     else if (hasWavExtension(name))
       entries.push_back(name);
   }
-  return opened;
+  return error;
 }
 
 }  // namespace
@@ -57,10 +63,15 @@ bool hasWavExtension(const std::string& name) {
 
 void listSampleDirectory(SampleBrowser& browser, const std::string& directory) {
   browser.directory = directory;
-  sampleListing(directory, browser.entries);
+  browser.error = sampleListing(directory, browser.entries);
 }
 
-std::vector<std::string> listSongDirectory(const std::string& directory) { return readNames(directory); }
+std::vector<std::string> listSongDirectory(const std::string& directory, int* error) {
+  int failure = 0;
+  std::vector<std::string> names = readNames(directory, failure);
+  if (error) *error = failure;
+  return names;
+}
 
 void startSampleBrowser(SampleBrowser& browser, const std::string& top) {
   browser = SampleBrowser{};
@@ -74,12 +85,14 @@ EnterResult enterSampleDirectory(SampleBrowser& browser) {
     return EnterResult::CannotOpen;
   const std::string target = browser.entries[static_cast<size_t>(browser.cursor)];
   std::vector<std::string> entries;
-  if (!sampleListing(target, entries)) return EnterResult::CannotOpen;
-  if (entries.empty()) return EnterResult::NothingToLoad;
+  const int error = sampleListing(target, entries);
+  // A folder read only in part still offers what was read.
+  if (entries.empty()) return error != 0 ? EnterResult::CannotOpen : EnterResult::NothingToLoad;
   browser.depth += 1;
   browser.history.emplace_back(browser.directory, browser.cursor);
   browser.directory = target;
   browser.entries = std::move(entries);
+  browser.error = error;
   browser.cursor = 0;
   return EnterResult::Entered;
 }
