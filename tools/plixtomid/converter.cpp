@@ -15,6 +15,16 @@ namespace {
 constexpr uint32_t MICROSECONDS_PER_MINUTE = 60000000;
 constexpr int32_t MAX_BPM_IN_16_BITS = 0xFFFF / 32;  // 2047
 
+constexpr const char* USAGE_LINE = "Usage: plixtomid filename.plix [no note off mode]";
+constexpr const char* HELP_TEXT =
+    "Writes a Standard MIDI File next to a quorvel song: song.plix gives song.mid.\n"
+    "Each channel becomes one track on its own MIDI channel, note 48 for every note\n"
+    "step, one tick per step at four ticks to the quarter note. A second argument of\n"
+    "any content puts a note-off before every note.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
 bool startsNote(int32_t kind) {
   return kind == Note || kind == NoteReverse || kind == NoteOffset || kind == NoteReverseOffset;
 }
@@ -117,8 +127,18 @@ bool writeMidiFile(const std::string& path, const midi::MidiMultiTrack& tracks) 
 
 int runPlixToMid(int argc, const char* const* argv, std::ostream& out) {
   if (argc != 2 && argc != 3) {
-    out << "Usage: plixtomid filename.plix [no note off mode]\n";
+    out << USAGE_LINE << "\n";
     return -1;
+  }
+  // Only these two exact words are options; any other single argument is a
+  // song file, as it always was (a song really named so is reached as ./--help).
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    out << USAGE_LINE << "\n" << HELP_TEXT;
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    out << "plixtomid (quorvel) " << QUORVEL_VERSION << "\n";
+    return 0;
   }
   const std::string input = argv[1];
   const bool noNoteOffMode = argc == 3;
