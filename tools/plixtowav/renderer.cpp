@@ -83,9 +83,11 @@ int32_t SongRenderer::render(int16_t* frames, int32_t capacity) {
       break;
     }
     // Blocks keep to the live callback's 256-frame grid and are cut short at
-    // a step start, so that every step is heard from its own frame on.
+    // a step start, so that every step is heard from its own frame on, and at
+    // the end of the last step (where a next pass would start), so that a
+    // song that rings out in time is exactly its own length.
     int64_t blockEnd = (frame_ / RENDER_BLOCK_FRAMES + 1) * RENDER_BLOCK_FRAMES;
-    if (nextStep_ < totalSteps_) blockEnd = std::min(blockEnd, nextStepFrame_);
+    if (frame_ < songFrames_) blockEnd = std::min(blockEnd, nextStepFrame_);
     blockEnd = std::min(blockEnd, end);
     const int32_t length = static_cast<int32_t>(blockEnd - frame_);
     // A block is never split: the end-of-voice test belongs after its last frame.

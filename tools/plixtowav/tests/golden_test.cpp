@@ -92,9 +92,10 @@ std::vector<int16_t> expectedMix(const Song& song, const SampleBytes& samples, i
     const bool anySounding =
         std::any_of(voices.begin(), voices.end(), [](const ModelVoice& v) { return v.sounding; });
     if (frame >= end || (!tail && frame >= songEnd && !anySounding)) break;
-    // The buffer ends at the next multiple of 256, a step start or the end.
+    // The buffer ends at the next multiple of 256, a step start, the end of
+    // the last step or the end.
     int64_t bufferEnd = std::min((frame / 256 + 1) * 256, end);
-    if (n < total) bufferEnd = std::min(bufferEnd, stepStart(n));
+    if (frame < songEnd) bufferEnd = std::min(bufferEnd, stepStart(n));
     for (; frame < bufferEnd; ++frame) {
       int32_t left = 0;
       int32_t right = 0;
