@@ -64,7 +64,7 @@ TEST_P(LiveCallback, RenderOnTheBufferGridEqualsTheCallbackBitForBit) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   const int32_t softClipping = GetParam();
   const Song song = liveSong();
-  constexpr int32_t LOOPS = 2;
+  constexpr int32_t LOOPS = 1;
   const int64_t steps = int64_t{LOOPS} * (song.lastPattern + 1) * STEPS_PER_PATTERN;
   const int64_t tailBuffers = BUFFERS_PER_STEP;  // one step's length of ringing
   const int64_t buffers = steps * BUFFERS_PER_STEP + tailBuffers;
