@@ -388,7 +388,9 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
   }
   data = SongFileData();
 
-  ProgressBar bar(err, progressBar, maxFrames);
+  // The ring-out after the song has no known length: the bar counts the song
+  // (and a tail asked for) and waits at 100% while samples ring out.
+  ProgressBar bar(err, progressBar, options.tailSeconds ? maxFrames : renderer.songFrames());
   std::string reason;
   const bool written =
       writeWavFile(output, renderer, reason, [&](int64_t done) { bar.update(done); });
