@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 #include <sndfile.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -179,6 +182,55 @@ bool sameFile(const std::string& a, const std::string& b) {
   return a == b || std::filesystem::equivalent(a, b, ec);
 }
 
+// A render can take minutes. One ended by Ctrl-C, a hang-up or a kill must
+// not leave its unfinished temporary file behind: while it is written, these
+// signals remove it and then end the program as they would have.
+constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+char pendingFile[4096];
+volatile sig_atomic_t pendingFileSet = 0;
+
+void removePendingFile(int signal) {
+  if (pendingFileSet) ::unlink(pendingFile);
+  // The handler was reset to the default on entry, and the signal is held
+  // while it runs: raised again, it ends the program once the handler returns.
+  ::raise(signal);
+}
+
+class PendingFileGuard {
+ public:
+  explicit PendingFileGuard(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), pendingFile, sizeof pendingFile - 1);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof pendingFile - 1) return;
+    pendingFile[n] = '\0';
+    pendingFileSet = 1;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = removePendingFile;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(CLEANUP_SIGNALS); ++i) {
+      sigaction(CLEANUP_SIGNALS[i], nullptr, &previous_[i]);
+      // A signal the program was started to ignore stays ignored.
+      if (previous_[i].sa_handler != SIG_IGN) sigaction(CLEANUP_SIGNALS[i], &action, nullptr);
+    }
+    installed_ = true;
+  }
+  ~PendingFileGuard() {
+    if (!installed_) return;
+    for (size_t i = 0; i < std::size(CLEANUP_SIGNALS); ++i) {
+      sigaction(CLEANUP_SIGNALS[i], &previous_[i], nullptr);
+    }
+    pendingFileSet = 0;
+  }
+  PendingFileGuard(const PendingFileGuard&) = delete;
+  PendingFileGuard& operator=(const PendingFileGuard&) = delete;
+
+ private:
+  struct sigaction previous_[std::size(CLEANUP_SIGNALS)];
+  bool installed_ = false;
+};
+
 }  // namespace
 
 bool parsePlixToWavArguments(int argc, const char* const* argv, PlixToWavOptions& options,
@@ -284,6 +336,7 @@ bool writeWavFile(const std::string& path, SongRenderer& renderer, std::string& 
     info.samplerate = RENDER_RATE;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    const PendingFileGuard guard(fd);
     SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (!file) return std::string("open: ") + sf_strerror(nullptr);
     std::string failure;
@@ -303,6 +356,9 @@ bool writeWavFile(const std::string& path, SongRenderer& renderer, std::string& 
     }
     const int closed = sf_close(file);
     if (failure.empty() && closed != 0) failure = std::string("close: ") + sf_error_number(closed);
+    // Synced here, while the guard still holds: the wait for the disk is the
+    // long part, and the later sync before the rename then finds nothing left.
+    if (failure.empty() && ::fsync(fd) != 0) failure = std::string("sync: ") + std::strerror(errno);
     return failure;
   });
   reason = result.reason;

@@ -1,6 +1,7 @@
 // The built program, run as a user would: messages, exit statuses, files.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "tools/plixtowav/tests/test_support.h"
@@ -214,6 +215,20 @@ TEST(PlixToWavProgram, OtherVersionWarnsAndRenders) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, VERSION_WARNING);
   EXPECT_TRUE(test::readWav(folder.dir.file("song.wav")).read);
+}
+
+TEST(PlixToWavProgram, EndedWhileRenderingLeavesNothing) {
+  SongFolder folder;
+  const std::vector<std::string> before = folder.dir.entries();
+  // Two hours of sound: far longer than the wait for its temporary file.
+  const std::string run = "cd " + test::shellQuote(folder.path()) + " && { " +
+                          test::shellQuote(PLIXTOWAV_PATH) + " --loops 64000 song.plix & pid=$!; " +
+                          "until ls -A | grep -q '^[.]song[.]wav[.]' || ! kill -0 $pid 2>/dev/null; do sleep 0.02; done; " +
+                          "kill -TERM $pid; wait $pid; echo $? > status; }";
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  EXPECT_EQ(test::slurp(folder.dir.file("status")), std::to_string(128 + SIGTERM) + "\n");
+  std::filesystem::remove(folder.dir.file("status"));
+  EXPECT_EQ(folder.dir.entries(), before);
 }
 
 TEST(PlixToWavProgram, ProgressBarOnATerminal) {
