@@ -378,7 +378,7 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
     return 0;
   }
   if (options.version) {
-    out << "plixtowav " << PLIXTOWAV_VERSION << "\n";
+    out << "plixtowav (quorvel) " << QUORVEL_VERSION << "\n";
     return 0;
   }
 

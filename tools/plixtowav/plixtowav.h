@@ -13,8 +13,6 @@
 
 namespace quorvel {
 
-constexpr const char* PLIXTOWAV_VERSION = "1.0";
-
 // Longest song rendered, and the most data bytes one WAV file can hold (its
 // sizes are 32-bit; the rest of the range is left for the header).
 constexpr int64_t MAX_RENDER_SECONDS = 24 * 60 * 60;

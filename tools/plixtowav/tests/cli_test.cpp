@@ -66,7 +66,7 @@ TEST(PlixToWavProgram, HelpAndVersion) {
   }
   const test::RunResult version = test::runProgram(dir.path().string(), {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "plixtowav 1.0\n");
+  EXPECT_EQ(version.out, std::string("plixtowav (quorvel) ") + QUORVEL_VERSION + "\n");
 }
 
 TEST(PlixToWavProgram, UnreadableOrDamagedSongLeavesNoOutput) {
