@@ -3,7 +3,6 @@
 // render of an 8-channel song takes beyond the song and its samples.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -153,21 +152,15 @@ struct SongFolder {
   }
 };
 
-int64_t maxRssBytes() {
-  rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<int64_t>(usage.ru_maxrss) * 1024;
-}
-
 // An 8-channel song of an hour (and of ten minutes, to show that nothing
 // grows with the length): the peak of everything allocated while the program
-// runs, against the song and its decoded samples held alone. Run first, so
-// that the growth of the peak resident size is this render's.
+// runs, against the song and its decoded samples held alone. Not counted:
+// what C libraries take with malloc (libsndfile's state, about 10 KB, and
+// SDL's copy of a WAV file while it is converted).
 void memoryOfRender(benchmark::State& state, int32_t patterns) {
   const SongFolder folder(benchSong(8, patterns));
   int64_t songAndSamples = 0;
   int64_t peak = 0;
-  int64_t rssGrowth = 0;
   for (auto _ : state) {
     {
       const int64_t before = liveBytes;
@@ -182,16 +175,13 @@ void memoryOfRender(benchmark::State& state, int32_t patterns) {
     }
     const int64_t before = liveBytes;
     peakBytes = before;
-    const int64_t rssBefore = maxRssBytes();
     if (folder.run() != 0) state.SkipWithError("render failed");
     peak = peakBytes - before;
-    rssGrowth = maxRssBytes() - rssBefore;
   }
   state.counters["song_and_samples_bytes"] = static_cast<double>(songAndSamples);
   state.counters["peak_bytes"] = static_cast<double>(peak);
   state.counters["beyond_song_and_samples_bytes"] = static_cast<double>(peak - songAndSamples);
   state.counters["ratio_to_1MB_allowance"] = static_cast<double>(peak - songAndSamples) / (1 << 20);
-  state.counters["max_rss_growth_bytes"] = static_cast<double>(rssGrowth);
 }
 BENCHMARK_CAPTURE(memoryOfRender, one_hour_8_channels, 1800)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(memoryOfRender, ten_minutes_8_channels, 300)->Iterations(1)->Unit(benchmark::kMillisecond);
