@@ -10,6 +10,8 @@
 #include <cstdlib>
 #endif
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -64,11 +66,14 @@ class DesktopPlatform : public Platform {
 
 }  // namespace
 
-int mixerLevelWord(int right, int left) {
-  // A configuration file may hold any number; masking keeps one level from
-  // spilling into the other's byte.
-  return ((left * 80 / 100) & 0xff) | (((right * 80 / 100) & 0xff) << 8);
-}
+namespace {
+// A configuration file may hold any number: the level is held to the range
+// the volume keys keep (0 to 255) before scaling, so the arithmetic cannot
+// overflow and one level never spills into the other's byte.
+int scaledLevel(int level) { return std::clamp(level, 0, 255) * 80 / 100; }
+}  // namespace
+
+int mixerLevelWord(int right, int left) { return scaledLevel(left) | scaledLevel(right) << 8; }
 
 std::unique_ptr<Platform> makePlatform() {
 #ifdef QUORVEL_GP2X
