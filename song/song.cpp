@@ -1,6 +1,7 @@
 #include "song/song.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace quorvel {
 
@@ -8,18 +9,30 @@ Channel::Channel(int32_t sampleIndex_, int32_t lastPattern) : sampleIndex(sample
   patterns.resize(static_cast<size_t>(std::max(lastPattern, 0)) + 1);
 }
 
+namespace {
+// The audio thread reads the live levels of a playing channel while the main
+// thread changes them without the audio lock: each is one atomic store (and
+// one atomic load in the mixer). No ordering between them is needed; the
+// mixer takes whatever pair it sees for one buffer.
+void setLevel(int32_t& level, int32_t value) {
+  std::atomic_ref<int32_t>(level).store(value, std::memory_order_relaxed);
+}
+}  // namespace
+
 void Channel::mute() {
   savedLeft = left;
   savedRight = right;
   muted = 1;
-  volume = left = right = 0;
+  setLevel(volume, 0);
+  setLevel(left, 0);
+  setLevel(right, 0);
 }
 
 void Channel::unmute() {
   muted = 0;
-  left = savedLeft;
-  right = savedRight;
-  volume = savedLeft + savedRight;
+  setLevel(left, savedLeft);
+  setLevel(right, savedRight);
+  setLevel(volume, savedLeft + savedRight);
 }
 
 void Channel::toggleMute() {
@@ -37,25 +50,25 @@ bool Channel::changeVolume(int32_t delta) {
   const int32_t newLeft = clampLevel(left + delta);
   const int32_t newRight = clampLevel(right + delta);
   if (newLeft + newRight > MAX_LEVEL) return false;
-  left = newLeft;
-  right = newRight;
-  volume = newLeft + newRight;
+  setLevel(left, newLeft);
+  setLevel(right, newRight);
+  setLevel(volume, newLeft + newRight);
   return true;
 }
 
 bool Channel::changeLeft(int32_t delta) {
   const int32_t newLeft = left + delta;
   if (newLeft < 0 || newLeft > MAX_LEVEL || newLeft > volume) return false;
-  left = newLeft;
-  right = volume - newLeft;
+  setLevel(left, newLeft);
+  setLevel(right, volume - newLeft);
   return true;
 }
 
 bool Channel::changeRight(int32_t delta) {
   const int32_t newRight = right + delta;
   if (newRight < 0 || newRight > MAX_LEVEL || newRight > volume) return false;
-  right = newRight;
-  left = volume - newRight;
+  setLevel(right, newRight);
+  setLevel(left, volume - newRight);
   return true;
 }
 
