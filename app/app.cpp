@@ -7,6 +7,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "app/commands.h"
 #include "audio/voices.h"
 
 namespace quorvel {
@@ -138,7 +139,7 @@ bool startUp(App& app, int* exitStatus) {
   }
 
   startSampleBrowser(app.sampleBrowser);
-  app.songEntries = listSongDirectory();
+  refreshSongList(app);
   app.songCursor = 0;
 
   uint32_t now = app.seams.ticks();

@@ -88,17 +88,31 @@ std::string Sample::nameFromPath(const std::string& path) {
 }
 
 int32_t SampleBank::findByPath(const std::string& path) const {
-  for (size_t i = 0; i < samples_.size(); ++i)
-    if (samples_[i]->path == path) return static_cast<int32_t>(i);
+  for (size_t i = 0; i < slots_.size(); ++i)
+    if (samples_[slots_[i]]->path == path) return static_cast<int32_t>(i);
   return -1;
 }
 
 int32_t SampleBank::append(std::unique_ptr<Sample> sample) {
   samples_.push_back(std::move(sample));
+  try {
+    slots_.push_back(static_cast<uint32_t>(samples_.size() - 1));
+  } catch (...) {
+    samples_.pop_back();  // a failed allocation leaves the bank as it was
+    throw;
+  }
   return size() - 1;
 }
 
-void SampleBank::clear() { samples_.clear(); }
+int32_t SampleBank::appendShared(int32_t index) {
+  slots_.push_back(slots_[static_cast<size_t>(index)]);
+  return size() - 1;
+}
+
+void SampleBank::clear() {
+  slots_.clear();
+  samples_.clear();
+}
 
 int32_t Song::stepDuration() const {
   if (bpm <= 0) return 0;
