@@ -22,4 +22,27 @@ for variant in normal asan; do
     status=1
   fi
 done
+
+# ThreadSanitizer (clang): the app tests, in which the real audio callback
+# runs beside the main thread, and the end-to-end session.
+start=$SECONDS
+dir="$top/build/tsan"
+echo "== tsan build"
+cmake -S "$top" -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_TSAN=ON \
+  -DQUORVEL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$dir" -j"$jobs" --target app_tests quorvel make_background make_kit
+echo "== tsan tests"
+if ! ctest --test-dir "$dir" --output-on-failure -j"$jobs" -L '^(app_tests|e2e)$'; then
+  status=1
+fi
+echo "== tsan: $((SECONDS - start)) s"
+
+# Every fuzz harness for a minute (clang, ASan + UBSan); scripts/fuzz.sh runs
+# one for longer.
+start=$SECONDS
+echo "== fuzz smoke"
+if ! "$top/scripts/fuzz.sh" --smoke 60; then
+  status=1
+fi
+echo "== fuzz smoke: $((SECONDS - start)) s"
 exit $status
