@@ -1,6 +1,7 @@
 #include "audio/sample_loader.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,6 +83,9 @@ class WavInput {
   // A stream from the first byte, closed by whoever reads it; none on failure.
   virtual SDL_RWops* stream() = 0;
   virtual SNDFILE* openSndfile(SF_INFO* info) = 0;
+  virtual uint64_t size() = 0;
+  // Reads n bytes at `offset`; false when they are not all there.
+  virtual bool readAt(uint64_t offset, uint8_t* out, size_t n) = 0;
 };
 
 // An open regular file.
@@ -106,6 +110,13 @@ class FileInput : public WavInput {
     if (::lseek(fd_, 0, SEEK_SET) != 0) return nullptr;
     return sf_open_fd(fd_, SFM_READ, info, SF_FALSE);
   }
+  uint64_t size() override {
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  }
+  bool readAt(uint64_t offset, uint8_t* out, size_t n) override {
+    return ::pread(fd_, out, n, static_cast<off_t>(offset)) == static_cast<ssize_t>(n);
+  }
 
  private:
   int fd_;
@@ -118,6 +129,12 @@ class MemoryInput : public WavInput {
   SDL_RWops* stream() override {
     if (size_ > static_cast<size_t>(INT_MAX)) return nullptr;
     return SDL_RWFromConstMem(bytes_, static_cast<int>(size_));
+  }
+  uint64_t size() override { return size_; }
+  bool readAt(uint64_t offset, uint8_t* out, size_t n) override {
+    if (offset > size_ || n > size_ - offset) return false;
+    std::memcpy(out, bytes_ + offset, n);
+    return true;
   }
   SNDFILE* openSndfile(SF_INFO* info) override {
     position_ = 0;
@@ -209,8 +226,39 @@ int loadWithSndfile(Sample& sample, WavInput& input, const SDL_AudioSpec& device
                      static_cast<Uint32>(got * frameBytes), deviceSpec);
 }
 
+// Whether every chunk of a RIFF WAVE file claims no more bytes than the file
+// holds. SDL's loader allocates what a chunk claims before reading it, so a
+// few hundred bytes claiming four gigabytes would ask for them; such a file
+// (a cut recording, or a made-up one) is read by libsndfile alone, which
+// goes by what is there.
+bool chunksFitTheFile(WavInput& input) {
+  const uint64_t size = input.size();
+  uint8_t head[12];
+  if (!input.readAt(0, head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+    return true;  // not a RIFF WAVE file: SDL refuses it without allocating
+  uint64_t at = 12;
+  while (at + 8 <= size) {
+    uint8_t chunk[8];
+    if (!input.readAt(at, chunk, sizeof chunk)) return false;
+    const uint64_t length = static_cast<uint64_t>(chunk[4]) | static_cast<uint64_t>(chunk[5]) << 8 |
+                            static_cast<uint64_t>(chunk[6]) << 16 | static_cast<uint64_t>(chunk[7]) << 24;
+    if (length > size - at - 8) return false;
+    at += 8 + length + (length & 1);
+  }
+  return true;
+}
+
 int loadFrom(Sample& sample, WavInput& input, const SDL_AudioSpec& deviceSpec) {
   sample.free();
+  if (!chunksFitTheFile(input)) {
+    const int result = loadWithSndfile(sample, input, deviceSpec);
+    if (result == NOT_DECODED) {
+      SDL_SetError("Damaged WAV: a chunk is longer than the file.");
+      return -1;
+    }
+    if (result != 0) sample.free();
+    return result;
+  }
   SDL_AudioSpec wavSpec;
   std::memset(&wavSpec, 0, sizeof wavSpec);
   Uint8* wavBytes = nullptr;

@@ -298,6 +298,23 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"f32_mono_100hz", 1, 100, 32, 3, 2000, false}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
 
+// A data chunk that claims four gigabytes in a small file: SDL's loader
+// would ask for all of them first. The frames that are there are loaded.
+TEST(LoadSample, AChunkClaimingMoreThanTheFileLoadsWhatIsThere) {
+  auto dir = testing::scratchDir("claims");
+  auto path = (dir / "cut.wav").string();
+  writeWav(path, 2, 44100, 16, std::string(400, '\x10'));
+  {
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(40);  // the data chunk's length
+    f.write("\x80\xff\xff\xff", 4);
+  }
+  Sample sample;
+  EXPECT_EQ(loadSample(sample, path, deviceFormat()), 0) << SDL_GetError();
+  EXPECT_EQ(sample.length, 400u);
+  std::filesystem::remove_all(dir);
+}
+
 // A named pipe called x.wav is not opened for reading (that waits for a
 // writer); it is refused at once with a reason.
 TEST(LoadSample, NamedPipeIsRefusedWithoutWaiting) {
