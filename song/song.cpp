@@ -1,7 +1,6 @@
 #include "song/song.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace quorvel {
 
@@ -14,9 +13,7 @@ namespace {
 // thread changes them without the audio lock: each is one atomic store (and
 // one atomic load in the mixer). No ordering between them is needed; the
 // mixer takes whatever pair it sees for one buffer.
-void setLevel(int32_t& level, int32_t value) {
-  std::atomic_ref<int32_t>(level).store(value, std::memory_order_relaxed);
-}
+void setLevel(int32_t& level, int32_t value) { __atomic_store_n(&level, value, __ATOMIC_RELAXED); }
 }  // namespace
 
 void Channel::mute() {
