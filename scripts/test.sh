@@ -106,7 +106,7 @@ tsan_build_and_test() {
   cmake -S "$top" -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_TSAN=ON \
     -DQUORVEL_BENCH=OFF -DQUORVEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
     cmake --build "$dir" -j"$jobs" --target app_tests quorvel make_background make_kit &&
-    ctest --test-dir "$dir" --output-on-failure -j"$jobs" -L '^app_tests$'
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs" -R '^app_tests$'
 }
 
 # The normal build keeps warnings as errors (our own test command is where they

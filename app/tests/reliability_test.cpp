@@ -141,16 +141,16 @@ TEST_F(Reliability, NamedPipesAreRefusedWithoutWaiting) {
   testing::NamedPipe sample("samples/pipe.wav");
   ASSERT_TRUE(song.made() && sample.made());
 
-  app->songBrowserOpen = true;
+  app->lines.songBrowser = true;
   EXPECT_LT(testing::millisecondsOf([&] { loadSong(*app, "pipe.plix"); }), 1500);
   EXPECT_EQ(app->status.text, "Error occured while loading song \"saves/pipe.plix\"");
 
-  app->sampleBrowserOpen = true;
+  app->lines.sampleBrowser = true;
   EXPECT_LT(testing::millisecondsOf([&] { addChannelFromFile(*app, "pipe.wav"); }), 1500);
   EXPECT_EQ(app->status.text, "Not a regular file: ./samples/pipe.wav");
   EXPECT_TRUE(app->song.channels.empty());
   EXPECT_EQ(app->song.sampleBank.size(), 0);
-  EXPECT_FALSE(app->sampleBrowserOpen);
+  EXPECT_FALSE(app->lines.sampleBrowser);
 }
 
 // A song listing one path thousands of times decodes it once; every index
@@ -186,12 +186,12 @@ TEST_F(Reliability, ARepeatedPathIsDecodedOnce) {
 // song file; it is refused when chosen, so the song stays saveable.
 TEST_F(Reliability, ASampleNameWithALineFeedIsRefused) {
   test::writeWav("samples/a\nb.wav", 100);
-  app->sampleBrowserOpen = true;
+  app->lines.sampleBrowser = true;
   addChannelFromFile(*app, "a\nb.wav");
   EXPECT_EQ(app->status.text, "A sample name cannot hold a line feed.");
   EXPECT_TRUE(app->song.channels.empty());
   EXPECT_EQ(app->song.sampleBank.size(), 0);
-  EXPECT_FALSE(app->sampleBrowserOpen);
+  EXPECT_FALSE(app->lines.sampleBrowser);
 
   app->song.songName = "fine";
   saveSong(*app);
@@ -224,7 +224,7 @@ TEST_F(Reliability, LeftoverTemporaryFilesAreRemovedBeforeListing) {
   plant();
   app->song.songName = "new";
   saveSong(*app);
-  expectCleaned(app->songEntries);
+  expectCleaned(app->browsers.songEntries);
 
   plant();
   shutDownNow();
@@ -235,7 +235,7 @@ TEST_F(Reliability, LeftoverTemporaryFilesAreRemovedBeforeListing) {
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(startUp(second, &status));
   ::testing::internal::GetCapturedStderr();
-  expectCleaned(second.songEntries);
+  expectCleaned(second.browsers.songEntries);
   shutDown(second);
 }
 
@@ -251,14 +251,14 @@ TEST_F(Reliability, ANewChannelWithoutMemoryIsNotAdded) {
     ASSERT_TRUE(cap.ok());
     for (int i = 0; i < MAX_CHANNELS && !refused; ++i) {
       const size_t before = app->song.channels.size();
-      app->sampleBrowserOpen = true;
+      app->lines.sampleBrowser = true;
       addChannelFromFile(*app, "kick.wav");
       refused = app->song.channels.size() == before;
     }
   }
   ASSERT_TRUE(refused);
   EXPECT_EQ(app->status.text, "Not enough memory for a new channel.");
-  EXPECT_FALSE(app->sampleBrowserOpen);
+  EXPECT_FALSE(app->lines.sampleBrowser);
   for (size_t c = 0; c < app->song.channels.size(); ++c) {
     EXPECT_EQ(app->song.channels[c].id, static_cast<int32_t>(c));
     EXPECT_EQ(app->song.channels[c].patterns.size(), static_cast<size_t>(MAX_LAST_PATTERN) + 1);
