@@ -98,12 +98,11 @@ std::string scratchFile(const char* name) {
   return (std::filesystem::temp_directory_path() / (std::string("quorvel-bench-") + name)).string();
 }
 
-double plainWrite(const std::string& path, const std::vector<uint8_t>& bytes, bool sync) {
+double plainWrite(const std::string& path, const std::vector<uint8_t>& bytes) {
   const auto t = Clock::now();
   std::FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fflush(f);
-  if (sync) ::fsync(fileno(f));
   std::fclose(f);
   return seconds(t);
 }
@@ -130,18 +129,38 @@ double plainReadFresh(const std::string& path, size_t size) {
   return seconds(t);
 }
 
-// Each iteration saves the song and writes the same bytes plainly, both
-// with and without a sync (the save syncs, so that a crash cannot cost the
-// old file); the iteration time is the save's.
+// The plain way of replacing a file as safely as a save does: write a
+// temporary file beside it, sync it, rename it over the target, sync the
+// directory.
+double plainReplace(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const auto t = Clock::now();
+  const std::string temporary = path + ".tmp";
+  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fflush(f);
+  ::fsync(fileno(f));
+  std::fclose(f);
+  std::rename(temporary.c_str(), path.c_str());
+  const int dir = ::open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return seconds(t);
+}
+
+// Each iteration saves the song and replaces a file with the same bytes
+// plainly (the peer), in turn; an unsynced write is shown for scale only.
+// The iteration time is the save's.
 void BM_SaveSong(benchmark::State& state) {
   const Song& song = bigSong();
   const std::vector<uint8_t> bytes = encodeSong(song);
   const std::string ours = scratchFile("save.plix");
   const std::string plain = scratchFile("plain.bin");
-  double saveTime = 0, plainTime = 0, plainSyncTime = 0;
+  double saveTime = 0, plainTime = 0, replaceTime = 0;
   for (auto _ : state) {
-    plainTime += plainWrite(plain, bytes, false);
-    plainSyncTime += plainWrite(plain, bytes, true);
+    plainTime += plainWrite(plain, bytes);
+    replaceTime += plainReplace(plain, bytes);
     const auto t = Clock::now();
     const WriteResult r = writeSongFile(ours, song);
     const double s = seconds(t);
@@ -152,10 +171,9 @@ void BM_SaveSong(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
   state.counters["save_ms"] = saveTime / n * 1e3;
-  state.counters["plain_write_ms"] = plainTime / n * 1e3;
-  state.counters["plain_write_sync_ms"] = plainSyncTime / n * 1e3;
-  state.counters["ratio_to_plain_write"] = saveTime / plainTime;
-  state.counters["ratio_to_plain_write_sync"] = saveTime / plainSyncTime;
+  state.counters["write_sync_rename_ms"] = replaceTime / n * 1e3;
+  state.counters["unsynced_write_ms"] = plainTime / n * 1e3;
+  state.counters["ratio_to_write_sync_rename"] = saveTime / replaceTime;
   std::filesystem::remove(ours);
   std::filesystem::remove(plain);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <new>
 
 namespace quorvel {
@@ -84,7 +85,12 @@ std::string midiOutputName(const std::string& input) {
   return input + ".mid";
 }
 
-bool writeMidiFile(const std::string& path, const midi::MidiMultiTrack& tracks) {
+namespace {
+
+// Writes through `body` to a temporary file beside `path` and renames it over
+// `path` once complete and synced.
+bool writeFileThrough(const std::string& path,
+                      const std::function<bool(midi::MidiFileWriteStreamFile&)>& body) {
   // A temporary file in the target's directory, so that the rename stays
   // within one file system; a short name of its own, so that it fits wherever
   // the target's name fits. O_EXCL never reuses a file someone else left.
@@ -106,13 +112,45 @@ bool writeMidiFile(const std::string& path, const midi::MidiMultiTrack& tracks) 
   }
 
   midi::MidiFileWriteStreamFile stream(file);
-  midi::MidiFileWriteMultiTrack writer(&tracks, &stream);
-  bool ok = writer.write(tracks.getNumTracks(), MIDI_DIVISION);
+  bool ok = false;
+  try {
+    ok = body(stream);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
   ok = ok && fsync(fileno(file)) == 0;
   ok = (std::fclose(file) == 0) && ok;
   ok = ok && std::rename(tempPath.c_str(), path.c_str()) == 0;
   if (!ok) unlink(tempPath.c_str());
   return ok;
+}
+
+}  // namespace
+
+bool writeMidiFile(const std::string& path, const midi::MidiMultiTrack& tracks) {
+  return writeFileThrough(path, [&](midi::MidiFileWriteStreamFile& stream) {
+    midi::MidiFileWriteMultiTrack writer(&tracks, &stream);
+    return writer.write(tracks.getNumTracks(), MIDI_DIVISION);
+  });
+}
+
+bool writeSongAsMidi(const std::string& path, const SongFileData& song, bool noNoteOffMode) {
+  return writeFileThrough(path, [&](midi::MidiFileWriteStreamFile& stream) {
+    using Writer = midi::MidiFileWriteMultiTrack;
+    const int channels = static_cast<int>(song.channels.size());
+    if (!Writer::writeHeader(stream, channels + 1, MIDI_DIVISION)) return false;
+    midi::MidiTrack track;
+    track.putEvent(0, midi::MidiMessage::tempoEvent(tempoMicroseconds(song.bpm)));
+    if (!Writer::writeTrack(stream, track)) return false;
+    const int32_t lastPattern = std::max(song.lastPattern, 0);
+    for (int c = 0; c < channels; ++c) {
+      track.clear();
+      putChannelEvents(song.channels[static_cast<size_t>(c)], lastPattern, midiChannel(c),
+                       noNoteOffMode, track);
+      if (!Writer::writeTrack(stream, track)) return false;
+    }
+    return stream.flush();
+  });
 }
 
 int runPlixToMid(int argc, const char* const* argv, std::ostream& out) {
@@ -149,13 +187,8 @@ int runPlixToMid(int argc, const char* const* argv, std::ostream& out) {
   // An input that already ends in .mid would be its own output: the song file
   // is not overwritten by its conversion.
   if (name != input) {
-    try {
-      const midi::MidiMultiTrack tracks = buildMultiTrack(song, noNoteOffMode);
-      song = SongFileData();  // the steps are no longer needed while writing
-      written = writeMidiFile(name, tracks);
-    } catch (const std::bad_alloc&) {
-      written = false;
-    }
+    // Track by track: memory holds the song and one track, not every track.
+    written = writeSongAsMidi(name, song, noNoteOffMode);
   }
   if (written) {
     out << "Finished exporting MIDI file '" << name << "'.\n";
