@@ -481,8 +481,9 @@ void mixVoice(const VoiceMix& m, int32_t n) {
 void prefetchVoice(const Voice& v, int32_t n) {
   const Sample* s = v.sample;
   if (!s || !s->data) return;
-  int64_t lo = v.direction == 0 ? v.position : v.position - FRAME_BYTES * int64_t{n};
-  int64_t hi = v.direction == 0 ? v.position + FRAME_BYTES * int64_t{n} : v.position + 4;
+  const int64_t position = v.position;
+  int64_t lo = v.direction == 0 ? position : position - FRAME_BYTES * int64_t{n};
+  int64_t hi = v.direction == 0 ? position + FRAME_BYTES * int64_t{n} : position + 4;
   lo = std::max<int64_t>(lo, 0);
   hi = std::min<int64_t>(hi, s->length);
   for (int64_t b = lo & ~int64_t{63}; b < hi; b += 64) __builtin_prefetch(s->data.get() + b);
