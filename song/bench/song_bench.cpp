@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -211,6 +212,34 @@ void BM_LoadSong(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadSong)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// CPU time of loading a small song (8 channels; the argument is the pattern
+// count: 6 patterns make about 6 KB, 97 about 100 KB), against the 1 ms each
+// load may take.
+void BM_LoadSmallSong(benchmark::State& state) {
+  Song song;
+  song.lastPattern = static_cast<int32_t>(state.range(0)) - 1;
+  song.sampleBank.append(std::make_unique<Sample>("./samples/kick.wav"));
+  for (int32_t i = 0; i < 8; ++i) song.addChannel(0);
+  const std::string path = scratchFile("small.plix");
+  if (!writeSongFile(path, song).ok) {
+    state.SkipWithError("cannot write the song");
+    return;
+  }
+  timespec t0, t1;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
+  for (auto _ : state) {
+    SongFileData data;
+    if (readSongFile(path, data).status != ReadStatus::Ok) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(data);
+  }
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+  const double cpu = static_cast<double>(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9;
+  state.counters["KB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e3;
+  state.counters["cpu_ms_per_load"] = cpu / static_cast<double>(state.iterations()) * 1e3;
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_LoadSmallSong)->ArgName("patterns")->Arg(6)->Arg(97)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quorvel
