@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   sox midicsv
   xvfb xauth xdotool imagemagick
+  g++-arm-linux-gnueabi  # the handheld's compiler, for audio/bench/arm_loop_count.sh
 )
 
 missing=()
