@@ -2,55 +2,50 @@
 // build has none of them and leaves every call empty.
 #include "app/platform.h"
 
-#ifdef QUORVEL_GP2X
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#endif
 
 namespace quorvel {
 
 namespace {
 
-#ifdef QUORVEL_GP2X
-
 // SOUND_MIXER_WRITE_PCM of the OSS mixer.
 constexpr unsigned long MIXER_WRITE_PCM = 0xc0044d04UL;
 
+// Compiled in every build so that tests can run it over a recording double;
+// only the GP2X build hands it the real calls.
 class Gp2xPlatform : public Platform {
  public:
+  explicit Gp2xPlatform(SystemCalls& calls) : calls_(calls) {}
+
   void setMixerVolume(int right, int left) override {
-    int fd = open("/dev/mixer", O_RDWR);
+    int fd = calls_.open("/dev/mixer");
     if (fd < 0) return;
-    int value = mixerLevelWord(right, left);
-    ioctl(fd, MIXER_WRITE_PCM, &value);
-    close(fd);
+    calls_.ioctl(fd, MIXER_WRITE_PCM, mixerLevelWord(right, left));
+    calls_.close(fd);
   }
 
   void loadMmuhack() override {
-    int ignored = std::system("/sbin/rmmod mmuhack");
-    ignored = std::system("/sbin/insmod mmuhack.o");
-    (void)ignored;
-    int fd = open("/dev/mmuhack", O_RDWR);
-    if (fd >= 0) close(fd);
+    calls_.system("/sbin/rmmod mmuhack");
+    calls_.system("/sbin/insmod mmuhack.o");
+    int fd = calls_.open("/dev/mmuhack");
+    if (fd >= 0) calls_.close(fd);
   }
 
-  void unloadMmuhack() override {
-    int ignored = std::system("/sbin/rmmod mmuhack");
-    (void)ignored;
-  }
+  void unloadMmuhack() override { calls_.system("/sbin/rmmod mmuhack"); }
 
   void startSystemMenu() override {
-    if (chdir("/usr/gp2x") != 0) {
-      // execl below still tries: the menu path is absolute.
-    }
-    execl("/usr/gp2x/gp2xmenu", "/usr/gp2x/gp2xmenu", static_cast<char*>(nullptr));
+    // execl below still tries if chdir fails: the menu path is absolute.
+    calls_.chdir("/usr/gp2x");
+    calls_.execl("/usr/gp2x/gp2xmenu");
   }
-};
 
-#else
+ private:
+  SystemCalls& calls_;
+};
 
 class DesktopPlatform : public Platform {
  public:
@@ -60,6 +55,24 @@ class DesktopPlatform : public Platform {
   void startSystemMenu() override {}
 };
 
+#ifdef QUORVEL_GP2X
+class RealSystemCalls : public SystemCalls {
+ public:
+  int open(const std::string& path) override { return ::open(path.c_str(), O_RDWR); }
+  void ioctl(int fd, unsigned long request, int value) override { ::ioctl(fd, request, &value); }
+  void close(int fd) override { ::close(fd); }
+  void system(const std::string& command) override {
+    int ignored = std::system(command.c_str());
+    (void)ignored;
+  }
+  void chdir(const std::string& path) override {
+    int ignored = ::chdir(path.c_str());
+    (void)ignored;
+  }
+  void execl(const std::string& path) override {
+    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+  }
+};
 #endif
 
 }  // namespace
@@ -70,9 +83,15 @@ int mixerLevelWord(int right, int left) {
   return ((left * 80 / 100) & 0xff) | (((right * 80 / 100) & 0xff) << 8);
 }
 
+std::unique_ptr<Platform> makePlatform(PlatformKind kind, SystemCalls& calls) {
+  if (kind == PlatformKind::Gp2x) return std::make_unique<Gp2xPlatform>(calls);
+  return std::make_unique<DesktopPlatform>();
+}
+
 std::unique_ptr<Platform> makePlatform() {
 #ifdef QUORVEL_GP2X
-  return std::make_unique<Gp2xPlatform>();
+  static RealSystemCalls realCalls;
+  return makePlatform(PlatformKind::Gp2x, realCalls);
 #else
   return std::make_unique<DesktopPlatform>();
 #endif

@@ -4,8 +4,23 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace quorvel {
+
+// The operating-system calls behind the handheld's operations. Tests pass a
+// recording double, so the handheld code runs on the build machine without
+// touching its kernel modules, mixer or programs.
+class SystemCalls {
+ public:
+  virtual ~SystemCalls() = default;
+  virtual int open(const std::string& path) = 0;  // read-write; a descriptor or -1
+  virtual void ioctl(int fd, unsigned long request, int value) = 0;
+  virtual void close(int fd) = 0;
+  virtual void system(const std::string& command) = 0;
+  virtual void chdir(const std::string& path) = 0;
+  virtual void execl(const std::string& path) = 0;  // returns only if it failed
+};
 
 class Platform {
  public:
@@ -21,7 +36,13 @@ class Platform {
 // left * 80 / 100, the second byte right * 80 / 100 (each kept to its byte).
 int mixerLevelWord(int right, int left);
 
-// The platform this build targets (GP2X or desktop).
+enum class PlatformKind { Desktop, Gp2x };
+
+// The platform of `kind`, making its calls (if any) through `calls`, which
+// must outlive it.
+std::unique_ptr<Platform> makePlatform(PlatformKind kind, SystemCalls& calls);
+
+// The platform this build targets (GP2X or desktop) over the real calls.
 std::unique_ptr<Platform> makePlatform();
 
 }  // namespace quorvel

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audio/mixer.h"
+#include "audio/output.h"
 
 namespace quorvel {
 
@@ -13,8 +13,6 @@ namespace {
 // The engine whose device is open. The callback gets no userdata, so the
 // pointer is set before SDL_OpenAudio starts the audio thread.
 AudioEngine* activeEngine = nullptr;
-
-constexpr int32_t FRAME_BYTES = 4;
 
 SDL_AudioSpec requestedSpec() {
   SDL_AudioSpec audioSpec{};
@@ -76,15 +74,15 @@ void AudioEngine::unlock() {
 
 void audioCallback(void*, Uint8* stream, int len) {
   if (!stream || len <= 0) return;
-  // sdl12-compat does not promise a cleared buffer; the mixer adds into it.
-  std::memset(stream, 0, static_cast<size_t>(len));
   AudioEngine* engine = activeEngine;
-  if (!engine || !engine->song) return;
+  if (!engine || !engine->song) {
+    std::memset(stream, 0, static_cast<size_t>(len));
+    return;
+  }
   const std::vector<Channel>& channels = engine->song->channels;
   int32_t count = static_cast<int32_t>(std::min<size_t>(channels.size(), VOICE_COUNT));
   int32_t softClipping = engine->softClipping.load(std::memory_order_relaxed);
-  mixVoices(reinterpret_cast<int16_t*>(stream), len / FRAME_BYTES, engine->voices,
-            channels.data(), count, softClipping);
+  renderOutput(stream, len, engine->voices, channels.data(), count, softClipping);
 }
 
 }  // namespace quorvel

@@ -9,7 +9,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   sox midicsv
   xvfb xauth xdotool imagemagick
-  g++-arm-linux-gnueabi  # the handheld's compiler, for audio/bench/arm_loop_count.sh
+  # Cross builds of the portable parts and the handheld build; their tests run
+  # under qemu-user, GoogleTest is built from its Debian sources per target.
+  g++-arm-linux-gnueabi g++-s390x-linux-gnu qemu-user googletest file
 )
 
 missing=()

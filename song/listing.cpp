@@ -3,18 +3,31 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace quorvel {
 
 namespace {
 
 // Every name of the directory but "." and "..", in the order readdir gives
-// them. A directory that cannot be opened has no names.
-std::vector<std::string> readNames(const std::string& directory) {
+// them. A directory that cannot be opened has no names. readdir ends both at
+// the end and on failure; only errno tells them apart, and a failure (such as
+// an inode number too large for the build) must not pass for a short folder.
+std::vector<std::string> readNames(const std::string& directory, int& error) {
   std::vector<std::string> names;
+  error = 0;
   DIR* dir = ::opendir(directory.c_str());
-  if (!dir) return names;
-  while (const dirent* entry = ::readdir(dir)) {
+  if (!dir) {
+    error = errno;
+    return names;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      error = errno;
+      break;
+    }
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
@@ -36,7 +49,7 @@ void listSampleDirectory(SampleBrowser& browser, const std::string& directory) {
   browser.directory = directory;
   // Whether an entry is a file or a directory is never asked: a name without
   // a dot is taken for a subdirectory, a WAV name for a sample.
-  for (const std::string& name : readNames(directory)) {
+  for (const std::string& name : readNames(directory, browser.error)) {
     if (name.find('.') == std::string::npos)
       browser.entries.push_back(directory + "/" + name);
     else if (hasWavExtension(name))
@@ -44,7 +57,12 @@ void listSampleDirectory(SampleBrowser& browser, const std::string& directory) {
   }
 }
 
-std::vector<std::string> listSongDirectory(const std::string& directory) { return readNames(directory); }
+std::vector<std::string> listSongDirectory(const std::string& directory, int* error) {
+  int failure = 0;
+  std::vector<std::string> names = readNames(directory, failure);
+  if (error) *error = failure;
+  return names;
+}
 
 void startSampleBrowser(SampleBrowser& browser, const std::string& top) {
   browser = SampleBrowser{};

@@ -14,6 +14,9 @@ struct SampleBrowser {
   int32_t cursor = 0;
   int32_t depth = 0;
   std::vector<std::pair<std::string, int32_t>> history;
+  // errno of the last listing when the directory could not be opened or read
+  // to its end (the entries then hold what was read); 0 after a full read.
+  int error = 0;
 };
 
 // True when the text after the last "." is exactly wav, Wav or WAV.
@@ -21,11 +24,14 @@ bool hasWavExtension(const std::string& name);
 
 // Replaces the entries with the listing of `directory` (WAV names bare,
 // dot-less names as directory + "/" + name) and makes it the directory.
-// A directory that cannot be opened lists nothing.
+// A directory that cannot be opened lists nothing; a failed open or read is
+// kept in `browser.error`.
 void listSampleDirectory(SampleBrowser& browser, const std::string& directory);
 
-// Every name in `directory` but "." and "..", in directory order.
-std::vector<std::string> listSongDirectory(const std::string& directory = "./saves");
+// Every name in `directory` but "." and "..", in directory order. When the
+// directory cannot be opened or read to its end, `error` (if given) gets the
+// errno and the names read so far are returned; otherwise it gets 0.
+std::vector<std::string> listSongDirectory(const std::string& directory = "./saves", int* error = nullptr);
 
 // The start-up state: ("./samples", 0) pushed, then the top directory listed.
 void startSampleBrowser(SampleBrowser& browser, const std::string& top = "./samples");

@@ -195,13 +195,60 @@ TEST(ShellPlatform, MixerWordPacksLeftLowAndRightHigh) {
   }
 }
 
+// Records the operating-system calls a platform makes instead of making them:
+// the handheld's code runs here without touching the build machine's kernel
+// modules, mixer or programs.
+class RecordingSystemCalls : public SystemCalls {
+ public:
+  std::vector<std::string> calls;
+  int nextFd = 7;
+  int open(const std::string& path) override {
+    calls.push_back("open " + path);
+    return nextFd;
+  }
+  void ioctl(int fd, unsigned long request, int value) override {
+    char text[64];
+    std::snprintf(text, sizeof text, "ioctl %d %#lx %d", fd, request, value);
+    calls.push_back(text);
+  }
+  void close(int fd) override { calls.push_back("close " + std::to_string(fd)); }
+  void system(const std::string& command) override { calls.push_back("system " + command); }
+  void chdir(const std::string& path) override { calls.push_back("chdir " + path); }
+  void execl(const std::string& path) override { calls.push_back("execl " + path); }
+};
+
+void runEveryPlatformCall(Platform& platform) {
+  platform.setMixerVolume(100, 50);
+  platform.loadMmuhack();
+  platform.unloadMmuhack();
+  platform.startSystemMenu();  // the double's execl returns, as a failed one does
+}
+
 TEST(ShellPlatform, DesktopPlatformDoesNothing) {
-  auto platform = makePlatform();
-  platform->setMixerVolume(10, 10);
+  RecordingSystemCalls system;
+  auto platform = makePlatform(PlatformKind::Desktop, system);
+  runEveryPlatformCall(*platform);
+  EXPECT_TRUE(system.calls.empty());
+}
+
+TEST(ShellPlatform, HandheldPlatformMakesItsCallsInOrder) {
+  RecordingSystemCalls system;
+  auto platform = makePlatform(PlatformKind::Gp2x, system);
+  runEveryPlatformCall(*platform);
+  EXPECT_THAT(system.calls,
+              ElementsAre("open /dev/mixer", "ioctl 7 0xc0044d04 " + std::to_string(40 | 80 << 8), "close 7",
+                          "system /sbin/rmmod mmuhack", "system /sbin/insmod mmuhack.o", "open /dev/mmuhack",
+                          "close 7", "system /sbin/rmmod mmuhack", "chdir /usr/gp2x", "execl /usr/gp2x/gp2xmenu"));
+}
+
+TEST(ShellPlatform, HandheldVolumeWithoutAMixerDeviceStops) {
+  RecordingSystemCalls system;
+  system.nextFd = -1;
+  auto platform = makePlatform(PlatformKind::Gp2x, system);
+  platform->setMixerVolume(100, 50);
   platform->loadMmuhack();
-  platform->unloadMmuhack();
-  platform->startSystemMenu();  // returns: no menu on the desktop
-  SUCCEED();
+  EXPECT_THAT(system.calls, ElementsAre("open /dev/mixer", "system /sbin/rmmod mmuhack",
+                                        "system /sbin/insmod mmuhack.o", "open /dev/mmuhack"));
 }
 
 class ShellPass : public AppFixture {};

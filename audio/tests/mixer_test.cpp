@@ -7,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "audio/device.h"
 #include "audio/tests/test_support.h"
 
 namespace quorvel {
@@ -310,60 +309,6 @@ INSTANTIATE_TEST_SUITE_P(Mix, EveryMixPath, ::testing::ValuesIn(ALL_MIX_PATHS),
                            std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });
-
-TEST(AudioEngine, OpensTheDeviceFormatAndCallsBackIntoTheMixer) {
-  Song song;
-  AudioEngine engine;
-  engine.song = &song;
-  ASSERT_TRUE(engine.open()) << SDL_GetError();
-  EXPECT_EQ(engine.deviceSpec.freq, 44100);
-  EXPECT_EQ(engine.deviceSpec.format, AUDIO_S16LSB);
-  EXPECT_EQ(engine.deviceSpec.channels, 2);
-
-  auto sample = testing::makeFrames(Frames(1024, {32767, 0}));
-  std::vector<Uint8> stream(1024, 0xAB);
-  engine.lock();
-  // No channels: silence, whatever the buffer held before.
-  audioCallback(nullptr, stream.data(), static_cast<int>(stream.size()));
-  EXPECT_EQ(std::vector<Uint8>(1024, 0), stream);
-
-  song.channels.push_back(Channel(0, 0));
-  song.channels[0].left = 254;
-  song.channels[0].right = 0;
-  engine.voices[0] = Voice{sample.get(), 0, 0, 0};
-  engine.softClipping = 1;
-  std::fill(stream.begin(), stream.end(), 0xAB);
-  audioCallback(nullptr, stream.data(), static_cast<int>(stream.size()));
-  int16_t left = static_cast<int16_t>(stream[0] | (stream[1] << 8));
-  int16_t right = static_cast<int16_t>(stream[2] | (stream[3] << 8));
-  EXPECT_EQ(left, LOUD_254 / 2);
-  EXPECT_EQ(right, -1);
-  EXPECT_EQ(engine.voices[0].position, 1024);
-  clearVoices(engine.voices);
-  engine.unlock();
-  engine.close();
-  engine.close();
-  EXPECT_FALSE(engine.isOpen);
-}
-
-TEST(AudioEngine, ReportsAFailedOpen) {
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  const char* saved = getenv("SDL_AUDIODRIVER");
-  std::string previous = saved ? saved : "";
-  setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
-  AudioEngine engine;
-  ::testing::internal::CaptureStdout();
-  bool opened = engine.open();
-  std::string out = ::testing::internal::GetCapturedStdout();
-  setenv("SDL_AUDIODRIVER", previous.empty() ? "dummy" : previous.c_str(), 1);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  EXPECT_FALSE(opened);
-  EXPECT_FALSE(engine.isOpen);
-  EXPECT_EQ(out.rfind("SDL_OpenAudio: ", 0), 0u) << out;
-  EXPECT_EQ(out.back(), '\n');
-  engine.lock();  // not open: neither call touches SDL
-  engine.unlock();
-}
 
 }  // namespace
 }  // namespace quorvel

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "audio/tests/test_support.h"
+#include "audio/tests/sdl_support.h"
 
 namespace quorvel {
 namespace {

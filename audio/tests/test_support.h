@@ -1,8 +1,6 @@
 // Helpers shared by the audio tests: WAV files written by hand, a scratch
-// directory, the device format.
+// directory, samples from value pairs. No SDL: the core tests use it too.
 #pragma once
-
-#include <SDL.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,20 +15,6 @@
 #include "song/song.h"
 
 namespace quorvel::testing {
-
-// ctest sets it too; this covers running the binary by hand.
-inline const bool dummyAudioDriver = (setenv("SDL_AUDIODRIVER", "dummy", 0), true);
-
-// The format the device opens with on every target we ship.
-inline SDL_AudioSpec deviceFormat() {
-  SDL_AudioSpec audioSpec;
-  std::memset(&audioSpec, 0, sizeof audioSpec);
-  audioSpec.freq = 44100;
-  audioSpec.format = AUDIO_S16LSB;
-  audioSpec.channels = 2;
-  audioSpec.samples = 256;
-  return audioSpec;
-}
 
 inline std::filesystem::path scratchDir(const std::string& name) {
   auto dir = std::filesystem::temp_directory_path() /

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "song/tests/test_helpers.h"
 
@@ -67,15 +68,22 @@ TEST_F(SampleListing, KeepsWavFilesAndDotlessNamesInDirectoryOrder) {
   EXPECT_EQ(browser.depth, 1);
 }
 
-TEST_F(SampleListing, UnopenableDirectoryListsNothing) {
+// An unreadable directory is an error, not an empty folder; the next good
+// listing clears it.
+TEST_F(SampleListing, UnopenableDirectoryListsNothingAndKeepsTheError) {
   SampleBrowser browser;
   listSampleDirectory(browser, dir.path());
   ASSERT_FALSE(browser.entries.empty());
+  EXPECT_EQ(browser.error, 0);
   listSampleDirectory(browser, dir / "README");  // a dot-less plain file
   EXPECT_TRUE(browser.entries.empty());
   EXPECT_EQ(browser.directory, dir / "README");
+  EXPECT_EQ(browser.error, ENOTDIR);
   listSampleDirectory(browser, dir / "missing");
   EXPECT_TRUE(browser.entries.empty());
+  EXPECT_EQ(browser.error, ENOENT);
+  listSampleDirectory(browser, dir.path());
+  EXPECT_EQ(browser.error, 0);
 }
 
 TEST(WavExtension, ComparesTheTextAfterTheLastDot) {
@@ -93,7 +101,11 @@ TEST(SongListing, ListsEveryNameButDotAndDotDot) {
   const std::vector<std::string> names = listSongDirectory(dir.path());
   EXPECT_EQ(sorted(names), sorted({"abc.plix", "notes.txt", ".hidden", "noext", "sub"}));
   EXPECT_EQ(names, readdirOrder(dir.path()));
-  EXPECT_TRUE(listSongDirectory(dir / "missing").empty());
+  int error = -1;
+  EXPECT_EQ(listSongDirectory(dir.path(), &error), names);
+  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(listSongDirectory(dir / "missing", &error).empty());
+  EXPECT_EQ(error, ENOENT);
 }
 
 // The browser's walk: top, top/drums, top/drums/808.

@@ -109,7 +109,7 @@ TEST(PlixToMidProgram, RelativeInputNamesTheOutputBesideIt) {
   std::filesystem::create_directory(dir.file("dir.v2"));
   test::writeBytes(dir.file("dir.v2/song"), encodeSong(test::makeSong(1)));
   const test::RunResult r =
-      test::runCommand("cd " + test::shellQuote(dir.file("")) + " && " + test::shellQuote(PLIXTOMID_PATH) + " dir.v2/song");
+      test::runCommand("cd " + test::shellQuote(dir.file("")) + " && " + test::plixtomidCommand() + " dir.v2/song");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output, readFinished("dir.v2/song") + "Finished exporting MIDI file 'dir.v2/song.mid'.\n");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"dir.v2"});

@@ -106,8 +106,15 @@ inline RunResult runCommand(const std::string& command) {
   return r;
 }
 
+// The program as a shell command: in a cross build, behind the emulator that
+// runs it (no binfmt_misc is assumed).
+inline std::string plixtomidCommand() {
+  const std::string runner = PLIXTOMID_RUNNER;
+  return (runner.empty() ? "" : runner + " ") + shellQuote(PLIXTOMID_PATH);
+}
+
 inline RunResult runPlixToMidProgram(const std::vector<std::string>& args) {
-  std::string command = shellQuote(PLIXTOMID_PATH);
+  std::string command = plixtomidCommand();
   for (const std::string& a : args) command += " " + shellQuote(a);
   return runCommand(command);
 }
