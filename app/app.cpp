@@ -38,69 +38,49 @@ void publishSettings(App& app) {
 View makeView(const App& app) {
   View view;
   view.song = &app.song;
-  view.currentPattern = app.transport.currentPattern;
-  view.currentStep = app.transport.currentStep;
-  view.firstVisibleChannel = app.firstVisibleChannel;
-  view.stepTool = app.stepTool;
-  view.offsetPercent = app.offsetPercent;
-  view.adjustVolume = app.adjustVolume;
-  view.adjustLeft = app.adjustLeft;
-  view.adjustRight = app.adjustRight;
-  view.filenameKeyboardOpen = app.filenameKeyboardOpen;
-  view.configRow = app.configRow;
-  view.globalVolume = app.settings.globalVolume;
-  view.softClipping = app.settings.softClipping;
-  view.loopPattern = app.transport.loopPattern ? 1 : 0;
-  view.loopSong = app.transport.loopSong ? 1 : 0;
-  view.muteAll = app.muteAll;
-  view.randomTarget = app.randomTarget;
-  view.randomKind = app.randomKind;
+  view.transport = &app.transport;
+  view.screens = &app.screens;
+  view.levels = &app.levels;
+  view.editing = &app.editing;
+  view.settings = &app.settings;
   return view;
 }
 
-void compose(App& app, int32_t mode) {
+void compose(App& app, ScreenMode mode) {
   if (!app.screen || !app.backBuffer) return;
   composeScreen(*app.screen, app.backBuffer, app.backgroundPicture, makeView(app), mode);
 }
 
-void compose(App& app) { compose(app, app.screenMode); }
-
-bool pointerInside(const App& app, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
-  return app.pointerX >= x0 && app.pointerX <= x1 && app.pointerY >= y0 && app.pointerY <= y1;
-}
+void compose(App& app) { compose(app, app.screens.mode); }
 
 void closeAll(App& app) {
-  app.newSongQuestion = false;
-  app.deleteSelectorOpen = false;
-  app.sampleBrowserOpen = false;
-  app.filenameKeyboardOpen = false;
-  app.songBrowserOpen = false;
-  app.screenMode = 0;
-  app.configRow = -1;
+  app.lines.newSongQuestion = false;
+  app.lines.deleteSelector = false;
+  app.lines.sampleBrowser = false;
+  app.screens.filenameKeyboard = false;
+  app.lines.songBrowser = false;
+  app.screens.mode = ScreenMode::Grid;
+  app.screens.configRow = -1;
 }
 
-void deselect(App& app) {
-  app.adjustVolume = -1;
-  app.adjustLeft = -1;
-  app.adjustRight = -1;
-}
+void deselect(App& app) { app.levels = LevelSelection{}; }
 
 void resetMarquee(App& app) {
   uint32_t now = app.seams.ticks();
-  app.lastCursorMove = now;
-  app.lastListMove = now;
-  app.marqueeX = 2;
-  app.marqueeStep = -8;
-  app.marqueeDwell = 0;
+  app.marquee.lastCursorMove = now;
+  app.repeat.listMove = now;
+  app.marquee.x = 2;
+  app.marquee.step = -8;
+  app.marquee.dwell = 0;
 }
 
 bool startUp(App& app, int* exitStatus) {
   *exitStatus = 0;
-  if (!readConfig("quorvel.conf", app.settings, std::cerr)) return false;
+  if (!readConfig(CONFIG_FILE, app.settings, *app.errors)) return false;
   app.platform.setMixerVolume(app.settings.globalVolume, app.settings.globalVolume);
   std::srand(static_cast<unsigned>(std::time(nullptr)));
 
-  app.screen = new Screen(320, 240, 16);
+  app.screen = new Screen(SCREEN_WIDTH, SCREEN_HEIGHT, 16);
   if (!app.screen->init()) {
     std::printf("%s\n", SDL_GetError());
     std::fflush(stdout);
@@ -123,7 +103,7 @@ bool startUp(App& app, int* exitStatus) {
     app.backgroundPicture = SDL_DisplayFormat(loaded);
     SDL_FreeSurface(loaded);
   } else {
-    std::fprintf(stderr, "warning: cannot load data/gui/background.bmp, using a black background\n");
+    *app.errors << "warning: cannot load data/gui/background.bmp, using a black background" << std::endl;
   }
 
   app.screen->showCursor(true);
@@ -137,32 +117,32 @@ bool startUp(App& app, int* exitStatus) {
     return false;
   }
 
-  startSampleBrowser(app.sampleBrowser);
-  app.songEntries = listSongDirectory();
-  app.songCursor = 0;
+  startSampleBrowser(app.browsers.samples);
+  app.browsers.songEntries = listSongDirectory();
+  app.browsers.songCursor = 0;
 
   uint32_t now = app.seams.ticks();
   app.transport.lastTick = now;
-  app.pointerX = app.screen->getWidth() / 2;
-  app.pointerY = app.screen->getHeight() / 2;
+  app.pointer.x = app.screen->getWidth() / 2;
+  app.pointer.y = app.screen->getHeight() / 2;
 
   app.platform.loadMmuhack();
 
   now = app.seams.ticks();
-  app.lastVolumeKey = now;
-  app.lastArm = now;
+  app.repeat.volumeKey = now;
+  app.painting.lastArm = now;
   app.status.setAt = now;
   resetMarquee(app);
-  app.lastMarqueeMove = now;
+  app.marquee.lastMove = now;
 
-  compose(app, 0);
+  compose(app, ScreenMode::Grid);
 
   app.running = true;
-  app.quitPending = false;
+  app.screens.quitPending = false;
   app.transport.playing = false;
-  app.lrMode = 0;
-  app.paintArmed = true;
-  app.paintKind = 0;
+  app.screens.lr = LrMode::Pattern;
+  app.painting.armed = true;
+  app.painting.kind = 0;
   return true;
 }
 
@@ -174,19 +154,19 @@ void runPass(App& app) {
 
   PassTimes& pass = app.pass;
   pass.now = app.seams.ticks();
-  pass.sinceListMove = pass.now - app.lastListMove;
+  pass.sinceListMove = pass.now - app.repeat.listMove;
   pass.sinceTick = pass.now - app.transport.lastTick;
-  pass.sinceVolumeKey = pass.now - app.lastVolumeKey;
-  pass.sinceArm = pass.now - app.lastArm;
+  pass.sinceVolumeKey = pass.now - app.repeat.volumeKey;
+  pass.sinceArm = pass.now - app.painting.lastArm;
 
   // Only a pointer the program moved itself (the d-pad) is handed to SDL. A
   // warp to where SDL's mouse already is changes nothing on the handheld, but
   // under a window system it travels through the server and can arrive after
   // the user's own mouse motion, throwing the pointer back.
-  if (app.pointerX != app.mouseX || app.pointerY != app.mouseY) {
-    app.seams.warpMouse(static_cast<uint16_t>(app.pointerX), static_cast<uint16_t>(app.pointerY));
-    app.mouseX = app.pointerX;
-    app.mouseY = app.pointerY;
+  if (app.pointer.x != app.pointer.mouseX || app.pointer.y != app.pointer.mouseY) {
+    app.seams.warpMouse(static_cast<uint16_t>(app.pointer.x), static_cast<uint16_t>(app.pointer.y));
+    app.pointer.mouseX = app.pointer.x;
+    app.pointer.mouseY = app.pointer.y;
   }
 
   pollHeldButtons(app);
@@ -236,8 +216,9 @@ void shutDown(App& app) {
   app.platform.startSystemMenu();
 }
 
-int runProgram(Seams& seams, Platform& platform) {
+int runProgram(Seams& seams, Platform& platform, std::ostream& errors) {
   App app(seams, platform);
+  app.errors = &errors;
   int status = 0;
   if (!startUp(app, &status)) return status;
   mainLoop(app);

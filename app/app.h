@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "song/config.h"
 #include "song/listing.h"
 #include "song/song.h"
+#include "song/step_kind.h"
 #include "ui/compose.h"
+#include "ui/layout.h"
 #include "ui/screen.h"
 
 namespace quorvel {
@@ -27,19 +30,6 @@ struct StatusMessage {
   bool shown = false;
 };
 
-struct Transport {
-  bool playing = false;
-  int32_t currentStep = 0;
-  int32_t previousStep = -1;
-  int32_t currentPattern = 0;
-  bool loopPattern = true;
-  bool loopSong = false;
-  int32_t latency = 0;
-  uint32_t lastTick = 0;
-  int32_t actionChannelId = 0;
-  int32_t actionChannelIndex = 0;
-};
-
 // Elapsed times of one pass, read once at its start.
 struct PassTimes {
   uint32_t now = 0;
@@ -47,6 +37,59 @@ struct PassTimes {
   uint32_t sinceTick = 0;
   uint32_t sinceVolumeKey = 0;
   uint32_t sinceArm = 0;
+};
+
+// Where the pointer is: moved by the d-pad or the mouse.
+struct PointerState {
+  int32_t x = 160;
+  int32_t y = 120;
+  // Where SDL's mouse is as far as the program knows: last warped to, or
+  // last reported by a motion event. -1 before the first warp.
+  int32_t mouseX = -1;
+  int32_t mouseY = -1;
+};
+
+// The lines that take the place of the status line, the questions and the
+// save dialog. B serves them in its own order (see buttonB).
+struct OpenLines {
+  bool sampleBrowser = false;
+  bool songBrowser = false;
+  bool deleteSelector = false;
+  int32_t deleteCursor = 0;
+  bool newSongQuestion = false;
+  ChannelChoice copy = ChannelChoice::closed();
+  ChannelChoice paste = ChannelChoice::closed();
+  // START on the filename keyboard with a name that exists asks first.
+  enum class Overwrite : int32_t { None = 0, Asked = 1, Confirmed = 2 };
+  Overwrite overwrite = Overwrite::None;
+};
+
+// Times the held-button repeats are measured from.
+struct Repeats {
+  uint32_t listMove = 0;
+  uint32_t volumeKey = 0;
+};
+
+// The scrolling of a sample name too long for the line.
+struct Marquee {
+  int32_t x = 2;
+  int32_t step = -8;
+  uint32_t dwell = 0;
+  uint32_t lastCursorMove = 0;
+  uint32_t lastMove = 0;
+};
+
+// Painting cells while the left button is held.
+struct Painting {
+  bool armed = true;
+  int32_t kind = 0;
+  uint32_t lastArm = 0;
+};
+
+struct Browsers {
+  SampleBrowser samples;
+  std::vector<std::string> songEntries;
+  int32_t songCursor = 0;
 };
 
 struct App {
@@ -64,67 +107,25 @@ struct App {
   Song song;
   Settings settings;  // globalVolume, softClipping
 
-  // Main loop
   bool running = true;
-  int32_t pointerX = 160;
-  int32_t pointerY = 120;
-  // Where SDL's mouse is as far as the program knows: last warped to, or
-  // last reported by a motion event. -1 before the first warp.
-  int32_t mouseX = -1;
-  int32_t mouseY = -1;
   PassTimes pass;
-
+  PointerState pointer;
   Transport transport;
-
-  // Input and screen modes
-  int32_t screenMode = 0;
-  int32_t lrMode = 0;
-  int32_t firstVisibleChannel = 0;
-  bool sampleBrowserOpen = false;
-  bool songBrowserOpen = false;
-  bool deleteSelectorOpen = false;
-  int32_t deleteCursor = 0;
-  bool filenameKeyboardOpen = false;
-  bool newSongQuestion = false;
-  int32_t copySelector = 0;
-  int32_t pasteSelector = 0;
-  bool quitPending = false;
-  int32_t overwriteState = 0;
-  int32_t configRow = -1;
-  int32_t adjustVolume = -1;
-  int32_t adjustLeft = -1;
-  int32_t adjustRight = -1;
-  uint32_t lastListMove = 0;
-  uint32_t lastVolumeKey = 0;
-  int32_t marqueeX = 2;
-  int32_t marqueeStep = -8;
-  uint32_t marqueeDwell = 0;
-  uint32_t lastCursorMove = 0;
-  uint32_t lastMarqueeMove = 0;
-
-  // Painting
-  bool paintArmed = true;
-  int32_t paintKind = 0;
-  uint32_t lastArm = 0;
-
-  // Editing
-  int32_t stepTool = 1;
-  int32_t offsetPercent = 0;
-  std::vector<Pattern> clipboard;
-  int32_t copySource = 0;
-  int32_t randomKind = 1;
-  int32_t randomTarget = -1;
-  int32_t muteAll = 0;
-
-  // Browsers
-  SampleBrowser sampleBrowser;
-  std::vector<std::string> songEntries;
-  int32_t songCursor = 0;
-
+  Screens screens;
+  OpenLines lines;
+  LevelSelection levels;
+  Repeats repeat;
+  Marquee marquee;
+  Painting painting;
+  Editing editing;
+  Browsers browsers;
   StatusMessage status;
 
   // Where the step trace goes (one line per played step).
   FILE* trace = stdout;
+  // Where start-up reports what is wrong (the configuration file, the
+  // background picture).
+  std::ostream* errors = &std::cerr;
 };
 
 // ---- shell (app.cpp) ----
@@ -136,7 +137,7 @@ void runPass(App& app);
 // Shutdown in the documented order (system menu last).
 void shutDown(App& app);
 // Whole program: start-up, loop, shutdown. Returns the exit status.
-int runProgram(Seams& seams, Platform& platform);
+int runProgram(Seams& seams, Platform& platform, std::ostream& errors = std::cerr);
 // Passes until `running` is false, paced by paceLoop between them.
 void mainLoop(App& app);
 // Pass period of the loop when nothing is due: 100 passes a second. The
@@ -150,14 +151,14 @@ constexpr uint32_t PASS_PERIOD_MS = 10;
 void paceLoop(App& app);
 
 // Redraws the back buffer for `mode` from the current state.
-void compose(App& app, int32_t mode);
-void compose(App& app);  // for the current screenMode
+void compose(App& app, ScreenMode mode);
+void compose(App& app);  // for the current screen mode
 View makeView(const App& app);
 
-// Whether the pointer lies in the region, both edges included.
-bool pointerInside(const App& app, int32_t x0, int32_t x1, int32_t y0, int32_t y1);
+// Whether the pointer lies in the area.
+inline bool pointerIn(const App& app, const Area& area) { return area.contains(app.pointer.x, app.pointer.y); }
 
-// Close all: every line and the menu screen closed, configRow -1.
+// Close all: every line and the menu screen closed, no menu row selected.
 void closeAll(App& app);
 // Deselect: no channel level selected for the volume keys.
 void deselect(App& app);
@@ -177,9 +178,6 @@ void songLengthUp(App& app);
 // ---- input (input.cpp) ----
 void pollHeldButtons(App& app);
 void handleEvents(App& app);
-void handleButton(App& app, int button);
-// The button a desktop key stands in for, or -1.
-int keyboardButton(SDLKey key);
 
 // ---- messages (messages.cpp) ----
 void setStatus(App& app, const std::string& text);

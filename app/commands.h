@@ -6,14 +6,14 @@
 #include <string>
 
 #include "app/app.h"
+#include "song/step_kind.h"
 
 namespace quorvel {
 
 // ---- editing (editing.cpp) ----
-int32_t toggleKind(int32_t tool, int32_t kind);
 void writeStep(App& app, int32_t channel, int32_t step, int32_t kind);
 int32_t offsetParam(uint32_t sampleLength, int32_t offsetPercent);
-void selectTool(App& app, int32_t tool);
+void selectTool(App& app, StepTool tool);
 void toggleChannelMute(App& app, int32_t channel);
 void toggleMuteAll(App& app);
 void copyChannels(App& app);

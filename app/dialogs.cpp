@@ -21,24 +21,20 @@ namespace quorvel {
 
 namespace {
 
-constexpr const char* KEYBOARD_ALPHABET = "abcdefghijklmnopqrstuvwxyz-_. 0123456789";
-constexpr int32_t KEY_COUNT = 40;
+// The keys' letters, row after row as the keyboard draws them.
+constexpr char KEYBOARD_ALPHABET[] = "abcdefghijklmnopqrstuvwxyz-_. 0123456789";
+static_assert(sizeof KEYBOARD_ALPHABET - 1 == control(ControlId::KeysTop).columns +
+                                                  control(ControlId::KeysMiddle).columns +
+                                                  control(ControlId::KeysBottom).columns);
 constexpr const char* SONG_DIRECTORY = "saves";
 
-
-// The key under the pointer, or -1.
+// The key under the pointer (its index in KEYBOARD_ALPHABET), or -1.
 int32_t keyAtPointer(const App& app) {
-  for (int32_t k = 0; k < KEY_COUNT; ++k) {
-    int32_t column = k;
-    int32_t top = 35;
-    if (k >= 30) {
-      column = k - 30;
-      top = 67;
-    } else if (k >= 19) {
-      column = k - 19;
-      top = 51;
-    }
-    if (pointerInside(app, 12 + 16 * column, 23 + 16 * column, top, top + 13)) return k;
+  int32_t first = 0;
+  for (ControlId keys : {ControlId::KeysTop, ControlId::KeysMiddle, ControlId::KeysBottom}) {
+    const int32_t column = columnAt(keys, 0, app.pointer.x, app.pointer.y);
+    if (column >= 0) return first + column;
+    first += control(keys).columns;
   }
   return -1;
 }
@@ -51,10 +47,10 @@ bool nameStaysInSongFolder(const std::string& name) {
 }
 
 void closeSaveDialog(App& app) {
-  app.overwriteState = 0;
-  app.filenameKeyboardOpen = false;
-  app.screenMode = 0;
-  compose(app, 0);
+  app.lines.overwrite = OpenLines::Overwrite::None;
+  app.screens.filenameKeyboard = false;
+  app.screens.mode = ScreenMode::Grid;
+  compose(app, ScreenMode::Grid);
 }
 
 }  // namespace
@@ -64,26 +60,26 @@ void keyboardClick(App& app) {
   std::string& name = app.song.songName;
   if (key >= 0) {
     name.push_back(KEYBOARD_ALPHABET[key]);
-  } else if (pointerInside(app, 188, 265, 51, 64)) {
+  } else if (pointerIn(app, clickArea(ControlId::Backspace))) {
     if (!name.empty()) name.pop_back();
-  } else if (pointerInside(app, 269, 311, 51, 64)) {
+  } else if (pointerIn(app, clickArea(ControlId::ClearName))) {
     name.clear();
-  } else if (pointerInside(app, 12, 7 * static_cast<int32_t>(app.song.lastLoadedLabel.size()) + 3, 108, 121)) {
+  } else if (pointerIn(app, lastLoadedArea(static_cast<int32_t>(app.song.lastLoadedLabel.size())))) {
     // Before the first load the label is empty and so is this region.
     name = app.song.lastLoadedName;
   }
-  compose(app, 1);
+  compose(app, ScreenMode::Menu);
 }
 
 void saveSong(App& app) {
-  if (app.overwriteState == 1) app.overwriteState = 2;
+  if (app.lines.overwrite == OpenLines::Overwrite::Asked) app.lines.overwrite = OpenLines::Overwrite::Confirmed;
   const std::string fileName = app.song.songName + ".plix";
   const std::string path = std::string(SONG_DIRECTORY) + "/" + fileName;
 
   std::error_code ec;
   const bool exists = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-  if (exists && app.overwriteState != 2) {
-    app.overwriteState = 1;
+  if (exists && app.lines.overwrite != OpenLines::Overwrite::Confirmed) {
+    app.lines.overwrite = OpenLines::Overwrite::Asked;
     return;
   }
 
@@ -95,8 +91,9 @@ void saveSong(App& app) {
   }
   if (written) {
     setStatus(app, "\"" + path + "\" saved.");
-    app.songEntries = listSongDirectory();
+    app.browsers.songEntries = listSongDirectory();
   } else {
+    // Wording and spelling as players have always seen them.
     setStatus(app, "Error occured while saving \"" + fileName + "\"");
   }
   closeSaveDialog(app);
@@ -104,7 +101,7 @@ void saveSong(App& app) {
 
 void loadSong(App& app, const std::string& entry) {
   const std::string path = std::string(SONG_DIRECTORY) + "/" + entry;
-  app.songBrowserOpen = false;
+  app.lines.songBrowser = false;
 
   SongFileData data;
   if (!nameStaysInSongFolder(entry) || readSongFile(path, data).status != ReadStatus::Ok) {
@@ -149,9 +146,9 @@ void loadSong(App& app, const std::string& entry) {
   app.transport.currentStep = 0;
   app.transport.currentPattern = 0;
   app.transport.playing = false;
-  app.firstVisibleChannel = 0;
+  app.screens.firstVisibleChannel = 0;
   deselect(app);  // a level selection may name a channel the new song lacks
-  compose(app, 0);
+  compose(app, ScreenMode::Grid);
 }
 
 void newSong(App& app) {
@@ -166,19 +163,19 @@ void newSong(App& app) {
   oldBank.clear();
   oldChannels.clear();
 
-  app.newSongQuestion = false;
+  app.lines.newSongQuestion = false;
   app.transport.currentPattern = 0;
   app.transport.latency = 0;
-  app.firstVisibleChannel = 0;
+  app.screens.firstVisibleChannel = 0;
   deselect(app);
-  compose(app, 0);
+  compose(app, ScreenMode::Grid);
   app.transport.playing = false;
 }
 
 void addChannelFromFile(App& app, const std::string& entry) {
-  SampleBrowser& browser = app.sampleBrowser;
+  SampleBrowser& browser = app.browsers.samples;
   if (app.song.channels.size() >= static_cast<size_t>(MAX_CHANNELS)) {
-    app.sampleBrowserOpen = false;
+    app.lines.sampleBrowser = false;
     setStatus(app, "Too many channels (512 at most).");
     return;
   }
@@ -190,7 +187,7 @@ void addChannelFromFile(App& app, const std::string& entry) {
   auto trial = std::make_unique<Sample>(path);
   const int code = loadSample(*trial, path, app.audio.deviceSpec);
   if (code != 0) {
-    app.sampleBrowserOpen = false;
+    app.lines.sampleBrowser = false;
     browser.cursor = 0;
     setStatus(app, code == -1 ? std::string(SDL_GetError()) : std::string("Internal audio conversion failed."));
     return;
@@ -209,12 +206,12 @@ void addChannelFromFile(App& app, const std::string& entry) {
   app.song.channels.push_back(std::move(channel));
   app.audio.unlock();
 
-  app.sampleBrowserOpen = false;
+  app.lines.sampleBrowser = false;
   compose(app);
 }
 
 void confirmSampleEntry(App& app) {
-  SampleBrowser& browser = app.sampleBrowser;
+  SampleBrowser& browser = app.browsers.samples;
   if (browser.entries.empty()) return;
   if (browser.cursor < 0 || browser.cursor >= static_cast<int32_t>(browser.entries.size())) browser.cursor = 0;
   const std::string entry = browser.entries[static_cast<size_t>(browser.cursor)];
@@ -227,11 +224,11 @@ void confirmSampleEntry(App& app) {
 }
 
 void sampleBrowserBack(App& app) {
-  if (app.sampleBrowser.history.empty()) {
+  if (app.browsers.samples.history.empty()) {
     closeAll(app);
     return;
   }
-  const bool close = leaveSampleDirectory(app.sampleBrowser);
+  const bool close = leaveSampleDirectory(app.browsers.samples);
   resetMarquee(app);
   if (close) closeAll(app);
 }

@@ -7,12 +7,11 @@
 
 #include "app/app.h"
 #include "app/commands.h"
+#include "song/step_kind.h"
 
 namespace quorvel {
 
 namespace {
-
-
 
 // The current pattern of channel c, or none when the channel does not hold it.
 Pattern* currentPatternOf(App& app, int32_t c) {
@@ -24,20 +23,6 @@ Pattern* currentPatternOf(App& app, int32_t c) {
 }
 
 }  // namespace
-
-int32_t toggleKind(int32_t tool, int32_t kind) {
-  // Rows: tool note, note off, reverse, offset; columns: kinds 0 to 8.
-  // Kinds 9 to 15 (and anything else) behave like an empty step.
-  static constexpr int32_t TABLE[4][9] = {
-      {1, 0, 1, 5, 6, 3, 4, 8, 7},  // note
-      {2, 2, 0, 2, 2, 2, 2, 2, 2},  // note off
-      {3, 5, 3, 0, 7, 1, 8, 4, 6},  // reverse
-      {4, 6, 4, 7, 0, 8, 1, 3, 5},  // offset
-  };
-  if (tool < 1 || tool > 4) return 0;  // the eraser (and any unknown tool) clears
-  if (kind < 0 || kind > 8) kind = 0;
-  return TABLE[tool - 1][kind];
-}
 
 int32_t offsetParam(uint32_t sampleLength, int32_t offsetPercent) {
   // The length is rounded to a float, the percentage divided in double
@@ -61,32 +46,32 @@ void writeStep(App& app, int32_t channel, int32_t step, int32_t kind) {
   if (pattern == nullptr || step < 0 || step >= STEPS_PER_PATTERN) return;
   Pattern& steps = *pattern;
   steps[step].kind = kind;
-  if (kind == NoteOff) {
+  if (stopsNote(kind)) {
     // A note-off only needs to stand once between two other steps.
     for (int32_t s = step - 1; s >= 0; --s) {
-      if (steps[s].kind != Empty && steps[s].kind != NoteOff) break;
+      if (steps[s].kind != Empty && !stopsNote(steps[s].kind)) break;
       steps[s].kind = Empty;
     }
     for (int32_t s = step + 1; s < STEPS_PER_PATTERN; ++s) {
-      if (steps[s].kind != Empty && steps[s].kind != NoteOff) break;
+      if (steps[s].kind != Empty && !stopsNote(steps[s].kind)) break;
       steps[s].kind = Empty;
     }
-  } else if (kind == Offset || kind == NoteReverse || kind == NoteOffset || kind == ReverseOffset) {
+  } else if (stepKindTraits(kind).writesParam) {
     const Channel& c = app.song.channels[static_cast<size_t>(channel)];
     const uint32_t length =
         app.song.sampleBank.validIndex(c.sampleIndex) ? app.song.sampleBank[c.sampleIndex].length : 0;
-    steps[step].param = offsetParam(length, app.offsetPercent);
+    steps[step].param = offsetParam(length, app.editing.offsetPercent);
   }
 }
 
-void selectTool(App& app, int32_t tool) {
-  app.stepTool = tool;
+void selectTool(App& app, StepTool tool) {
+  app.editing.stepTool = tool;
   switch (tool) {
-    case 1: setStatus(app, "Note mode selected."); break;
-    case 2: setStatus(app, "Note off selected."); break;
-    case 3: setStatus(app, "Sample reverse selected."); break;
-    case 4: setStatus(app, "Sample offset selected."); break;
-    default: setStatus(app, "Step eraser selected."); break;
+    case StepTool::Note: setStatus(app, "Note mode selected."); break;
+    case StepTool::NoteOff: setStatus(app, "Note off selected."); break;
+    case StepTool::Reverse: setStatus(app, "Sample reverse selected."); break;
+    case StepTool::Offset: setStatus(app, "Sample offset selected."); break;
+    case StepTool::Eraser: setStatus(app, "Step eraser selected."); break;
   }
 }
 
@@ -97,9 +82,9 @@ void toggleChannelMute(App& app, int32_t channel) {
 
 void toggleMuteAll(App& app) {
   if (app.song.channels.empty()) return;
-  app.muteAll = 1 - app.muteAll;
+  app.editing.muteAll = 1 - app.editing.muteAll;
   for (Channel& c : app.song.channels) {
-    if (app.muteAll == 1) {
+    if (app.editing.muteAll == 1) {
       if (c.muted == 0) c.mute();
     } else {
       c.unmute();
@@ -108,50 +93,53 @@ void toggleMuteAll(App& app) {
 }
 
 void copyChannels(App& app) {
-  const int32_t selector = app.copySelector;
-  app.copySelector = 0;
-  if (selector == 1) {
-    app.clipboard.clear();
+  const ChannelChoice selector = app.lines.copy;
+  app.lines.copy = ChannelChoice::closed();
+  if (selector.isAll()) {
+    app.editing.clipboard.clear();
     for (size_t c = 0; c < app.song.channels.size(); ++c) {
       const Pattern* p = currentPatternOf(app, static_cast<int32_t>(c));
-      app.clipboard.push_back(p != nullptr ? *p : Pattern{});
+      app.editing.clipboard.push_back(p != nullptr ? *p : Pattern{});
     }
-    app.copySource = 0;
+    app.editing.copySource = ChannelChoice::all();
     setStatus(app, "All channels copied.");
-  } else if (selector >= 2) {
-    const Pattern* p = currentPatternOf(app, selector - 2);
+  } else if (selector.isChannel()) {
+    const Pattern* p = currentPatternOf(app, selector.channelIndex());
     if (p == nullptr) return;
-    app.clipboard.clear();
-    app.clipboard.push_back(*p);
-    app.copySource = selector;
-    setStatus(app, "C" + std::to_string(selector - 2) + " copied.");
+    app.editing.clipboard.clear();
+    app.editing.clipboard.push_back(*p);
+    app.editing.copySource = selector;
+    setStatus(app, "C" + std::to_string(selector.channelIndex()) + " copied.");
   }
 }
 
 void pasteChannels(App& app) {
-  const int32_t selector = app.pasteSelector;
-  app.pasteSelector = 0;
-  if (selector == 1 && !app.clipboard.empty()) {
+  const ChannelChoice selector = app.lines.paste;
+  app.lines.paste = ChannelChoice::closed();
+  // One channel's pattern pasted on all goes to every channel; all channels'
+  // patterns go each to its own channel.
+  const bool oneChannelCopied = app.editing.copySource.isChannel();
+  if (selector.isAll() && !app.editing.clipboard.empty()) {
     for (size_t c = 0; c < app.song.channels.size(); ++c) {
-      if (app.copySource == 0 && c >= app.clipboard.size()) break;
+      if (!oneChannelCopied && c >= app.editing.clipboard.size()) break;
       Pattern* p = currentPatternOf(app, static_cast<int32_t>(c));
-      if (p != nullptr) *p = app.copySource != 0 ? app.clipboard.front() : app.clipboard[c];
+      if (p != nullptr) *p = oneChannelCopied ? app.editing.clipboard.front() : app.editing.clipboard[c];
     }
     setStatus(app, "Pasted on all channels.");
-  } else if (selector >= 2 && !app.clipboard.empty()) {
-    Pattern* p = currentPatternOf(app, selector - 2);
+  } else if (selector.isChannel() && !app.editing.clipboard.empty()) {
+    Pattern* p = currentPatternOf(app, selector.channelIndex());
     if (p != nullptr) {
-      *p = app.clipboard.front();
-      setStatus(app, "Pasted on: C" + std::to_string(selector - 2));
+      *p = app.editing.clipboard.front();
+      setStatus(app, "Pasted on: C" + std::to_string(selector.channelIndex()));
     }
   }
-  compose(app, 0);
+  compose(app, ScreenMode::Grid);
 }
 
 void deleteChannel(App& app) {
-  const int32_t d = app.deleteCursor;
-  app.deleteSelectorOpen = false;
-  app.deleteCursor = 0;
+  const int32_t d = app.lines.deleteCursor;
+  app.lines.deleteSelector = false;
+  app.lines.deleteCursor = 0;
   if (!app.song.hasChannel(d)) return;
   setStatus(app, "Channel " + std::to_string(d) + " deleted");
   // The channel's patterns (megabytes in a long song) are freed after the
@@ -163,27 +151,29 @@ void deleteChannel(App& app) {
   app.audio.unlock();
   // A level selection could name a channel that moved or no longer exists.
   deselect(app);
-  app.firstVisibleChannel = 0;
-  compose(app, 0);
+  app.screens.firstVisibleChannel = 0;
+  compose(app, ScreenMode::Grid);
 }
 
 void nextRandomTarget(App& app) {
   const uint32_t n = static_cast<uint32_t>(app.song.channels.size());
   if (n == 0) {
-    app.randomTarget = -1;
+    app.editing.randomTarget = -1;
     return;
   }
-  uint32_t old = static_cast<uint32_t>(app.randomTarget);
+  uint32_t old = static_cast<uint32_t>(app.editing.randomTarget);
   if (old > n) old = 0xFFFFFFFFu;
   const uint32_t next = (old + 1u) % n;
-  app.randomTarget = (old == n - 1 && next == 0) ? -1 : static_cast<int32_t>(next);
+  app.editing.randomTarget = (old == n - 1 && next == 0) ? -1 : static_cast<int32_t>(next);
 }
 
 void nextRandomKind(App& app) {
-  int32_t k = (app.randomKind + 1) % 9;
-  if (k == 0) k = 1;
-  if (k == 2) k = 3;
-  app.randomKind = k;
+  // The randomizer only writes kinds that sound: empty steps would erase and
+  // note-offs silence the pattern, so the cycle passes over both.
+  int32_t k = (app.editing.randomKind + 1) % STEP_KIND_COUNT;
+  if (k == Empty) k = Note;
+  if (stopsNote(k)) k = Reverse;
+  app.editing.randomKind = k;
 }
 
 void randomizePattern(App& app) {
@@ -192,18 +182,18 @@ void randomizePattern(App& app) {
     setStatus(app, "No pattern to randomize.");
     return;
   }
-  if (app.randomTarget == -1) {
+  if (app.editing.randomTarget == -1) {
     for (int32_t c = 0; c < n; ++c) {
       Pattern* p = currentPatternOf(app, c);
       for (int32_t s = 0; s < STEPS_PER_PATTERN; ++s) {
         const int r = std::rand();
-        if ((s * c + r % 5) % 2 == 1 && p != nullptr) (*p)[s].kind = app.randomKind;
+        if ((s * c + r % 5) % 2 == 1 && p != nullptr) (*p)[s].kind = app.editing.randomKind;
       }
     }
     setStatus(app, "Pattern randomized!");
     return;
   }
-  const int32_t t = app.randomTarget;
+  const int32_t t = app.editing.randomTarget;
   Pattern* p = currentPatternOf(app, t);
   if (p == nullptr) {
     // The target channel was deleted since it was chosen.
@@ -212,7 +202,7 @@ void randomizePattern(App& app) {
   }
   for (int32_t s = 0; s < STEPS_PER_PATTERN; ++s) {
     const int r = std::rand();
-    if ((t * s + r % 5) % 2 == 1) (*p)[s].kind = app.randomKind;
+    if ((t * s + r % 5) % 2 == 1) (*p)[s].kind = app.editing.randomKind;
   }
   setStatus(app, "C" + std::to_string(t) + ": randomized!");
 }

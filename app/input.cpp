@@ -15,8 +15,8 @@ constexpr int32_t MAX_LINES_PER_BEAT = 16;
 
 
 bool linesOpen(const App& app) {
-  return app.sampleBrowserOpen || app.deleteSelectorOpen || app.songBrowserOpen ||
-         app.copySelector != 0 || app.pasteSelector != 0;
+  return app.lines.sampleBrowser || app.lines.deleteSelector || app.lines.songBrowser ||
+         app.lines.copy.open() || app.lines.paste.open();
 }
 
 void movePointer(App& app) {
@@ -30,32 +30,32 @@ void movePointer(App& app) {
   };
   for (const Move& m : MOVES) {
     if (app.seams.buttonHeld(m.button)) {
-      app.pointerX += m.dx * POINTER_STEP;
-      app.pointerY += m.dy * POINTER_STEP;
+      app.pointer.x += m.dx * POINTER_STEP;
+      app.pointer.y += m.dy * POINTER_STEP;
       return;
     }
   }
 }
 
 void moveListCursor(App& app) {
-  SampleBrowser& browser = app.sampleBrowser;
+  SampleBrowser& browser = app.browsers.samples;
   const int32_t sampleLast = static_cast<int32_t>(browser.entries.size()) - 1;
-  const int32_t songLast = static_cast<int32_t>(app.songEntries.size()) - 1;
+  const int32_t songLast = static_cast<int32_t>(app.browsers.songEntries.size()) - 1;
   if (app.seams.buttonHeld(BTN_UP)) {
-    if (app.sampleBrowserOpen && browser.cursor > 0) {
+    if (app.lines.sampleBrowser && browser.cursor > 0) {
       --browser.cursor;
       resetMarquee(app);
-    } else if (app.songBrowserOpen && app.songCursor > 0) {
-      --app.songCursor;
-      app.lastListMove = app.pass.now;
+    } else if (app.lines.songBrowser && app.browsers.songCursor > 0) {
+      --app.browsers.songCursor;
+      app.repeat.listMove = app.pass.now;
     }
   } else if (app.seams.buttonHeld(BTN_DOWN)) {
-    if (app.sampleBrowserOpen && browser.cursor < sampleLast) {
+    if (app.lines.sampleBrowser && browser.cursor < sampleLast) {
       ++browser.cursor;
       resetMarquee(app);
-    } else if (app.songBrowserOpen && app.songCursor < songLast) {
-      ++app.songCursor;
-      app.lastListMove = app.pass.now;
+    } else if (app.lines.songBrowser && app.browsers.songCursor < songLast) {
+      ++app.browsers.songCursor;
+      app.repeat.listMove = app.pass.now;
     }
   }
 }
@@ -63,29 +63,29 @@ void moveListCursor(App& app) {
 // One volume-key action: delta -1 for VOL-, +1 for VOL+.
 void volumeKey(App& app, int32_t delta) {
   auto& channels = app.song.channels;
-  if (app.configRow == -1) {
-    if (app.adjustVolume != -1) {
-      if (app.song.hasChannel(app.adjustVolume)) channels[app.adjustVolume].changeVolume(delta);
-    } else if (app.adjustLeft != -1) {
-      if (app.song.hasChannel(app.adjustLeft)) channels[app.adjustLeft].changeLeft(delta);
-    } else if (app.adjustRight != -1) {
-      if (app.song.hasChannel(app.adjustRight)) channels[app.adjustRight].changeRight(delta);
-    } else if (app.stepTool == 4) {
-      int32_t p = app.offsetPercent + delta;
-      if (p >= 0 && p <= 100) app.offsetPercent = p;
+  if (app.screens.configRow == -1) {
+    if (app.levels.volume != -1) {
+      if (app.song.hasChannel(app.levels.volume)) channels[app.levels.volume].changeVolume(delta);
+    } else if (app.levels.left != -1) {
+      if (app.song.hasChannel(app.levels.left)) channels[app.levels.left].changeLeft(delta);
+    } else if (app.levels.right != -1) {
+      if (app.song.hasChannel(app.levels.right)) channels[app.levels.right].changeRight(delta);
+    } else if (app.editing.stepTool == StepTool::Offset) {
+      int32_t p = app.editing.offsetPercent + delta;
+      if (p >= 0 && p <= 100) app.editing.offsetPercent = p;
     } else if (delta < 0) {
       tempoDown(app);
     } else {
       tempoUp(app);
     }
     compose(app);
-  } else if (app.configRow == 0) {
+  } else if (app.screens.configRow == 0) {
     int32_t& volume = app.settings.globalVolume;
     if (delta < 0 && volume > 0) --volume;
     if (delta > 0 && volume < 255) ++volume;
     app.platform.setMixerVolume(volume, volume);
-    compose(app, 1);
-  } else if (app.configRow == 1) {
+    compose(app, ScreenMode::Menu);
+  } else if (app.screens.configRow == 1) {
     if (delta < 0) {
       songLengthDown(app);
     } else {
@@ -94,24 +94,27 @@ void volumeKey(App& app, int32_t delta) {
   }
 }
 
+// B serves the first open line in this order, which is not the order the
+// lines are drawn in (messages.cpp): players rely on which line a press of B
+// serves while more than one is open, so the order stays as it always was.
 void buttonB(App& app) {
-  if (app.sampleBrowserOpen) {
+  if (app.lines.sampleBrowser) {
     confirmSampleEntry(app);
-  } else if (app.deleteSelectorOpen) {
+  } else if (app.lines.deleteSelector) {
     deleteChannel(app);
-  } else if (app.copySelector != 0) {
+  } else if (app.lines.copy.open()) {
     copyChannels(app);
-  } else if (app.pasteSelector != 0) {
+  } else if (app.lines.paste.open()) {
     pasteChannels(app);
-  } else if (app.songBrowserOpen) {
-    if (app.songCursor >= 0 && app.songCursor < static_cast<int32_t>(app.songEntries.size())) {
-      loadSong(app, app.songEntries[static_cast<size_t>(app.songCursor)]);
+  } else if (app.lines.songBrowser) {
+    if (app.browsers.songCursor >= 0 && app.browsers.songCursor < static_cast<int32_t>(app.browsers.songEntries.size())) {
+      loadSong(app, app.browsers.songEntries[static_cast<size_t>(app.browsers.songCursor)]);
     }
-    app.songBrowserOpen = false;
-  } else if (app.newSongQuestion) {
+    app.lines.songBrowser = false;
+  } else if (app.lines.newSongQuestion) {
     newSong(app);
-  } else if (app.screenMode == 1) {
-    if (app.filenameKeyboardOpen) {
+  } else if (app.screens.mode == ScreenMode::Menu) {
+    if (app.screens.filenameKeyboard) {
       keyboardClick(app);
     } else {
       menuClick(app);
@@ -122,135 +125,135 @@ void buttonB(App& app) {
 }
 
 void buttonUp(App& app) {
-  if (app.deleteSelectorOpen && app.deleteCursor > 0) {
-    --app.deleteCursor;
-  } else if (app.copySelector > 0) {
-    if (app.copySelector > 1) --app.copySelector;
-  } else if (app.pasteSelector > 0) {
-    if (app.pasteSelector > 1) --app.pasteSelector;
+  if (app.lines.deleteSelector && app.lines.deleteCursor > 0) {
+    --app.lines.deleteCursor;
+  } else if (app.lines.copy.open()) {
+    app.lines.copy = app.lines.copy.previous();
+  } else if (app.lines.paste.open()) {
+    app.lines.paste = app.lines.paste.previous();
   }
 }
 
 void buttonDown(App& app) {
   const int32_t count = app.song.channelCount();
-  if (app.deleteSelectorOpen && app.deleteCursor < count - 1) {
-    ++app.deleteCursor;
-  } else if (app.copySelector >= 1 && app.copySelector <= count) {
-    ++app.copySelector;
-  } else if (app.pasteSelector >= 1 && app.pasteSelector <= count) {
-    ++app.pasteSelector;
+  if (app.lines.deleteSelector && app.lines.deleteCursor < count - 1) {
+    ++app.lines.deleteCursor;
+  } else if (app.lines.copy.open() && app.lines.copy.channelIndex() < count - 1) {
+    app.lines.copy = app.lines.copy.next();
+  } else if (app.lines.paste.open() && app.lines.paste.channelIndex() < count - 1) {
+    app.lines.paste = app.lines.paste.next();
   }
 }
 
 void buttonY(App& app) {
-  if (app.screenMode == 1) {
+  if (app.screens.mode == ScreenMode::Menu) {
     closeAll(app);
     deselect(app);
-    compose(app, 0);
-    app.quitPending = false;
+    compose(app, ScreenMode::Grid);
+    app.screens.quitPending = false;
   }
-  app.lrMode = (app.lrMode + 1) % 4;
-  switch (app.lrMode) {
-    case 1: setStatus(app, "[L] and [R] now change LPB."); break;
-    case 0: setStatus(app, "[L] and [R] now change pattern."); break;
-    case 2: setStatus(app, "[L] and [R] now scroll channels."); break;
-    default:
+  app.screens.lr = static_cast<LrMode>((static_cast<int32_t>(app.screens.lr) + 1) % LR_MODE_COUNT);
+  switch (app.screens.lr) {
+    case LrMode::LinesPerBeat: setStatus(app, "[L] and [R] now change LPB."); break;
+    case LrMode::Pattern: setStatus(app, "[L] and [R] now change pattern."); break;
+    case LrMode::Channels: setStatus(app, "[L] and [R] now scroll channels."); break;
+    case LrMode::Menu:
       closeAll(app);
       deselect(app);
-      app.screenMode = 1;
+      app.screens.mode = ScreenMode::Menu;
       hideStatus(app);
-      compose(app, 1);
-      app.quitPending = false;
+      compose(app, ScreenMode::Menu);
+      app.screens.quitPending = false;
       break;
   }
 }
 
 void buttonL(App& app) {
-  switch (app.lrMode) {
-    case 0: previousPattern(app); break;
-    case 1:
+  switch (app.screens.lr) {
+    case LrMode::Pattern: previousPattern(app); break;
+    case LrMode::LinesPerBeat:
       if (app.song.linesPerBeat > MIN_LINES_PER_BEAT) --app.song.linesPerBeat;
       break;
-    case 2:
-      if (app.firstVisibleChannel > 0) --app.firstVisibleChannel;
+    case LrMode::Channels:
+      if (app.screens.firstVisibleChannel > 0) --app.screens.firstVisibleChannel;
       break;
-    default: break;
+    case LrMode::Menu: break;
   }
   compose(app);
 }
 
 void buttonR(App& app) {
-  switch (app.lrMode) {
-    case 0: nextPattern(app); break;
-    case 1:
+  switch (app.screens.lr) {
+    case LrMode::Pattern: nextPattern(app); break;
+    case LrMode::LinesPerBeat:
       if (app.song.linesPerBeat < MAX_LINES_PER_BEAT) ++app.song.linesPerBeat;
       break;
-    case 2:
-      if (app.firstVisibleChannel + 1 < app.song.channelCount()) ++app.firstVisibleChannel;
+    case LrMode::Channels:
+      if (app.screens.firstVisibleChannel + 1 < app.song.channelCount()) ++app.screens.firstVisibleChannel;
       break;
-    default: break;
+    case LrMode::Menu: break;
   }
   compose(app);
 }
 
 void buttonStart(App& app) {
-  if (app.filenameKeyboardOpen && app.screenMode == 1) {
+  if (app.screens.filenameKeyboard && app.screens.mode == ScreenMode::Menu) {
     saveSong(app);
     return;
   }
   closeAll(app);
   hideStatus(app);
-  if (app.quitPending) app.running = false;
-  compose(app, 0);
-  app.quitPending = true;
+  if (app.screens.quitPending) app.running = false;
+  compose(app, ScreenMode::Grid);
+  app.screens.quitPending = true;
 }
 
 // Returns false when it opened the paste line (no held-button check then).
 bool buttonX(App& app) {
-  if (app.overwriteState == 1) {
-    app.overwriteState = 0;
-  } else if (app.quitPending) {
-    app.quitPending = false;
+  if (app.lines.overwrite == OpenLines::Overwrite::Asked) {
+    app.lines.overwrite = OpenLines::Overwrite::None;
+  } else if (app.screens.quitPending) {
+    app.screens.quitPending = false;
     closeAll(app);
-  } else if (app.sampleBrowserOpen) {
-    if (app.screenMode == 1) {
+  } else if (app.lines.sampleBrowser) {
+    if (app.screens.mode == ScreenMode::Menu) {
       closeAll(app);
-      compose(app, 0);
+      compose(app, ScreenMode::Grid);
     } else {
       sampleBrowserBack(app);
     }
-    app.quitPending = false;
-  } else if (app.screenMode == 1 || app.newSongQuestion || app.deleteSelectorOpen ||
-             app.filenameKeyboardOpen || app.songBrowserOpen || app.song.channels.empty()) {
+    app.screens.quitPending = false;
+  } else if (app.screens.mode == ScreenMode::Menu || app.lines.newSongQuestion || app.lines.deleteSelector ||
+             app.screens.filenameKeyboard || app.lines.songBrowser || app.song.channels.empty()) {
     closeAll(app);
-    compose(app, 0);
-    app.quitPending = false;
-  } else if (app.clipboard.empty()) {
+    compose(app, ScreenMode::Grid);
+    app.screens.quitPending = false;
+  } else if (app.editing.clipboard.empty()) {
     setStatus(app, "Nothing to paste, buffer empty.");
-    app.quitPending = false;
-  } else if (app.copySelector != 0) {
-    app.quitPending = false;
-  } else if (app.pasteSelector != 0) {
-    app.pasteSelector = 0;
-    app.quitPending = false;
+    app.screens.quitPending = false;
+  } else if (app.lines.copy.open()) {
+    app.screens.quitPending = false;
+  } else if (app.lines.paste.open()) {
+    app.lines.paste = ChannelChoice::closed();
+    app.screens.quitPending = false;
   } else {
-    app.pasteSelector = 1;
-    app.quitPending = false;
+    app.lines.paste = ChannelChoice::all();
+    app.screens.quitPending = false;
     return false;
   }
-  app.copySelector = 0;
+  app.lines.copy = ChannelChoice::closed();
   return true;
 }
 
 // Returns false when it opened the copy line (no held-button check then).
 bool buttonA(App& app) {
   if (app.song.channels.empty()) return true;
-  app.pasteSelector = 0;
-  if (app.copySelector != 0) {
+  app.lines.paste = ChannelChoice::closed();
+  if (app.lines.copy.open()) {
     copyChannels(app);
     return true;
   }
-  app.copySelector = 1;
+  app.lines.copy = ChannelChoice::all();
   return false;
 }
 
@@ -272,34 +275,10 @@ bool pressButton(App& app, int button) {
   return true;
 }
 
-// The desktop keyboard standing in for the buttons; -1 for other keys.
-int keyButton(SDLKey key) {
-  switch (key) {
-    case SDLK_UP: return BTN_UP;
-    case SDLK_DOWN: return BTN_DOWN;
-    case SDLK_LEFT: return BTN_LEFT;
-    case SDLK_RIGHT: return BTN_RIGHT;
-    case SDLK_RETURN: return BTN_START;
-    case SDLK_SPACE: return BTN_SELECT;
-    case SDLK_b: return BTN_B;
-    case SDLK_x: return BTN_X;
-    case SDLK_a: return BTN_A;
-    case SDLK_y: return BTN_Y;
-    case SDLK_l: return BTN_L;
-    case SDLK_r: return BTN_R;
-    case SDLK_PLUS:
-    case SDLK_EQUALS:  // '+' without shift on most layouts
-    case SDLK_KP_PLUS: return BTN_VOLUP;
-    case SDLK_MINUS:
-    case SDLK_KP_MINUS: return BTN_VOLDOWN;
-    default: return -1;
-  }
-}
-
 void leftPress(App& app) {
-  if (app.screenMode == 0) {
+  if (app.screens.mode == ScreenMode::Grid) {
     gridClick(app, false);
-  } else if (app.filenameKeyboardOpen) {
+  } else if (app.screens.filenameKeyboard) {
     keyboardClick(app);
   } else {
     menuClick(app);
@@ -307,19 +286,17 @@ void leftPress(App& app) {
 }
 
 void wheel(App& app, int button) {
-  if (app.screenMode != 0) return;
-  if (button == 4 && app.firstVisibleChannel > 0) {
-    --app.firstVisibleChannel;
-    compose(app, 0);
-  } else if (button == 5 && app.firstVisibleChannel + 1 < app.song.channelCount()) {
-    ++app.firstVisibleChannel;
-    compose(app, 0);
+  if (app.screens.mode != ScreenMode::Grid) return;
+  if (button == 4 && app.screens.firstVisibleChannel > 0) {
+    --app.screens.firstVisibleChannel;
+    compose(app, ScreenMode::Grid);
+  } else if (button == 5 && app.screens.firstVisibleChannel + 1 < app.song.channelCount()) {
+    ++app.screens.firstVisibleChannel;
+    compose(app, ScreenMode::Grid);
   }
 }
 
 }  // namespace
-
-int keyboardButton(SDLKey key) { return keyButton(key); }
 
 void pollHeldButtons(App& app) {
   if (!linesOpen(app)) movePointer(app);
@@ -327,15 +304,13 @@ void pollHeldButtons(App& app) {
   if (app.pass.sinceVolumeKey >= VOLUME_REPEAT_MS) {
     if (app.seams.buttonHeld(BTN_VOLDOWN)) {
       volumeKey(app, -1);
-      app.lastVolumeKey = app.pass.now;
+      app.repeat.volumeKey = app.pass.now;
     } else if (app.seams.buttonHeld(BTN_VOLUP)) {
       volumeKey(app, 1);
-      app.lastVolumeKey = app.pass.now;
+      app.repeat.volumeKey = app.pass.now;
     }
   }
 }
-
-void handleButton(App& app, int button) { pressButton(app, button); }
 
 void handleEvents(App& app) {
   SDL_Event event;
@@ -343,8 +318,8 @@ void handleEvents(App& app) {
     bool check = true;
     switch (event.type) {
       case SDL_MOUSEMOTION:
-        app.pointerX = app.mouseX = event.motion.x;
-        app.pointerY = app.mouseY = event.motion.y;
+        app.pointer.x = app.pointer.mouseX = event.motion.x;
+        app.pointer.y = app.pointer.mouseY = event.motion.y;
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == 1) leftPress(app);
@@ -356,7 +331,7 @@ void handleEvents(App& app) {
         check = pressButton(app, event.jbutton.button);
         break;
       case SDL_KEYDOWN: {
-        int button = keyButton(event.key.keysym.sym);
+        int button = keyboardButton(event.key.keysym.sym);
         if (button >= 0) check = pressButton(app, button);
         break;
       }

@@ -25,20 +25,20 @@ void drawLine(App& app, const char* text, int32_t x = LINE_X, int32_t y = LINE_Y
 void updateMarquee(App& app, const std::string& entry) {
   if (entry.size() <= MARQUEE_THRESHOLD) return;
   uint32_t now = app.pass.now;
-  if (app.marqueeDwell < MARQUEE_REST_MS) {
+  if (app.marquee.dwell < MARQUEE_REST_MS) {
     // The cursor move may be stamped later than the pass began (resetMarquee
     // reads the clock afresh): that counts as no rest yet, not as ages.
-    const int32_t rested = static_cast<int32_t>(now - app.lastCursorMove);
-    app.marqueeDwell = rested < 0 ? 0 : static_cast<uint32_t>(rested);
-    app.lastMarqueeMove = now;
-  } else if (now - app.lastMarqueeMove >= MARQUEE_MOVE_MS) {
-    app.marqueeX += app.marqueeStep;
-    if (app.marqueeX >= 2) {
-      app.marqueeStep = -app.marqueeStep;
-    } else if (static_cast<int64_t>(app.marqueeX) <= -7 * static_cast<int64_t>(entry.size())) {
-      app.marqueeStep = -app.marqueeStep;
+    const int32_t rested = static_cast<int32_t>(now - app.marquee.lastCursorMove);
+    app.marquee.dwell = rested < 0 ? 0 : static_cast<uint32_t>(rested);
+    app.marquee.lastMove = now;
+  } else if (now - app.marquee.lastMove >= MARQUEE_MOVE_MS) {
+    app.marquee.x += app.marquee.step;
+    if (app.marquee.x >= 2) {
+      app.marquee.step = -app.marquee.step;
+    } else if (static_cast<int64_t>(app.marquee.x) <= -7 * static_cast<int64_t>(entry.size())) {
+      app.marquee.step = -app.marquee.step;
     }
-    app.lastMarqueeMove = now;
+    app.marquee.lastMove = now;
   }
 }
 
@@ -52,54 +52,54 @@ int32_t entryAt(const std::vector<std::string>& entries, int32_t cursor) {
 void openLine(App& app) {
   char buffer[255];
   const int edge = charsToEdge(LINE_X);
-  if (app.sampleBrowserOpen) {
-    const auto& entries = app.sampleBrowser.entries;
-    int32_t i = entryAt(entries, app.sampleBrowser.cursor);
+  if (app.lines.sampleBrowser) {
+    const auto& entries = app.browsers.samples.entries;
+    int32_t i = entryAt(entries, app.browsers.samples.cursor);
     if (entries.empty() || i < 0) {
-      app.sampleBrowserOpen = false;
+      app.lines.sampleBrowser = false;
       return;
     }
     updateMarquee(app, entries[i]);
     hideStatus(app);
     drawLine(app, formatLine(buffer, BUFFER_CHARS, "sample to load: %s", entries[i].c_str()),
-             app.marqueeX);
-  } else if (app.deleteSelectorOpen) {
+             app.marquee.x);
+  } else if (app.lines.deleteSelector) {
     hideStatus(app);
-    drawLine(app, formatLine(buffer, edge, "channel to delete: C%i", app.deleteCursor));
-  } else if (app.filenameKeyboardOpen) {
+    drawLine(app, formatLine(buffer, edge, "channel to delete: C%i", app.lines.deleteCursor));
+  } else if (app.screens.filenameKeyboard) {
     if (app.song.channels.empty()) {
-      app.filenameKeyboardOpen = false;
-      compose(app, 0);
+      app.screens.filenameKeyboard = false;
+      compose(app, ScreenMode::Grid);
     } else {
-      app.screenMode = 1;
+      app.screens.mode = ScreenMode::Menu;
       hideStatus(app);
     }
-  } else if (app.songBrowserOpen) {
-    int32_t i = entryAt(app.songEntries, app.songCursor);
-    if (app.songEntries.empty() || i < 0) {
-      app.songBrowserOpen = false;
+  } else if (app.lines.songBrowser) {
+    int32_t i = entryAt(app.browsers.songEntries, app.browsers.songCursor);
+    if (app.browsers.songEntries.empty() || i < 0) {
+      app.lines.songBrowser = false;
       return;
     }
     hideStatus(app);
-    drawLine(app, formatLine(buffer, edge, "file to load: %s", app.songEntries[i].c_str()));
-  } else if (app.newSongQuestion) {
+    drawLine(app, formatLine(buffer, edge, "file to load: %s", app.browsers.songEntries[i].c_str()));
+  } else if (app.lines.newSongQuestion) {
     hideStatus(app);
     drawLine(app, "make a new song?");
-  } else if (app.copySelector > 0) {
+  } else if (app.lines.copy.open()) {
     hideStatus(app);
-    if (app.copySelector == 1) {
+    if (app.lines.copy.isAll()) {
       drawLine(app, "Channel to copy: All.");
     } else {
       drawLine(app, formatLine(buffer, edge, "Channel to copy: C%s",
-                               std::to_string(app.copySelector - 2).c_str()));
+                               std::to_string(app.lines.copy.channelIndex()).c_str()));
     }
-  } else if (app.pasteSelector > 0) {
+  } else if (app.lines.paste.open()) {
     hideStatus(app);
-    if (app.pasteSelector == 1) {
+    if (app.lines.paste.isAll()) {
       drawLine(app, "Paste on: All channels.");
     } else {
       drawLine(app, formatLine(buffer, edge, "Paste on: C%s",
-                               std::to_string(app.pasteSelector - 2).c_str()));
+                               std::to_string(app.lines.paste.channelIndex()).c_str()));
     }
   }
 }
@@ -115,12 +115,12 @@ void setStatus(App& app, const std::string& text) {
 void hideStatus(App& app) { app.status.shown = false; }
 
 void messageStage(App& app) {
-  if (app.screenMode == 0) openLine(app);
-  if (app.overwriteState == 1) {
+  if (app.screens.mode == ScreenMode::Grid) openLine(app);
+  if (app.lines.overwrite == OpenLines::Overwrite::Asked) {
     drawLine(app, "Overwrite existing file?", 2, 200);
     drawLine(app, "(START to confirm, X to deny)", 2, 208);
   }
-  if (app.quitPending) drawLine(app, "Quit? (START to confirm, X to deny)");
+  if (app.screens.quitPending) drawLine(app, "Quit? (START to confirm, X to deny)");
   if (app.status.shown) {
     char buffer[255];
     drawLine(app, formatLine(buffer, charsToEdge(LINE_X), "%s", app.status.text.c_str()));

@@ -6,15 +6,13 @@
 #include "app/app.h"
 #include "app/commands.h"
 #include "song/config.h"
+#include "ui/layout.h"
 
 namespace quorvel {
 
 namespace {
 
-constexpr int32_t GRID_ROWS = 9;
 constexpr uint32_t REARM_MS = 380;
-constexpr const char* CONFIG_PATH = "quorvel.conf";
-
 
 enum class RowPart { None, Cell, Mute, Volume, Left, Right };
 
@@ -25,25 +23,19 @@ struct RowHit {
 
 // What the pointer touches in grid row r.
 RowHit hitRow(const App& app, int32_t r) {
-  const int32_t cellTop = 48 + 20 * r;
-  const int32_t lineTop = 60 + 20 * r;
   RowHit hit;
-  if (pointerInside(app, 20, 60, lineTop, lineTop + 8)) {
+  if (pointerIn(app, clickArea(ControlId::VolumeLevel, 0, r))) {
     hit.part = RowPart::Volume;
-  } else if (pointerInside(app, 68, 108, lineTop, lineTop + 8)) {
+  } else if (pointerIn(app, clickArea(ControlId::LeftLevel, 0, r))) {
     hit.part = RowPart::Left;
-  } else if (pointerInside(app, 116, 156, lineTop, lineTop + 8)) {
+  } else if (pointerIn(app, clickArea(ControlId::RightLevel, 0, r))) {
     hit.part = RowPart::Right;
-  } else if (pointerInside(app, 4, 12, lineTop, lineTop + 8)) {
+  } else if (pointerIn(app, clickArea(ControlId::MuteBox, 0, r))) {
     hit.part = RowPart::Mute;
   } else {
-    for (int32_t s = 0; s < STEPS_PER_PATTERN; ++s) {
-      if (pointerInside(app, 84 + 15 * s, 94 + 15 * s, cellTop, cellTop + 10)) {
-        hit.part = RowPart::Cell;
-        hit.step = s;
-        break;
-      }
-    }
+    // Neighbouring cell areas share their edge column: the left cell wins.
+    hit.step = columnAt(ControlId::StepCells, r, app.pointer.x, app.pointer.y);
+    if (hit.step >= 0) hit.part = RowPart::Cell;
   }
   return hit;
 }
@@ -58,42 +50,40 @@ int32_t cellKind(const App& app, int32_t c, int32_t s) {
 void selectLevel(App& app, int32_t* which, int32_t c) {
   deselect(app);
   *which = c;
-  compose(app, 0);
+  compose(app, ScreenMode::Grid);
 }
 
 void topBar(App& app) {
   const bool channels = app.song.channelCount() > 0;
-  if (pointerInside(app, 1, 31, 22, 36)) {
-    app.sampleBrowserOpen = !app.sampleBrowserOpen;
+  if (pointerIn(app, clickArea(ControlId::NewChannel))) {
+    app.lines.sampleBrowser = !app.lines.sampleBrowser;
     resetMarquee(app);
     deselect(app);
-  } else if (channels && pointerInside(app, 33, 63, 22, 36)) {
-    app.deleteSelectorOpen = !app.deleteSelectorOpen;
+  } else if (channels && pointerIn(app, clickArea(ControlId::DeleteChannel))) {
+    app.lines.deleteSelector = !app.lines.deleteSelector;
     deselect(app);
-  } else if (pointerInside(app, 65, 103, 22, 36)) {
-    app.filenameKeyboardOpen = !app.filenameKeyboardOpen;
+  } else if (pointerIn(app, clickArea(ControlId::SaveSong))) {
+    app.screens.filenameKeyboard = !app.screens.filenameKeyboard;
     deselect(app);
-    compose(app, 1);
-  } else if (pointerInside(app, 105, 143, 22, 36)) {
-    app.songBrowserOpen = !app.songBrowserOpen;
+    compose(app, ScreenMode::Menu);
+  } else if (pointerIn(app, clickArea(ControlId::LoadSong))) {
+    app.lines.songBrowser = !app.lines.songBrowser;
     deselect(app);
-  } else if (pointerInside(app, 251, 313, 22, 36)) {
-    app.newSongQuestion = !app.newSongQuestion;
+  } else if (pointerIn(app, clickArea(ControlId::NewSong))) {
+    app.lines.newSongQuestion = !app.lines.newSongQuestion;
     deselect(app);
   } else {
-    for (int32_t tool = 1; tool <= 4; ++tool) {
-      const int32_t x0 = 162 + 18 * (tool - 1);
-      if (pointerInside(app, x0, x0 + 15, 22, 37)) {
-        selectTool(app, tool);
-        compose(app, 0);
-        deselect(app);
-        return;
-      }
-    }
-    if (pointerInside(app, 0, 320, 0, 20)) {
+    const int32_t column = columnAt(ControlId::StepTools, 0, app.pointer.x, app.pointer.y);
+    if (column >= 0) {
+      selectTool(app, static_cast<StepTool>(static_cast<int32_t>(FIRST_PART_TOOL) + column));
+      compose(app, ScreenMode::Grid);
       deselect(app);
-      compose(app, 0);
-      app.quitPending = false;
+      return;
+    }
+    if (pointerIn(app, clickArea(ControlId::HeaderStrip))) {
+      deselect(app);
+      compose(app, ScreenMode::Grid);
+      app.screens.quitPending = false;
     }
   }
 }
@@ -108,144 +98,147 @@ void gridClick(App& app, bool bForm) {
   int32_t cellChannel = -1;
   int32_t cellStep = -1;
   for (int32_t r = 0; r < GRID_ROWS; ++r) {
-    const int32_t c = app.firstVisibleChannel + r;
+    const int32_t c = app.screens.firstVisibleChannel + r;
     if (c < 0 || c >= app.song.channelCount()) continue;
     const bool muted = app.song.channels[static_cast<size_t>(c)].muted != 0;
     const RowHit hit = hitRow(app, r);
     if (!muted && hit.part == RowPart::Volume) {
-      selectLevel(app, &app.adjustVolume, c);
+      selectLevel(app, &app.levels.volume, c);
       break;
     }
     if (!muted && hit.part == RowPart::Left) {
-      selectLevel(app, &app.adjustLeft, c);
+      selectLevel(app, &app.levels.left, c);
       break;
     }
     if (!muted && hit.part == RowPart::Right) {
-      selectLevel(app, &app.adjustRight, c);
+      selectLevel(app, &app.levels.right, c);
       break;
     }
     if (bForm && hit.part == RowPart::Mute) {
       toggleChannelMute(app, c);
       deselect(app);
-      compose(app, 0);
+      compose(app, ScreenMode::Grid);
       break;
     }
     deselect(app);
     if (bForm && hit.part == RowPart::Cell) {
       cellChannel = c;
       cellStep = hit.step;
-      if (app.paintArmed) app.paintKind = toggleKind(app.stepTool, cellKind(app, c, hit.step));
+      if (app.painting.armed) app.painting.kind = toggleKind(app.editing.stepTool, cellKind(app, c, hit.step));
       break;
     }
   }
 
-  if (bForm && app.stepTool == -1) app.paintKind = 0;
+  if (bForm && app.editing.stepTool == StepTool::Eraser) app.painting.kind = 0;
 
-  if (app.song.channelCount() > 0 && pointerInside(app, 56, 80, 39, 47)) {
-    selectTool(app, -1);
+  if (app.song.channelCount() > 0 && pointerIn(app, clickArea(ControlId::Eraser))) {
+    selectTool(app, StepTool::Eraser);
     deselect(app);
-    app.paintKind = 0;  // a drag that starts on the button erases
-    compose(app, 0);
+    app.painting.kind = 0;  // a drag that starts on the button erases
+    compose(app, ScreenMode::Grid);
   }
 
   if (bForm && cellChannel >= 0) {
-    writeStep(app, cellChannel, cellStep, app.paintKind);
-    compose(app, 0);
+    writeStep(app, cellChannel, cellStep, app.painting.kind);
+    compose(app, ScreenMode::Grid);
   }
 }
 
 void heldButtonCheck(App& app) {
   const uint8_t buttons = app.seams.mouseButtons();
   if (buttons == 0 && app.pass.sinceArm >= REARM_MS) {
-    app.lastArm = app.pass.now;
-    app.paintArmed = true;
+    app.painting.lastArm = app.pass.now;
+    app.painting.armed = true;
   }
-  if (app.screenMode != 0 || (buttons & SDL_BUTTON_LMASK) == 0) return;
+  if (app.screens.mode != ScreenMode::Grid || (buttons & SDL_BUTTON_LMASK) == 0) return;
 
   int32_t cellChannel = -1;
   int32_t cellStep = -1;
   for (int32_t r = 0; r < GRID_ROWS; ++r) {
-    const int32_t c = app.firstVisibleChannel + r;
+    const int32_t c = app.screens.firstVisibleChannel + r;
     if (c < 0 || c >= app.song.channelCount()) continue;
     const RowHit hit = hitRow(app, r);
     if (hit.part == RowPart::Mute) {
-      if (app.paintArmed) {
+      if (app.painting.armed) {
         toggleChannelMute(app, c);
         deselect(app);
-        compose(app, 0);
+        compose(app, ScreenMode::Grid);
       }
       break;
     }
     if (hit.part == RowPart::Cell) {
       deselect(app);
-      if (app.paintArmed) app.paintKind = toggleKind(app.stepTool, cellKind(app, c, hit.step));
+      if (app.painting.armed) app.painting.kind = toggleKind(app.editing.stepTool, cellKind(app, c, hit.step));
       cellChannel = c;
       cellStep = hit.step;
       break;
     }
   }
   if (cellChannel >= 0) {
-    writeStep(app, cellChannel, cellStep, app.paintKind);
-    compose(app, 0);
+    writeStep(app, cellChannel, cellStep, app.painting.kind);
+    compose(app, ScreenMode::Grid);
   }
-  app.paintArmed = false;
+  app.painting.armed = false;
 }
 
 void menuClick(App& app) {
-  app.configRow = -1;
-  for (int32_t i = 0; i < 7; ++i) {
-    if (!pointerInside(app, 210, 310, 114 + 16 * i, 126 + 16 * i)) continue;
-    app.configRow = i;
+  app.screens.configRow = -1;
+  for (int32_t i = 0; i <= control(ControlId::ConfigRows).rows; ++i) {
+    // The randomizer's row comes after the six setting rows.
+    const Area row = i < control(ControlId::ConfigRows).rows ? clickArea(ControlId::ConfigRows, 0, i)
+                                                             : clickArea(ControlId::RandomizeRow);
+    if (!pointerIn(app, row)) continue;
+    app.screens.configRow = i;
     switch (i) {
       case 2:
         app.transport.loopPattern = !app.transport.loopPattern;
         app.transport.loopSong = false;
-        app.configRow = -1;
+        app.screens.configRow = -1;
         break;
       case 3:
         app.transport.loopSong = !app.transport.loopSong;
         app.transport.loopPattern = false;
-        app.configRow = -1;
+        app.screens.configRow = -1;
         break;
       case 4:
         app.settings.softClipping = app.settings.softClipping == 1 ? 0 : 1;
         app.audio.softClipping.store(app.settings.softClipping);
-        app.configRow = -1;
+        app.screens.configRow = -1;
         break;
       case 5:
         if (!app.song.channels.empty()) toggleMuteAll(app);
-        app.configRow = -1;
+        app.screens.configRow = -1;
         break;
       case 6:
-        app.configRow = -1;
+        app.screens.configRow = -1;
         break;
       default:
         break;  // rows 0 and 1: selected for the volume keys
     }
     break;
   }
-  compose(app, 1);
+  compose(app, ScreenMode::Menu);
 
-  if (pointerInside(app, 210, 255, 210, 222)) {
+  if (pointerIn(app, clickArea(ControlId::RandomTarget))) {
     nextRandomTarget(app);
-    compose(app, 1);
-  } else if (pointerInside(app, 258, 270, 210, 222)) {
+    compose(app, ScreenMode::Menu);
+  } else if (pointerIn(app, clickArea(ControlId::RandomKind))) {
     nextRandomKind(app);
-    compose(app, 1);
-  } else if (pointerInside(app, 273, 310, 210, 222)) {
+    compose(app, ScreenMode::Menu);
+  } else if (pointerIn(app, clickArea(ControlId::Randomize))) {
     randomizePattern(app);
-    app.configRow = -1;
-    app.screenMode = 0;
-    compose(app, 0);
+    app.screens.configRow = -1;
+    app.screens.mode = ScreenMode::Grid;
+    compose(app, ScreenMode::Grid);
   }
 
-  if (pointerInside(app, 2, 147, 229, 241)) {
-    if (writeConfig(CONFIG_PATH, app.settings))
+  if (pointerIn(app, clickArea(ControlId::SaveConfiguration))) {
+    if (writeConfig(CONFIG_FILE, app.settings))
       setStatus(app, "Configuration saved!");
     else
       setStatus(app, "Error while saving configuration.");
-    app.screenMode = 0;
-    compose(app, 0);
+    app.screens.mode = ScreenMode::Grid;
+    compose(app, ScreenMode::Grid);
   }
 }
 

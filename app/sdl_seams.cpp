@@ -8,13 +8,6 @@ namespace quorvel {
 
 namespace {
 
-// Keys that stand in for a button (see keyboardButton).
-constexpr SDLKey MAPPED_KEYS[] = {
-    SDLK_UP, SDLK_DOWN, SDLK_LEFT,   SDLK_RIGHT,   SDLK_RETURN,  SDLK_SPACE,
-    SDLK_b,  SDLK_x,    SDLK_a,      SDLK_y,       SDLK_l,       SDLK_r,
-    SDLK_PLUS, SDLK_EQUALS, SDLK_KP_PLUS, SDLK_MINUS, SDLK_KP_MINUS,
-};
-
 bool eventPending() {
   SDL_PumpEvents();
   SDL_Event peeked;
@@ -35,8 +28,8 @@ bool keyboardHeld(int button) {
     case BTN_DOWNRIGHT: return down && right;
     default: break;
   }
-  for (SDLKey key : MAPPED_KEYS) {
-    if (keyHeld(keys, key) && keyboardButton(key) == button) return true;
+  for (const KeyBinding& b : KEY_BINDINGS) {
+    if (b.button == button && keyHeld(keys, b.key)) return true;
   }
   return false;
 }

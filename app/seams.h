@@ -30,6 +30,39 @@ enum Button : int {
   BTN_VOLDOWN = 17,
 };
 
+// The desktop keys standing in for the buttons: one table for the key
+// presses and for the held buttons.
+struct KeyBinding {
+  SDLKey key;
+  int button;
+};
+inline constexpr KeyBinding KEY_BINDINGS[] = {
+    {SDLK_UP, BTN_UP},
+    {SDLK_DOWN, BTN_DOWN},
+    {SDLK_LEFT, BTN_LEFT},
+    {SDLK_RIGHT, BTN_RIGHT},
+    {SDLK_RETURN, BTN_START},
+    {SDLK_SPACE, BTN_SELECT},
+    {SDLK_b, BTN_B},
+    {SDLK_x, BTN_X},
+    {SDLK_a, BTN_A},
+    {SDLK_y, BTN_Y},
+    {SDLK_l, BTN_L},
+    {SDLK_r, BTN_R},
+    {SDLK_PLUS, BTN_VOLUP},
+    {SDLK_EQUALS, BTN_VOLUP},  // '+' without shift on most layouts
+    {SDLK_KP_PLUS, BTN_VOLUP},
+    {SDLK_MINUS, BTN_VOLDOWN},
+    {SDLK_KP_MINUS, BTN_VOLDOWN},
+};
+
+// The button a desktop key stands in for, or -1.
+constexpr int keyboardButton(SDLKey key) {
+  for (const KeyBinding& b : KEY_BINDINGS)
+    if (b.key == key) return b.button;
+  return -1;
+}
+
 class Seams {
  public:
   virtual ~Seams() = default;

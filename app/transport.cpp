@@ -8,6 +8,9 @@ namespace quorvel {
 
 namespace {
 
+// Below 5 BPM a step would last over three seconds. There is no ceiling but
+// the integer's: a song may have been saved with any tempo, and past 15000
+// BPM the clock simply plays a step on every pass.
 constexpr int32_t MIN_BPM = 5;
 
 bool hasVoice(const Channel& channel) { return channel.id >= 0 && channel.id < VOICE_COUNT; }
@@ -19,8 +22,6 @@ void runDueStep(App& app) {
   auto& channels = app.song.channels;
   for (size_t i = 0; i < channels.size(); ++i) {
     const Channel& channel = channels[i];
-    t.actionChannelId = channel.id;
-    t.actionChannelIndex = static_cast<int32_t>(i);
     // A pattern the channel lacks (or a voice it cannot have) plays nothing
     // rather than reading out of bounds.
     if (!hasVoice(channel) || t.currentPattern < 0 ||
@@ -70,7 +71,7 @@ void clockStage(App& app) {
     app.audio.unlock();
   }
   if (!t.playing) return;
-  if (app.screenMode == 0) {
+  if (app.screens.mode == ScreenMode::Grid) {
     if (!app.song.channels.empty()) drawPlayhead(*app.screen, t.currentStep);
   } else {
     drawLatency(*app.screen, t.latency);
@@ -122,12 +123,12 @@ void songLengthDown(App& app) {
   app.transport.latency = 0;
   app.song.shrinkLastPattern();
   app.transport.playing = false;
-  compose(app, 1);
+  compose(app, ScreenMode::Menu);
 }
 
 void songLengthUp(App& app) {
   app.song.growLastPattern();
-  compose(app, 1);
+  compose(app, ScreenMode::Menu);
 }
 
 }  // namespace quorvel

@@ -14,8 +14,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr int32_t FRAME_BYTES = 4;
-
 int32_t clampShift(int32_t softClipping) { return std::clamp(softClipping, 0, 31); }
 
 // Gains are 0..254 in any song the reader accepts; anything wider is held to
@@ -34,6 +32,10 @@ int32_t readValue(const uint8_t* data, int64_t length, int64_t position) {
   return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
 }
 
+// The scaled value is one below the product: the output stays sample for
+// sample what this mixer has always produced (songs rendered and compared
+// before keep matching), and the offset, one step in 65536 per voice, is far
+// below hearing.
 int32_t scaled(int32_t s, int32_t gain) {
   return static_cast<int16_t>(((s * gain) >> 8) - 1);
 }

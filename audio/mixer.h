@@ -9,6 +9,10 @@
 
 namespace quorvel {
 
+// Bytes of one stereo frame of signed 16-bit values: a voice's position
+// moves by this much per frame.
+constexpr int32_t FRAME_BYTES = 4;
+
 // Adds voices 0 .. channelCount-1 into `frames` (frameCount frames of left,
 // right) the way the audio callback does, then ends the voices that ran out.
 // `channels` supplies the gains by position. softClipping is clamped to 0..31.

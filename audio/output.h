@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "audio/mixer.h"
 #include "audio/voices.h"
 #include "song/song.h"
 
 namespace quorvel {
 
-constexpr int32_t OUTPUT_FRAME_BYTES = 4;
+// The device's frames are the mixer's frames.
+constexpr int32_t OUTPUT_FRAME_BYTES = FRAME_BYTES;
 
 // Clears `stream` and mixes voices 0 .. channelCount-1 into it (as mixVoices
 // does), then leaves every value in little-endian byte order. Only whole

@@ -1,6 +1,9 @@
 #include "audio/voices.h"
 
+#include <array>
 #include <limits>
+
+#include "song/step_kind.h"
 
 namespace quorvel {
 
@@ -83,11 +86,10 @@ void actionNoteReverseOffset(Voice& v, const Channel& channel, const Step& step,
   v.reversed = 1;
 }
 
-constexpr StepAction stepActions[STEPS_PER_PATTERN] = {
-    actionEmpty,       actionNote,        actionNoteOff,       actionReverse,
-    actionOffset,      actionNoteReverse, actionNoteOffset,    actionReverseOffset,
-    actionNoteReverseOffset, actionEmpty, actionEmpty,         actionEmpty,
-    actionEmpty,       actionEmpty,       actionEmpty,         actionEmpty,
+// One action per kind, in the order of the kind table.
+constexpr std::array<StepAction, STEP_KIND_COUNT> stepActions = {
+    actionEmpty,   actionNote,        actionNoteOff,    actionReverse,           actionOffset,
+    actionNoteReverse, actionNoteOffset, actionReverseOffset, actionNoteReverseOffset,
 };
 
 }  // namespace
@@ -101,8 +103,8 @@ void clearVoices(VoiceTable& voices) {
 
 void runStepAction(int32_t kind, Voice& voice, const Channel& channel, const Step& step,
                    const SampleBank& bank) {
-  if (kind < 0 || kind >= STEPS_PER_PATTERN) return;
-  stepActions[kind](voice, channel, step, bank);
+  if (!isStepKind(kind)) return;  // codes that are no kind do nothing
+  stepActions[static_cast<size_t>(kind)](voice, channel, step, bank);
 }
 
 }  // namespace quorvel

@@ -9,7 +9,9 @@
 
 namespace quorvel {
 
+// One voice per channel: a channel's id is its voice's index.
 constexpr int32_t VOICE_COUNT = 512;
+static_assert(VOICE_COUNT >= MAX_CHANNELS, "every channel needs a voice of its own");
 
 struct Voice {
   const Sample* sample = nullptr;  // none: idle
@@ -24,7 +26,7 @@ using VoiceTable = std::array<Voice, VOICE_COUNT>;
 void clearVoices(VoiceTable& voices);
 
 // Runs the action of `kind` for one channel: `voice` is the channel's voice,
-// `step` the step that fell due. Kinds outside 0..15 do nothing.
+// `step` the step that fell due. Codes that are no kind do nothing.
 void runStepAction(int32_t kind, Voice& voice, const Channel& channel, const Step& step,
                    const SampleBank& bank);
 

@@ -42,8 +42,8 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size, int& error) {
 
 }  // namespace
 
-AtomicWriteResult writeFileAtomically(const std::string& path,
-                                      const std::function<void(const ByteSink&)>& produce) {
+AtomicWriteResult writeFileAtomicallyThroughFd(const std::string& path,
+                                               const std::function<std::string(int fd)>& produce) {
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -60,18 +60,20 @@ AtomicWriteResult writeFileAtomically(const std::string& path,
 
   int error = 0;
   const char* step = nullptr;
+  std::string produceFailure;
   try {
-    produce([&](const uint8_t* bytes, size_t size) {
-      if (step) return false;
-      if (!writeAll(fd, bytes, size, error)) step = "write";
-      return step == nullptr;
-    });
+    produceFailure = produce(fd);
   } catch (...) {
     ::close(fd);
     ::unlink(name.data());
     throw;
   }
-  if (!step && ::fchmod(fd, modeFor(path)) != 0) {
+  if (!produceFailure.empty()) {
+    ::close(fd);
+    ::unlink(name.data());
+    return {false, produceFailure};
+  }
+  if (::fchmod(fd, modeFor(path)) != 0) {
     error = errno;
     step = "chmod";
   }
@@ -99,6 +101,20 @@ AtomicWriteResult writeFileAtomically(const std::string& path,
     ::close(dirFd);
   }
   return {};
+}
+
+AtomicWriteResult writeFileAtomically(const std::string& path,
+                                      const std::function<void(const ByteSink&)>& produce) {
+  return writeFileAtomicallyThroughFd(path, [&](int fd) {
+    int error = 0;
+    bool failed = false;
+    produce([&](const uint8_t* bytes, size_t size) {
+      if (failed) return false;
+      failed = !writeAll(fd, bytes, size, error);
+      return !failed;
+    });
+    return failed ? failure("write", error) : std::string();
+  });
 }
 
 AtomicWriteResult writeFileAtomically(const std::string& path, const uint8_t* bytes, size_t size) {

@@ -22,6 +22,12 @@ using ByteSink = std::function<bool(const uint8_t* bytes, size_t size)>;
 AtomicWriteResult writeFileAtomically(const std::string& path,
                                       const std::function<void(const ByteSink&)>& produce);
 
+// The same for writers that need the file itself, such as one that seeks back
+// to finish a header: `produce` writes through the open descriptor (and leaves
+// it open) and returns an empty text on success, else the reason it failed.
+AtomicWriteResult writeFileAtomicallyThroughFd(const std::string& path,
+                                               const std::function<std::string(int fd)>& produce);
+
 // Convenience form for bytes already in memory.
 AtomicWriteResult writeFileAtomically(const std::string& path, const uint8_t* bytes, size_t size);
 

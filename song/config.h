@@ -8,6 +8,9 @@
 
 namespace quorvel {
 
+// In the run folder, read at start-up and written by "Save configuration".
+constexpr const char* CONFIG_FILE = "quorvel.conf";
+
 struct Settings {
   int32_t globalVolume = 128;
   int32_t softClipping = 0;

@@ -123,7 +123,9 @@ struct Song {
   int32_t channelCount() const { return static_cast<int32_t>(channels.size()); }
   bool hasChannel(int32_t c) const { return c >= 0 && c < channelCount(); }
 
-  // Length of one step in milliseconds: (60000 / bpm) >> 2.
+  // Length of one step in milliseconds: (60000 / bpm) >> 2, a quarter of a
+  // beat whatever linesPerBeat says. Lines per beat only marks the beats on
+  // the grid; a song plays at the same speed whichever grid it is shown on.
   int32_t stepDuration() const;
 
   // Appends a channel for `sampleIndex` with id = its position. Refused (false)

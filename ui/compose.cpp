@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "ui/layout.h"
+
 namespace quorvel {
 
 namespace {
@@ -25,16 +27,25 @@ constexpr Rgb ERASER{200, 200, 200};
 constexpr Rgb PLAYHEAD{255, 255, 0};
 constexpr Rgb MUTE_OUTLINE{128, 128, 255};
 constexpr Rgb MUTE_MARK{128, 128, 128};
-// Step kinds 1 to 4; the combined kinds are made of these parts.
+// The colours of the kind parts; a combined kind shows each of its parts.
 constexpr Rgb NOTE_RED{200, 0, 0};
 constexpr Rgb NOTE_OFF_GREY{128, 128, 128};
 constexpr Rgb REVERSE_BLUE{0, 0, 255};
 constexpr Rgb OFFSET_PURPLE{128, 0, 128};
 
+constexpr Rgb partColour(KindPart part) {
+  switch (part) {
+    case PART_NOTE: return NOTE_RED;
+    case PART_STOP: return NOTE_OFF_GREY;
+    case PART_REVERSE: return REVERSE_BLUE;
+    case PART_OFFSET: return OFFSET_PURPLE;
+    case PART_NONE: break;
+  }
+  return BLACK;
+}
+
 constexpr SDL_Color RED_TEXT = {255, 0, 0, 0};
 
-constexpr int SCREEN_WIDTH = 320;
-constexpr int GRID_ROWS = 9;
 constexpr int WHOLE_BUFFER = 254;
 
 // The keyboard's key letters, drawn as one multi-line text.
@@ -42,9 +53,25 @@ constexpr const char* KEY_TEXT =
     "a b c d e f g h i j k l m n o p q r s\n\nt u v w x y z - _ .   backspace clear\n\n"
     "0 1 2 3 4 5 6 7 8 9\n\nFilename: ";
 
-const Song& emptySong() {
-  static const Song song;
-  return song;
+// The view's parts, with defaults for those it leaves out.
+struct Shown {
+  const Song& song;
+  const Transport& transport;
+  const Screens& screens;
+  const LevelSelection& levels;
+  const Editing& editing;
+  const Settings& settings;
+};
+
+template <typename T>
+const T& orDefault(const T* part) {
+  static const T fallback{};
+  return part ? *part : fallback;
+}
+
+Shown resolve(const View& view) {
+  return {orDefault(view.song),    orDefault(view.transport), orDefault(view.screens),
+          orDefault(view.levels),  orDefault(view.editing),   orDefault(view.settings)};
 }
 
 class Painter {
@@ -62,6 +89,7 @@ class Painter {
     screen_.drawFramedBoxOn(Screen::makeRect(x, y, w, h), fillColour.r, fillColour.g, fillColour.b,
                             border.r, border.g, border.b, target_);
   }
+  void framed(const Rect& r, Rgb fillColour, Rgb border) { framed(r.x, r.y, r.w, r.h, fillColour, border); }
   void text(const char* s, int x, int y, SDL_Color colour = textColour) {
     screen_.textOn(s, x, y, target_, colour);
   }
@@ -71,86 +99,69 @@ class Painter {
   SDL_Surface* target_;
 };
 
-void drawHeader(Painter& p, const View& view, const Song& song, char (&buffer)[255]) {
+void drawHeader(Painter& p, const Shown& v, const Song& song, char (&buffer)[255]) {
   const bool hasChannels = !song.channels.empty();
-  if (hasChannels) p.framed(56, 39, 24, 8, ERASER, ERASER);
+  if (hasChannels) p.framed(drawnRect(ControlId::Eraser), ERASER, ERASER);
 
-  p.framed(1, 22, 30, 14, BUTTON_FACE, GREEN);
-  p.framed(33, 22, 30, 14, BUTTON_FACE, GREEN);
-  p.framed(65, 22, 38, 14, BUTTON_FACE, GREEN);
-  p.framed(105, 22, 38, 14, BUTTON_FACE, GREEN);
+  for (ControlId button : {ControlId::NewChannel, ControlId::DeleteChannel, ControlId::SaveSong, ControlId::LoadSong})
+    p.framed(drawnRect(button), BUTTON_FACE, GREEN);
 
-  const int tool = view.stepTool;
-  if (tool == -1 || (tool >= 1 && tool <= 4)) {
-    // The note indicator sits one pixel further left while the eraser or the
-    // note tool is selected.
-    const int noteX = (tool == -1 || tool == 1) ? 162 : 163;
-    struct Indicator {
-      int x;
-      Rgb colour;
-    };
-    const Indicator indicators[4] = {
-        {noteX, NOTE_RED}, {181, NOTE_OFF_GREY}, {200, REVERSE_BLUE}, {219, OFFSET_PURPLE}};
-    for (int t = 1; t <= 4; ++t) {
-      const Indicator& ind = indicators[t - 1];
-      if (t != tool) {
-        p.box(ind.x, 22, 14, 14, ind.colour);
-      } else if (t == 4) {
-        const int percent = view.offsetPercent;
-        const int width = percent <= 9 ? 14 : (percent <= 99 ? 18 : 26);
-        p.framed(ind.x, 22, width, 14, ind.colour, GREEN);
-        p.text(formatLine(buffer, charsToEdge(220), "%i", percent), 220, 25);
+  const int selected = static_cast<int>(v.editing.stepTool);
+  if (v.editing.stepTool == StepTool::Eraser || toolPart(v.editing.stepTool) != PART_NONE) {
+    for (int t = static_cast<int>(FIRST_PART_TOOL); t <= static_cast<int>(LAST_PART_TOOL); ++t) {
+      const StepTool tool = static_cast<StepTool>(t);
+      Rect r = drawnRect(ControlId::StepTools, t - static_cast<int>(FIRST_PART_TOOL));
+      // The note square moves one pixel right while another part tool is
+      // selected, a shift every screen of this program has shown; it is kept
+      // so that the screens stay the ones players know.
+      if (tool == StepTool::Note && selected != static_cast<int>(StepTool::Note) &&
+          v.editing.stepTool != StepTool::Eraser)
+        r.x += 1;
+      const Rgb colour = partColour(toolPart(tool));
+      if (t != selected) {
+        p.box(r.x, r.y, r.w, r.h, colour);
+      } else if (tool == StepTool::Offset) {
+        // The selected offset square widens to hold its percentage.
+        const int percent = v.editing.offsetPercent;
+        r.w = percent <= 9 ? 14 : (percent <= 99 ? 18 : 26);
+        p.framed(r, colour, GREEN);
+        p.text(formatLine(buffer, charsToEdge(r.x + 1), "%i", percent), r.x + 1, r.y + 3);
       } else {
-        p.framed(ind.x, 22, 14, 14, ind.colour, GREEN);
+        p.framed(r, colour, GREEN);
       }
     }
   }
 
-  p.framed(251, 22, 62, 14, BUTTON_FACE, GREEN);
+  p.framed(drawnRect(ControlId::NewSong), BUTTON_FACE, GREEN);
   p.text("NewSong", 254, 25);
   p.text("New Del Save Load", 4, 25);
 
   if (hasChannels) {
-    for (int k = 0; k < STEPS_PER_PATTERN; ++k) p.framed(84 + 15 * k, 42, 10, 3, BLACK, GREEN);
+    for (int k = 0; k < control(ControlId::BeatMarks).columns; ++k)
+      p.framed(drawnRect(ControlId::BeatMarks, k), BLACK, GREEN);
   }
 }
 
-void drawStep(Painter& p, int32_t kind, int x, int y) {
-  switch (kind) {
-    case Empty: p.outline(x, y, 10, 10, BLACK); break;
-    case Note: p.fill(x, y, 8, 8, NOTE_RED); break;
-    case NoteOff: p.fill(x, y, 8, 8, NOTE_OFF_GREY); break;
-    case Reverse: p.fill(x, y, 8, 8, REVERSE_BLUE); break;
-    case Offset: p.fill(x, y, 8, 8, OFFSET_PURPLE); break;
-    case NoteReverse:
-      p.fill(x, y, 4, 8, NOTE_RED);
-      p.fill(x + 4, y, 4, 8, REVERSE_BLUE);
-      break;
-    case NoteOffset:
-      p.fill(x, y, 4, 8, NOTE_RED);
-      p.fill(x + 4, y, 4, 8, OFFSET_PURPLE);
-      break;
-    case ReverseOffset:
-      p.fill(x, y, 4, 8, REVERSE_BLUE);
-      p.fill(x + 4, y, 4, 8, OFFSET_PURPLE);
-      break;
-    case NoteReverseOffset:
-      p.fill(x, y, 4, 4, NOTE_RED);
-      p.fill(x + 4, y, 4, 8, REVERSE_BLUE);
-      p.fill(x, y + 4, 4, 4, OFFSET_PURPLE);
-      break;
-    default: break;  // kinds that do nothing draw nothing
+// A cell of `kind` at (x, y), `size` pixels square: each part of the kind in
+// its own place (halves side by side, or a quarter each for two of three).
+void drawKind(Painter& p, int32_t kind, int x, int y, int size) {
+  const int half = size / 2;
+  for (const CellPiece& piece : stepKindTraits(kind).pieces) {
+    if (piece.part == PART_NONE) continue;
+    p.fill(x + half * piece.column, y + half * piece.row, half * piece.columns, half * piece.rows,
+           partColour(piece.part));
   }
 }
 
-void drawRows(Painter& p, const View& view, const Song& song, char (&buffer)[255]) {
+void drawRows(Painter& p, const Shown& v, const Song& song, char (&buffer)[255]) {
   const int32_t channelCount = song.channelCount();
   for (int i = 0; i < GRID_ROWS; ++i) {
-    const int32_t c = view.firstVisibleChannel + i;
+    const int32_t c = v.screens.firstVisibleChannel + i;
     if (c >= channelCount) break;
     if (c < 0) continue;
     const Channel& channel = song.channels[static_cast<size_t>(c)];
-    const int y = 49 + 20 * i;
+    const Rect firstCell = drawnRect(ControlId::StepCells, 0, i);
+    const int y = firstCell.y + 1;  // the top of the cell's inside
 
     // A channel whose sample is not in the bank (damaged file, half-built
     // song) shows an empty name instead of reading past the bank.
@@ -158,61 +169,58 @@ void drawRows(Painter& p, const View& view, const Song& song, char (&buffer)[255
                            ? song.sampleBank[channel.sampleIndex].name.c_str()
                            : "";
     p.text(formatLine(buffer, charsToEdge(4), "C%i:%s", c, name), 4, y + 1);
-    p.text(formatLine(buffer, charsToEdge(20), "V:%i", channel.volume), 20, y + 11,
-           c == view.adjustVolume ? RED_TEXT : textColour);
-    p.text(formatLine(buffer, charsToEdge(68), "L:%i", channel.left), 68, y + 11,
-           c == view.adjustLeft ? RED_TEXT : textColour);
-    p.text(formatLine(buffer, charsToEdge(116), "R:%i", channel.right), 116, y + 11,
-           c == view.adjustRight ? RED_TEXT : textColour);
+    const struct {
+      ControlId id;
+      const char* format;
+      int32_t value;
+      bool selected;
+    } levels[] = {{ControlId::VolumeLevel, "V:%i", channel.volume, c == v.levels.volume},
+                  {ControlId::LeftLevel, "L:%i", channel.left, c == v.levels.left},
+                  {ControlId::RightLevel, "R:%i", channel.right, c == v.levels.right}};
+    for (const auto& level : levels) {
+      const Rect r = drawnRect(level.id, 0, i);
+      p.text(formatLine(buffer, charsToEdge(r.x), level.format, level.value), r.x, r.y,
+             level.selected ? RED_TEXT : textColour);
+    }
 
-    p.outline(4, y + 11, 8, 8, MUTE_OUTLINE);
-    if (channel.muted != 0) p.box(5, y + 12, 6, 6, MUTE_MARK);
+    const Rect mute = drawnRect(ControlId::MuteBox, 0, i);
+    p.outline(mute.x, mute.y, mute.w, mute.h, MUTE_OUTLINE);
+    if (channel.muted != 0) p.box(mute.x + 1, mute.y + 1, mute.w - 2, mute.h - 2, MUTE_MARK);
 
     const bool hasPattern =
-        view.currentPattern >= 0 && static_cast<size_t>(view.currentPattern) < channel.patterns.size();
+        v.transport.currentPattern >= 0 && static_cast<size_t>(v.transport.currentPattern) < channel.patterns.size();
     for (int k = 0; k < STEPS_PER_PATTERN; ++k) {
-      const int x = 85 + 15 * k;
+      const Rect cell = drawnRect(ControlId::StepCells, k, i);
+      const int x = cell.x + 1;
       const bool onBeat = song.linesPerBeat > 0 && k % song.linesPerBeat == 0;
-      p.outline(x - 1, y - 1, 10, 10, onBeat ? BRIGHT_RED : WHITE);
-      if (hasPattern) drawStep(p, channel.patterns[static_cast<size_t>(view.currentPattern)][k].kind, x, y);
+      p.outline(cell.x, cell.y, cell.w, cell.h, onBeat ? BRIGHT_RED : WHITE);
+      if (!hasPattern) continue;
+      const int32_t kind = channel.patterns[static_cast<size_t>(v.transport.currentPattern)][k].kind;
+      if (kind == Empty) {
+        p.outline(x, y, 10, 10, BLACK);
+      } else {
+        drawKind(p, kind, x, y, 8);
+      }
     }
   }
 }
 
 const char* onOff(int32_t flag) { return flag == 1 ? "on" : "off"; }
+const char* onOff(bool flag) { return flag ? "on" : "off"; }
 
-void drawPanel(Painter& p, const View& view, const Song& song, char (&buffer)[255]) {
-  p.fill(0, 96, 320, 130, BUTTON_FACE);
-  for (int i = 0; i < 6; ++i) {
-    p.framed(210, 114 + 16 * i, 100, 12, PANEL_BOX, i == view.configRow ? BRIGHT_RED : GREEN);
+void drawPanel(Painter& p, const Shown& v, const Song& song, char (&buffer)[255]) {
+  const Rect panel = drawnRect(ControlId::Panel);
+  p.fill(panel.x, panel.y, panel.w, panel.h, BUTTON_FACE);
+  for (int i = 0; i < control(ControlId::ConfigRows).rows; ++i) {
+    p.framed(drawnRect(ControlId::ConfigRows, 0, i), PANEL_BOX, i == v.screens.configRow ? BRIGHT_RED : GREEN);
   }
-  p.framed(210, 210, 45, 12, PANEL_BOX, GREEN);
+  p.framed(drawnRect(ControlId::RandomTarget), PANEL_BOX, GREEN);
 
-  switch (view.randomKind) {
-    case Note: p.fill(258, 210, 12, 12, NOTE_RED); break;
-    case Reverse: p.fill(258, 210, 12, 12, REVERSE_BLUE); break;
-    case Offset: p.fill(258, 210, 12, 12, OFFSET_PURPLE); break;
-    case NoteReverse:
-      p.fill(258, 210, 6, 12, NOTE_RED);
-      p.fill(264, 210, 6, 12, REVERSE_BLUE);
-      break;
-    case NoteOffset:
-      p.fill(258, 210, 6, 12, NOTE_RED);
-      p.fill(264, 210, 6, 12, OFFSET_PURPLE);
-      break;
-    case ReverseOffset:
-      p.fill(258, 210, 6, 12, REVERSE_BLUE);
-      p.fill(264, 210, 6, 12, OFFSET_PURPLE);
-      break;
-    case NoteReverseOffset:
-      p.fill(258, 210, 6, 6, NOTE_RED);
-      p.fill(264, 210, 6, 12, REVERSE_BLUE);
-      p.fill(258, 216, 6, 6, OFFSET_PURPLE);
-      break;
-    default: break;
-  }
+  const Rect kind = drawnRect(ControlId::RandomKind);
+  // Only kinds the randomizer can write show; a note-off never is one.
+  if (!stopsNote(v.editing.randomKind)) drawKind(p, v.editing.randomKind, kind.x, kind.y, kind.w);
 
-  p.framed(273, 210, 37, 12, PANEL_BOX, GREEN);
+  p.framed(drawnRect(ControlId::Randomize), PANEL_BOX, GREEN);
 
   const RunningTime time = songRunningTime(song.bpm, song.lastPattern);
   p.text(formatLine(buffer, WHOLE_BUFFER,
@@ -223,36 +231,35 @@ void drawPanel(Painter& p, const View& view, const Song& song, char (&buffer)[25
          4, 100);
 
   const int32_t patterns = song.lastPattern + 1;
-  if (view.randomTarget == -1) {
+  if (v.editing.randomTarget == -1) {
     formatLine(buffer, WHOLE_BUFFER, "%i\n\n%i pattern\n\n%s\n\n%s\n\n%s\n\n%s\n\nC:All",
-               view.globalVolume, patterns, onOff(view.loopPattern), onOff(view.loopSong),
-               onOff(view.softClipping), onOff(view.muteAll));
+               v.settings.globalVolume, patterns, onOff(v.transport.loopPattern), onOff(v.transport.loopSong),
+               onOff(v.settings.softClipping), onOff(v.editing.muteAll));
   } else {
     formatLine(buffer, WHOLE_BUFFER, "%i\n\n%i pattern\n\n%s\n\n%s\n\n%s\n\n%s\n\nC:%i",
-               view.globalVolume, patterns, onOff(view.loopPattern), onOff(view.loopSong),
-               onOff(view.softClipping), onOff(view.muteAll), view.randomTarget);
+               v.settings.globalVolume, patterns, onOff(v.transport.loopPattern), onOff(v.transport.loopSong),
+               onOff(v.settings.softClipping), onOff(v.editing.muteAll), v.editing.randomTarget);
   }
   p.text(buffer, 214, 116);
 
-  p.framed(2, 227, 147, 12, BLACK, GREEN);
+  p.framed(drawnRect(ControlId::SaveConfiguration), BLACK, GREEN);
   p.text("Save configuration", 4, 229);
   p.text("Rnd!", 277, 212);
 }
 
 void drawKeyboard(Painter& p, const Song& song, char (&buffer)[255]) {
-  for (int c = 0; c < 19; ++c) p.framed(12 + 16 * c, 35, 11, 13, BUTTON_FACE, GREEN);
-  for (int c = 0; c < 11; ++c) p.framed(12 + 16 * c, 51, 11, 13, BUTTON_FACE, GREEN);
-  for (int c = 0; c < 10; ++c) p.framed(12 + 16 * c, 67, 11, 13, BUTTON_FACE, GREEN);
-  p.framed(188, 51, 77, 13, BUTTON_FACE, GREEN);
-  p.framed(269, 51, 42, 13, BUTTON_FACE, GREEN);
+  for (ControlId keys : {ControlId::KeysTop, ControlId::KeysMiddle, ControlId::KeysBottom}) {
+    for (int c = 0; c < control(keys).columns; ++c) p.framed(drawnRect(keys, c), BUTTON_FACE, GREEN);
+  }
+  p.framed(drawnRect(ControlId::Backspace), BUTTON_FACE, GREEN);
+  p.framed(drawnRect(ControlId::ClearName), BUTTON_FACE, GREEN);
   p.text(KEY_TEXT, 14, 37);
 
   if (!song.lastLoadedName.empty()) {
     // The box follows the label's length; anything past the screen is
     // clipped, so the length is capped only to keep the arithmetic small.
     const int labelChars = static_cast<int>(std::min<size_t>(song.lastLoadedLabel.size(), 1000));
-    const int width = std::max(0, 7 * labelChars - 9);
-    p.framed(12, 108, width, 13, BUTTON_FACE, GREEN);
+    p.framed(lastLoadedDrawn(labelChars), BUTTON_FACE, GREEN);
     p.text(formatLine(buffer, charsToEdge(14), "Last loaded: %s", song.lastLoadedName.c_str()), 14,
            110);
   }
@@ -295,9 +302,10 @@ RunningTime songRunningTime(int32_t bpm, int32_t lastPattern) {
 }
 
 void composeScreen(Screen& screen, SDL_Surface* backBuffer, SDL_Surface* backgroundPicture,
-                   const View& view, int32_t mode) {
+                   const View& view, ScreenMode mode) {
   if (!backBuffer) return;
-  const Song& song = view.song ? *view.song : emptySong();
+  const Shown v = resolve(view);
+  const Song& song = v.song;
   char buffer[255];
   Painter p(screen, backBuffer);
 
@@ -307,29 +315,30 @@ void composeScreen(Screen& screen, SDL_Surface* backBuffer, SDL_Surface* backgro
     SDL_FillRect(backBuffer, nullptr, SDL_MapRGB(backBuffer->format, 0, 0, 0));
   }
 
-  if (mode == 0) {
-    drawHeader(p, view, song, buffer);
-    drawRows(p, view, song, buffer);
-  } else if (mode == 1) {
-    if (view.filenameKeyboardOpen) {
+  if (mode == ScreenMode::Grid) {
+    drawHeader(p, v, song, buffer);
+    drawRows(p, v, song, buffer);
+  } else if (mode == ScreenMode::Menu) {
+    if (v.screens.filenameKeyboard) {
       drawKeyboard(p, song, buffer);
     } else {
-      drawPanel(p, view, song, buffer);
+      drawPanel(p, v, song, buffer);
     }
   }
 }
 
 void drawInformationLine(Screen& screen, const View& view) {
-  const Song& song = view.song ? *view.song : emptySong();
+  const Shown v = resolve(view);
+  const Song& song = v.song;
   char buffer[255];
-  screen.text(formatLine(buffer, charsToEdge(92), "Pat:%i-16th:%i-LPB:%i-BPM:%i", view.currentPattern,
-                         view.currentStep, song.linesPerBeat, song.bpm),
+  screen.text(formatLine(buffer, charsToEdge(92), "Pat:%i-16th:%i-LPB:%i-BPM:%i", v.transport.currentPattern,
+                         v.transport.currentStep, song.linesPerBeat, song.bpm),
               92, 10);
 }
 
 void drawPlayhead(Screen& screen, int32_t currentStep) {
-  const int x = currentStep == 0 ? 309 : 69 + 15 * currentStep;
-  screen.fillRect(x, 42, 10, 3, PLAYHEAD.r, PLAYHEAD.g, PLAYHEAD.b);
+  const Rect mark = drawnRect(ControlId::BeatMarks);
+  screen.fillRect(playheadX(currentStep), mark.y, mark.w, mark.h, PLAYHEAD.r, PLAYHEAD.g, PLAYHEAD.b);
 }
 
 void drawLatency(Screen& screen, int32_t latency) {

@@ -1,5 +1,5 @@
-// Screen composition: the pattern grid (mode 0) and the menu screen (mode 1)
-// onto the back buffer, and the overlays drawn on every pass.
+// Screen composition: the pattern grid and the menu screen onto the back
+// buffer, and the overlays drawn on every pass.
 #pragma once
 
 #include <SDL.h>
@@ -8,37 +8,14 @@
 
 #include "song/song.h"
 #include "ui/screen.h"
+#include "ui/view.h"
 
 namespace quorvel {
 
-// What composition shows besides the song. The application fills it from its
-// own state before each composition.
-struct View {
-  const Song* song = nullptr;
-  int32_t currentPattern = 0;
-  int32_t currentStep = 0;
-  int32_t firstVisibleChannel = 0;
-  int32_t stepTool = 1;
-  int32_t offsetPercent = 0;
-  int32_t adjustVolume = -1;
-  int32_t adjustLeft = -1;
-  int32_t adjustRight = -1;
-  // menu screen
-  bool filenameKeyboardOpen = false;
-  int32_t configRow = -1;
-  int32_t globalVolume = 128;
-  int32_t softClipping = 0;
-  int32_t loopPattern = 1;
-  int32_t loopSong = 0;
-  int32_t muteAll = 0;
-  int32_t randomTarget = -1;
-  int32_t randomKind = 1;
-};
-
-// Redraws all of backBuffer for `mode` (0 grid, 1 menu screen), starting from
-// the background picture (black when there is none).
+// Redraws all of backBuffer for `mode`, starting from the background picture
+// (black when there is none).
 void composeScreen(Screen& screen, SDL_Surface* backBuffer, SDL_Surface* backgroundPicture,
-                   const View& view, int32_t mode);
+                   const View& view, ScreenMode mode);
 
 // Overlays on the video surface.
 void drawInformationLine(Screen& screen, const View& view);  // "Pat:..-16th:..-LPB:..-BPM:.."

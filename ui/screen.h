@@ -29,7 +29,6 @@ class Screen {
   SDL_Joystick* getJoystick() const { return joystick; }
   int32_t getWidth() const { return width; }
   int32_t getHeight() const { return height; }
-  const char* getError() const { return SDL_GetError(); }
   void showCursor(bool on);
 
   static SDL_Rect makeRect(int x, int y, int w, int h);

@@ -5,12 +5,13 @@
 # the saved one, quit with START START. Checks the saved file's bytes, the step
 # trace, a screenshot and the exit status.
 #
-# Usage: session.sh QUORVEL MAKE_BACKGROUND MAKE_KIT
+# Usage: session.sh QUORVEL MAKE_BACKGROUND MAKE_KIT LAYOUT_POINTS
 set -euo pipefail
 
 quorvel=$1
 make_background=$2
 make_kit=$3
+layout_points=$4
 
 if [ -z "${QUORVEL_E2E_INNER:-}" ]; then
   exec env QUORVEL_E2E_INNER=1 xvfb-run -a -s "-screen 0 640x480x24" "$0" "$@"
@@ -40,6 +41,7 @@ printf '128\n0\n0\n0' > quorvel.conf
 "$make_background" data/gui/background.bmp
 "$make_kit" kit >/dev/null
 cp kit/kick.wav samples/kick.wav
+"$layout_points" > points.txt
 
 # In a sanitizer build, leak checking stays with the unit tests: the X client
 # libraries SDL loads at run time are unloaded before exit, so their one-off
@@ -60,8 +62,17 @@ xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 sleep 0.5
 
 pause() { sleep "${1:-0.4}"; }
-click() {  # click X Y (screen pixels of the 320x240 window)
-  xdotool mousemove --window "$win" "$1" "$2"
+# The centre of a control from the layout: point NAME [COLUMN [ROW]] prints "X Y".
+point() {
+  local p
+  p=$(awk -v n="$1" -v c="${2:-0}" -v r="${3:-0}" '$1 == n && $2 == c && $3 == r { print $4, $5 }' "$work/points.txt")
+  [ -n "$p" ] || fail "no control $* in the layout"
+  echo "$p"
+}
+click() {  # click NAME [COLUMN [ROW]]: the centre of that control
+  local xy
+  xy=$(point "$@")
+  xdotool mousemove --window "$win" ${xy}
   pause 0.15
   xdotool click 1
   pause
@@ -73,24 +84,24 @@ key() {
 pixel() {  # pixel X Y of the screenshot as "R G B"
   convert shot.png -format '%[fx:int(255*p{'"$1"','"$2"'}.r)] %[fx:int(255*p{'"$1"','"$2"'}.g)] %[fx:int(255*p{'"$1"','"$2"'}.b)]' info:
 }
-cell_centre_x() { echo $((89 + 15 * $1)); }
+cell() { point cell "$1" 0; }  # centre of step cell S in the first row
 
 # Add a channel: "New" opens the sample browser on kick.wav, B confirms.
-click 16 29
+click new
 key b
 # Paint: drag across steps 0..3 of the first row, then tap steps 8 and 12.
-xdotool mousemove --window "$win" "$(cell_centre_x 0)" 53
+xdotool mousemove --window "$win" $(cell 0)
 pause 0.6
 xdotool mousedown 1
 pause 0.15
 for s in 1 2 3; do
-  xdotool mousemove --window "$win" "$(cell_centre_x $s)" 53
+  xdotool mousemove --window "$win" $(cell $s)
   pause 0.15
 done
 xdotool mouseup 1
 pause 0.6
 for s in 8 12; do
-  xdotool mousemove --window "$win" "$(cell_centre_x $s)" 53
+  xdotool mousemove --window "$win" $(cell $s)
   pause 0.6
   # A tap: the button stays down for a moment, as a finger's would.
   xdotool mousedown 1
@@ -105,20 +116,20 @@ sleep 2.6
 key space
 
 # Save as "e2e": "Save" opens the filename keyboard; clear, type, START.
-click 84 29
-click 290 57      # clear
-click 81 41       # e
-click 49 73       # 2
-click 81 41       # e
+click save
+click clear
+click keytop 4      # e
+click keybottom 2   # 2
+click keytop 4      # e
 [ -n "${QUORVEL_E2E_KEEP:-}" ] && import -window "$win" keyboard.png
 key Return
 [ -f saves/e2e.plix ] || fail "saves/e2e.plix was not written"
 
 # New song: the question, then B.
-click 282 29
+click newsong
 key b
 # Load it back: the song list opens on the only entry, B loads it.
-click 124 29
+click load
 key b
 pause 0.5
 import -window "$win" shot.png
@@ -157,10 +168,10 @@ head -n 16 trace.txt | tr '\n' ' ' | grep -q '^0 1 2 3 4 5 6 7 8 9 10 11 12 13 1
 # The screenshot after loading shows the loaded notes (red) and empty cells.
 red() { read -r r g b <<< "$(pixel "$1" "$2")"; [ "$r" -gt 150 ] && [ "$g" -lt 60 ] && [ "$b" -lt 60 ]; }
 for s in 0 1 2 3 8 12; do
-  red "$(cell_centre_x $s)" 53 || fail "step $s is not drawn as a note after loading ($(pixel "$(cell_centre_x $s)" 53))"
+  red $(cell $s) || fail "step $s is not drawn as a note after loading ($(pixel $(cell $s)))"
 done
 for s in 4 9 15; do
-  red "$(cell_centre_x $s)" 53 && fail "step $s is drawn as a note after loading"
+  red $(cell $s) && fail "step $s is drawn as a note after loading"
 done
 
 echo "e2e session passed"

@@ -110,7 +110,7 @@ int main() {
   app.song.bpm = 140;
   app.transport.loopPattern = false;
   app.transport.loopSong = true;
-  compose(app, 0);
+  compose(app, ScreenMode::Grid);
   playStop(app);
 
   std::vector<int32_t> latencies;

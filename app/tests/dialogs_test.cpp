@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 class DialogsTest : public test::AppFixture {
  protected:
   void keyAt(int x, int y) {
-    app->pointerX = x;
-    app->pointerY = y;
+    app->pointer.x = x;
+    app->pointer.y = y;
     keyboardClick(*app);
   }
   // Centre of key k of the keyboard alphabet.
@@ -35,7 +35,7 @@ class DialogsTest : public test::AppFixture {
   }
   void addWavChannel(const std::string& entry, int frames = 100) {
     if (!fs::exists("samples/" + entry)) test::writeWav("samples/" + entry, frames);
-    app->sampleBrowserOpen = true;
+    app->lines.sampleBrowser = true;
     addChannelFromFile(*app, entry);
   }
   std::string readFile(const std::string& path) {
@@ -45,8 +45,8 @@ class DialogsTest : public test::AppFixture {
     return ss.str();
   }
   void openKeyboard() {
-    app->filenameKeyboardOpen = true;
-    app->screenMode = 1;
+    app->screens.filenameKeyboard = true;
+    app->screens.mode = ScreenMode::Menu;
   }
   // A song with two channels on two samples, a muted channel, notes and
   // offsets in two patterns, at 97 BPM.
@@ -59,7 +59,7 @@ class DialogsTest : public test::AppFixture {
     app->song.linesPerBeat = 3;
     app->song.channels[1].changeLeft(40);
     app->song.channels[2].mute();
-    app->offsetPercent = 50;
+    app->editing.offsetPercent = 50;
     writeStep(*app, 1, 4, Offset);
     app->transport.currentPattern = 1;
     writeStep(*app, 0, 15, NoteReverse);
@@ -122,12 +122,12 @@ TEST_F(DialogsTest, SavingWritesTheSongAndListsIt) {
   app->song.songName = "first";
   saveSong(*app);
   EXPECT_EQ(app->status.text, "\"saves/first.plix\" saved.");
-  EXPECT_FALSE(app->filenameKeyboardOpen);
-  EXPECT_EQ(app->screenMode, 0);
-  EXPECT_EQ(app->overwriteState, 0);
+  EXPECT_FALSE(app->screens.filenameKeyboard);
+  EXPECT_EQ(app->screens.mode, ScreenMode::Grid);
+  EXPECT_EQ(app->lines.overwrite, OpenLines::Overwrite::None);
   const std::vector<uint8_t> expected = encodeSong(app->song);
   EXPECT_EQ(readFile("saves/first.plix"), std::string(expected.begin(), expected.end()));
-  EXPECT_EQ(app->songEntries, std::vector<std::string>{"first.plix"});
+  EXPECT_EQ(app->browsers.songEntries, std::vector<std::string>{"first.plix"});
 }
 
 TEST_F(DialogsTest, AMissingSongsFolderIsCreated) {
@@ -148,9 +148,9 @@ TEST_F(DialogsTest, OverwriteIsAskedFirstThenConfirmedOrDenied) {
     openKeyboard();
     app->status.text.clear();
     saveSong(*app);
-    EXPECT_EQ(app->overwriteState, 1);
-    EXPECT_TRUE(app->filenameKeyboardOpen);
-    EXPECT_EQ(app->screenMode, 1);
+    EXPECT_EQ(app->lines.overwrite, OpenLines::Overwrite::Asked);
+    EXPECT_TRUE(app->screens.filenameKeyboard);
+    EXPECT_EQ(app->screens.mode, ScreenMode::Menu);
     EXPECT_EQ(app->status.text, "");
     EXPECT_EQ(readFile("saves/mysong.plix"), "old");
     if (confirm) {
@@ -158,12 +158,12 @@ TEST_F(DialogsTest, OverwriteIsAskedFirstThenConfirmedOrDenied) {
       EXPECT_EQ(app->status.text, "\"saves/mysong.plix\" saved.");
       const std::vector<uint8_t> bytes = encodeSong(app->song);
       EXPECT_EQ(readFile("saves/mysong.plix"), std::string(bytes.begin(), bytes.end()));
-      EXPECT_FALSE(app->filenameKeyboardOpen);
+      EXPECT_FALSE(app->screens.filenameKeyboard);
     } else {
-      app->overwriteState = 0;  // what X does
+      app->lines.overwrite = OpenLines::Overwrite::None;  // what X does
       EXPECT_EQ(readFile("saves/mysong.plix"), "old");
     }
-    EXPECT_EQ(app->overwriteState, 0);
+    EXPECT_EQ(app->lines.overwrite, OpenLines::Overwrite::None);
   }
 }
 
@@ -181,14 +181,14 @@ TEST_F(DialogsTest, AFailedWriteReportsAndKeepsWhatIsInTheWay) {
     saveSong(*app);
     if (c.directoryInTheWay) saveSong(*app);  // confirm the overwrite question
     EXPECT_EQ(app->status.text, "Error occured while saving \"" + c.name + ".plix\"");
-    EXPECT_FALSE(app->filenameKeyboardOpen);
-    EXPECT_EQ(app->screenMode, 0);
-    EXPECT_EQ(app->overwriteState, 0);
+    EXPECT_FALSE(app->screens.filenameKeyboard);
+    EXPECT_EQ(app->screens.mode, ScreenMode::Grid);
+    EXPECT_EQ(app->lines.overwrite, OpenLines::Overwrite::None);
     if (c.directoryInTheWay) {
       EXPECT_TRUE(fs::is_directory("saves/" + c.name + ".plix"));
     }
   }
-  EXPECT_TRUE(app->songEntries.empty());  // listed again only after a save
+  EXPECT_TRUE(app->browsers.songEntries.empty());  // listed again only after a save
 }
 
 TEST_F(DialogsTest, DotNamesStayInTheSongsFolder) {
@@ -217,9 +217,9 @@ TEST_F(DialogsTest, SaveThenLoadRestoresTheSong) {
   app->transport.currentPattern = 0;
   app->transport.currentStep = 9;
   app->transport.playing = true;
-  app->firstVisibleChannel = 0;
-  app->songBrowserOpen = true;
-  app->adjustRight = 0;
+  app->screens.firstVisibleChannel = 0;
+  app->lines.songBrowser = true;
+  app->levels.right = 0;
   loadSong(*app, "round.plix");
 
   EXPECT_EQ(app->status.text, "Song loaded!");
@@ -237,8 +237,8 @@ TEST_F(DialogsTest, SaveThenLoadRestoresTheSong) {
   EXPECT_EQ(app->transport.currentStep, 0);
   EXPECT_EQ(app->transport.currentPattern, 0);
   EXPECT_FALSE(app->transport.playing);
-  EXPECT_FALSE(app->songBrowserOpen);
-  EXPECT_EQ(app->adjustRight, -1);
+  EXPECT_FALSE(app->lines.songBrowser);
+  EXPECT_EQ(app->levels.right, -1);
 
   // The muted channel comes back with its remembered gains.
   app->song.channels[2].unmute();
@@ -251,13 +251,13 @@ TEST_F(DialogsTest, LoadStopsEveryVoiceAndKeepsTheSettings) {
   saveSong(*app);
   app->audio.voices[0].sample = &app->song.sampleBank[0];
   app->audio.voices[5].sample = &app->song.sampleBank[0];
-  app->copySelector = 2;
+  app->lines.copy = test::choice(2);
   copyChannels(*app);
   app->transport.loopSong = true;
   app->transport.loopPattern = false;
   loadSong(*app, "v.plix");
   for (const Voice& v : app->audio.voices) EXPECT_EQ(v.sample, nullptr);
-  EXPECT_EQ(app->clipboard.size(), 1u);
+  EXPECT_EQ(app->editing.clipboard.size(), 1u);
   EXPECT_TRUE(app->transport.loopSong);
 }
 
@@ -281,19 +281,19 @@ TEST_F(DialogsTest, ALoadThatFailsLeavesTheSongAsItWas) {
   const int32_t samples = app->song.sampleBank.size();
   app->transport.currentPattern = 1;
   app->transport.currentStep = 6;
-  app->firstVisibleChannel = 2;
+  app->screens.firstVisibleChannel = 2;
 
   for (const char* entry : {"short.plix", "badindex.plix", "empty.plix", "folder.plix", "gone.plix"}) {
     SCOPED_TRACE(entry);
-    app->songBrowserOpen = true;
+    app->lines.songBrowser = true;
     loadSong(*app, entry);
     EXPECT_EQ(app->status.text, std::string("Error occured while loading song \"saves/") + entry + "\"");
     EXPECT_EQ(encodeSong(app->song), before);
     EXPECT_EQ(app->song.sampleBank.size(), samples);
-    EXPECT_FALSE(app->songBrowserOpen);
+    EXPECT_FALSE(app->lines.songBrowser);
     EXPECT_EQ(app->transport.currentPattern, 1);
     EXPECT_EQ(app->transport.currentStep, 6);
-    EXPECT_EQ(app->firstVisibleChannel, 2);
+    EXPECT_EQ(app->screens.firstVisibleChannel, 2);
     EXPECT_EQ(app->song.lastLoadedName, "");
   }
 }
@@ -318,7 +318,7 @@ TEST_F(DialogsTest, NewSongResetsTheSongButKeepsNamesClipboardAndLoops) {
   app->song.songName = "keep";
   app->song.lastLoadedName = "old";
   app->song.lastLoadedLabel = "Last loaded file: old";
-  app->copySelector = 1;
+  app->lines.copy = test::choice(1);
   copyChannels(*app);
   app->transport.currentPattern = 1;
   app->transport.currentStep = 5;
@@ -326,8 +326,8 @@ TEST_F(DialogsTest, NewSongResetsTheSongButKeepsNamesClipboardAndLoops) {
   app->transport.playing = true;
   app->transport.loopSong = true;
   app->transport.loopPattern = false;
-  app->firstVisibleChannel = 2;
-  app->newSongQuestion = true;
+  app->screens.firstVisibleChannel = 2;
+  app->lines.newSongQuestion = true;
   app->audio.voices[1].sample = &app->song.sampleBank[1];
   newSong(*app);
   EXPECT_TRUE(app->song.channels.empty());
@@ -339,15 +339,15 @@ TEST_F(DialogsTest, NewSongResetsTheSongButKeepsNamesClipboardAndLoops) {
   EXPECT_EQ(app->song.songName, "keep");
   EXPECT_EQ(app->song.lastLoadedName, "old");
   EXPECT_EQ(app->song.lastLoadedLabel, "Last loaded file: old");
-  EXPECT_EQ(app->clipboard.size(), 3u);
+  EXPECT_EQ(app->editing.clipboard.size(), 3u);
   EXPECT_EQ(app->transport.currentPattern, 0);
   EXPECT_EQ(app->transport.currentStep, 5);
   EXPECT_EQ(app->transport.latency, 0);
   EXPECT_FALSE(app->transport.playing);
   EXPECT_TRUE(app->transport.loopSong);
   EXPECT_FALSE(app->transport.loopPattern);
-  EXPECT_EQ(app->firstVisibleChannel, 0);
-  EXPECT_FALSE(app->newSongQuestion);
+  EXPECT_EQ(app->screens.firstVisibleChannel, 0);
+  EXPECT_FALSE(app->lines.newSongQuestion);
   EXPECT_EQ(app->audio.voices[1].sample, nullptr);
 }
 
@@ -360,17 +360,17 @@ TEST_F(DialogsTest, AddingChannelsSharesSamplesByPath) {
   EXPECT_EQ(app->song.channels[1].id, 1);
   EXPECT_EQ(app->song.sampleBank[0].name, "kick");
   EXPECT_EQ(app->song.sampleBank[0].length, 40u);
-  EXPECT_FALSE(app->sampleBrowserOpen);
+  EXPECT_FALSE(app->lines.sampleBrowser);
 
   // The same file reached through another directory text is another entry.
-  app->sampleBrowser.directory = "./samples/.";
+  app->browsers.samples.directory = "./samples/.";
   addWavChannel("kick.wav", 10);
   EXPECT_EQ(app->song.sampleBank.size(), 2);
   EXPECT_EQ(app->song.sampleBank[1].path, "./samples/./kick.wav");
   // A new channel has as many patterns as the song.
   app->song.growLastPattern();
   app->song.growLastPattern();
-  app->sampleBrowser.directory = "./samples";
+  app->browsers.samples.directory = "./samples";
   addWavChannel("kick.wav", 10);
   EXPECT_EQ(app->song.channels[3].patterns.size(), 3u);
 }
@@ -378,18 +378,18 @@ TEST_F(DialogsTest, AddingChannelsSharesSamplesByPath) {
 TEST_F(DialogsTest, AFileThatIsNotAWavClosesTheBrowserWithSdlsReason) {
   addWavChannel("kick.wav");
   folder->writeFile("samples/fake.wav", "this is not a wav file at all");
-  app->sampleBrowser.cursor = 3;
-  app->sampleBrowserOpen = true;
+  app->browsers.samples.cursor = 3;
+  app->lines.sampleBrowser = true;
   addChannelFromFile(*app, "fake.wav");
-  EXPECT_FALSE(app->sampleBrowserOpen);
-  EXPECT_EQ(app->sampleBrowser.cursor, 0);
+  EXPECT_FALSE(app->lines.sampleBrowser);
+  EXPECT_EQ(app->browsers.samples.cursor, 0);
   EXPECT_FALSE(app->status.text.empty());
   EXPECT_EQ(app->song.channels.size(), 1u);
   EXPECT_EQ(app->song.sampleBank.size(), 1);
 
-  app->sampleBrowserOpen = true;
+  app->lines.sampleBrowser = true;
   addChannelFromFile(*app, "missing.wav");
-  EXPECT_FALSE(app->sampleBrowserOpen);
+  EXPECT_FALSE(app->lines.sampleBrowser);
   EXPECT_EQ(app->song.channels.size(), 1u);
 }
 
@@ -397,55 +397,55 @@ TEST_F(DialogsTest, The513thChannelIsRefused) {
   test::writeWav("samples/kick.wav", 4);
   for (int i = 0; i < MAX_CHANNELS; ++i) addChannelFromFile(*app, "kick.wav");
   ASSERT_EQ(app->song.channels.size(), 512u);
-  app->sampleBrowserOpen = true;
+  app->lines.sampleBrowser = true;
   addChannelFromFile(*app, "kick.wav");
   EXPECT_EQ(app->song.channels.size(), 512u);
   EXPECT_EQ(app->status.text, "Too many channels (512 at most).");
-  EXPECT_FALSE(app->sampleBrowserOpen);
+  EXPECT_FALSE(app->lines.sampleBrowser);
 }
 
 TEST_F(DialogsTest, ConfirmAndBackWalkTheSampleFolders) {
   fs::create_directories("samples/drums/808");
   test::writeWav("samples/drums/snare01.wav", 10);
-  listSampleDirectory(app->sampleBrowser, "./samples");
-  app->sampleBrowser.history = {{"./samples", 0}};
-  app->sampleBrowser.depth = 0;
-  ASSERT_EQ(app->sampleBrowser.entries, std::vector<std::string>{"./samples/drums"});
-  app->sampleBrowserOpen = true;
-  app->marqueeX = -30;
+  listSampleDirectory(app->browsers.samples, "./samples");
+  app->browsers.samples.history = {{"./samples", 0}};
+  app->browsers.samples.depth = 0;
+  ASSERT_EQ(app->browsers.samples.entries, std::vector<std::string>{"./samples/drums"});
+  app->lines.sampleBrowser = true;
+  app->marquee.x = -30;
 
   confirmSampleEntry(*app);  // enter drums
-  EXPECT_EQ(app->sampleBrowser.directory, "./samples/drums");
-  EXPECT_EQ(app->sampleBrowser.depth, 1);
-  EXPECT_EQ(app->sampleBrowser.cursor, 0);
-  EXPECT_EQ(app->marqueeX, 2);
-  auto& entries = app->sampleBrowser.entries;
+  EXPECT_EQ(app->browsers.samples.directory, "./samples/drums");
+  EXPECT_EQ(app->browsers.samples.depth, 1);
+  EXPECT_EQ(app->browsers.samples.cursor, 0);
+  EXPECT_EQ(app->marquee.x, 2);
+  auto& entries = app->browsers.samples.entries;
   const auto wav = std::find(entries.begin(), entries.end(), "snare01.wav");
   ASSERT_NE(wav, entries.end());
-  app->sampleBrowser.cursor = static_cast<int32_t>(wav - entries.begin());
+  app->browsers.samples.cursor = static_cast<int32_t>(wav - entries.begin());
   confirmSampleEntry(*app);  // a WAV: a new channel
   ASSERT_EQ(app->song.channels.size(), 1u);
   EXPECT_EQ(app->song.sampleBank[0].path, "./samples/drums/snare01.wav");
   EXPECT_EQ(app->song.sampleBank[0].name, "snare");
-  EXPECT_FALSE(app->sampleBrowserOpen);
+  EXPECT_FALSE(app->lines.sampleBrowser);
 
-  app->sampleBrowserOpen = true;
-  app->marqueeX = -30;
+  app->lines.sampleBrowser = true;
+  app->marquee.x = -30;
   sampleBrowserBack(*app);
-  EXPECT_EQ(app->sampleBrowser.directory, "./samples");
-  EXPECT_EQ(app->sampleBrowser.depth, 0);
-  EXPECT_EQ(app->marqueeX, 2);
+  EXPECT_EQ(app->browsers.samples.directory, "./samples");
+  EXPECT_EQ(app->browsers.samples.depth, 0);
+  EXPECT_EQ(app->marquee.x, 2);
   sampleBrowserBack(*app);  // at the top: closes
-  EXPECT_FALSE(app->sampleBrowserOpen);
-  EXPECT_EQ(app->sampleBrowser.depth, 0);
-  EXPECT_TRUE(app->sampleBrowser.history.empty());
-  app->sampleBrowserOpen = true;
-  app->marqueeX = -30;
+  EXPECT_FALSE(app->lines.sampleBrowser);
+  EXPECT_EQ(app->browsers.samples.depth, 0);
+  EXPECT_TRUE(app->browsers.samples.history.empty());
+  app->lines.sampleBrowser = true;
+  app->marquee.x = -30;
   sampleBrowserBack(*app);  // nowhere to go back to: only closes
-  EXPECT_FALSE(app->sampleBrowserOpen);
-  EXPECT_EQ(app->marqueeX, -30);
+  EXPECT_FALSE(app->lines.sampleBrowser);
+  EXPECT_EQ(app->marquee.x, -30);
 
-  app->sampleBrowser.entries.clear();
+  app->browsers.samples.entries.clear();
   confirmSampleEntry(*app);  // an empty list does nothing
   EXPECT_EQ(app->song.channels.size(), 1u);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -44,28 +45,51 @@ class EditingTest : public ::testing::Test {
   }
 };
 
-TEST(ToggleKind, WholeTable) {
-  // Rows: eraser, note, note off, reverse, offset; columns: kinds 0..8, then 9..15.
-  const int32_t tools[5] = {-1, 1, 2, 3, 4};
-  const int32_t expected[5][10] = {
-      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 1, 5, 6, 3, 4, 8, 7, 1}, {2, 2, 0, 2, 2, 2, 2, 2, 2, 2},
-      {3, 5, 3, 0, 7, 1, 8, 4, 6, 3}, {4, 6, 4, 7, 0, 8, 1, 3, 5, 4},
-  };
-  for (int t = 0; t < 5; ++t) {
-    for (int32_t kind = 0; kind <= 15; ++kind) {
-      EXPECT_EQ(toggleKind(tools[t], kind), expected[t][kind <= 8 ? kind : 9])
-          << "tool " << tools[t] << " kind " << kind;
-    }
+// The kinds as the names say: which of note, reverse and offset each holds.
+struct KindFlags {
+  bool note, reverse, offset;
+  bool operator==(const KindFlags&) const = default;
+};
+constexpr std::pair<int32_t, KindFlags> NAMED_KINDS[] = {
+    {Empty, {false, false, false}},      {Note, {true, false, false}},
+    {Reverse, {false, true, false}},     {Offset, {false, false, true}},
+    {NoteReverse, {true, true, false}},  {NoteOffset, {true, false, true}},
+    {ReverseOffset, {false, true, true}}, {NoteReverseOffset, {true, true, true}},
+};
+
+// Flags of a kind; a note-off and the codes that are no kind hold none.
+KindFlags flagsOf(int32_t kind) {
+  for (const auto& [k, flags] : NAMED_KINDS)
+    if (k == kind) return flags;
+  return {false, false, false};
+}
+
+int32_t kindOf(KindFlags flags) {
+  for (const auto& [k, f] : NAMED_KINDS)
+    if (f == flags) return k;
+  ADD_FAILURE() << "no kind for these flags";
+  return -1;
+}
+
+TEST(ToggleKind, EachToolFlipsItsOwnFlag) {
+  for (int32_t kind = -1; kind <= 16; ++kind) {
+    const KindFlags f = flagsOf(kind);
+    EXPECT_EQ(toggleKind(StepTool::Note, kind), kindOf({!f.note, f.reverse, f.offset})) << "kind " << kind;
+    EXPECT_EQ(toggleKind(StepTool::Reverse, kind), kindOf({f.note, !f.reverse, f.offset})) << "kind " << kind;
+    EXPECT_EQ(toggleKind(StepTool::Offset, kind), kindOf({f.note, f.reverse, !f.offset})) << "kind " << kind;
+    // The note-off replaces any step and takes itself away; the eraser clears.
+    EXPECT_EQ(toggleKind(StepTool::NoteOff, kind), kind == NoteOff ? Empty : NoteOff) << "kind " << kind;
+    EXPECT_EQ(toggleKind(StepTool::Eraser, kind), Empty) << "kind " << kind;
   }
 }
 
 TEST(ToggleKind, NoteReverseOffsetChain) {
-  int32_t k = toggleKind(1, 0);
+  int32_t k = toggleKind(StepTool::Note, 0);
   EXPECT_EQ(k, 1);
-  EXPECT_EQ(toggleKind(1, k), 0);
-  k = toggleKind(3, k);
+  EXPECT_EQ(toggleKind(StepTool::Note, k), 0);
+  k = toggleKind(StepTool::Reverse, k);
   EXPECT_EQ(k, 5);
-  EXPECT_EQ(toggleKind(4, k), 8);
+  EXPECT_EQ(toggleKind(StepTool::Offset, k), 8);
 }
 
 TEST(OffsetParam, PercentOfLengthRoundedDownToEven) {
@@ -117,7 +141,7 @@ TEST_F(EditingTest, OffsetKindsComputeParamFromTheChannelsSample) {
                         {8, 100, 77}, {1, 100, 77},  {3, 50, 77}, {2, 50, 77}};
   for (const Case& c : cases) {
     pattern(1)[3].param = 77;
-    app.offsetPercent = c.percent;
+    app.editing.offsetPercent = c.percent;
     writeStep(app, 1, 3, c.kind);
     EXPECT_EQ(pattern(1)[3].kind, c.kind);
     EXPECT_EQ(pattern(1)[3].param, c.param) << "kind " << c.kind;
@@ -127,11 +151,11 @@ TEST_F(EditingTest, OffsetKindsComputeParamFromTheChannelsSample) {
 
 TEST_F(EditingTest, OffsetToolOnNoteReverseKeepsItsParam) {
   addChannels({901});
-  app.offsetPercent = 50;
-  writeStep(app, 0, 0, toggleKind(3, toggleKind(1, 0)));  // note, then reverse: 5
+  app.editing.offsetPercent = 50;
+  writeStep(app, 0, 0, toggleKind(StepTool::Reverse, toggleKind(StepTool::Note, 0)));  // note, then reverse: 5
   EXPECT_EQ(pattern(0)[0].param, 450);
-  app.offsetPercent = 10;
-  writeStep(app, 0, 0, toggleKind(4, pattern(0)[0].kind));
+  app.editing.offsetPercent = 10;
+  writeStep(app, 0, 0, toggleKind(StepTool::Offset, pattern(0)[0].kind));
   EXPECT_EQ(pattern(0)[0].kind, 8);
   EXPECT_EQ(pattern(0)[0].param, 450);
 }
@@ -149,17 +173,17 @@ TEST_F(EditingTest, WriteStepWorksOnTheCurrentPatternOnly) {
 
 TEST_F(EditingTest, SelectToolReportsItsName) {
   struct Case {
-    int32_t tool;
+    StepTool tool;
     const char* text;
   };
-  const Case cases[] = {{1, "Note mode selected."},
-                        {2, "Note off selected."},
-                        {3, "Sample reverse selected."},
-                        {4, "Sample offset selected."},
-                        {-1, "Step eraser selected."}};
+  const Case cases[] = {{StepTool::Note, "Note mode selected."},
+                        {StepTool::NoteOff, "Note off selected."},
+                        {StepTool::Reverse, "Sample reverse selected."},
+                        {StepTool::Offset, "Sample offset selected."},
+                        {StepTool::Eraser, "Step eraser selected."}};
   for (const Case& c : cases) {
     selectTool(app, c.tool);
-    EXPECT_EQ(app.stepTool, c.tool);
+    EXPECT_EQ(app.editing.stepTool, c.tool);
     EXPECT_EQ(app.status.text, c.text);
   }
 }
@@ -177,7 +201,7 @@ TEST_F(EditingTest, MuteAllThenUnmuteAllRestoresEveryChannel) {
     EXPECT_EQ(c.left + c.right + c.volume, 0);
   }
   toggleMuteAll(app);
-  EXPECT_EQ(app.muteAll, 0);
+  EXPECT_EQ(app.editing.muteAll, 0);
   const int32_t expected[3][3] = {{200, 54, 254}, {127, 127, 254}, {100, 20, 120}};
   for (int c = 0; c < 3; ++c) {
     const Channel& ch = app.song.channels[static_cast<size_t>(c)];
@@ -190,7 +214,7 @@ TEST_F(EditingTest, MuteAllThenUnmuteAllRestoresEveryChannel) {
 
 TEST_F(EditingTest, MuteAllWithoutChannelsDoesNothing) {
   toggleMuteAll(app);
-  EXPECT_EQ(app.muteAll, 0);
+  EXPECT_EQ(app.editing.muteAll, 0);
 }
 
 // Copy and paste: each case fills channels 0..2 with distinct rows, copies,
@@ -223,11 +247,11 @@ TEST_F(EditingTest, CopyAndPasteCombinations) {
     std::vector<Pattern> originals;
     for (int32_t ch = 0; ch < 3; ++ch) originals.push_back(pattern(ch));
 
-    app.copySelector = c.copy;
+    app.lines.copy = test::choice(c.copy);
     copyChannels(app);
-    EXPECT_EQ(app.copySelector, 0);
+    EXPECT_EQ(app.lines.copy, test::choice(0));
     EXPECT_EQ(app.status.text, c.copyText);
-    EXPECT_EQ(app.copySource, c.copy == 1 ? 0 : c.copy);
+    EXPECT_EQ(app.editing.copySource, test::choice(c.copy));
     if (c.addFourth) addChannels({10});
     // Editing after the copy must not change what was copied.
     pattern(0)[9].kind = 4;
@@ -236,9 +260,9 @@ TEST_F(EditingTest, CopyAndPasteCombinations) {
     std::vector<Pattern> before;
     for (const Channel& ch : app.song.channels) before.push_back(ch.patterns[0]);
 
-    app.pasteSelector = c.paste;
+    app.lines.paste = test::choice(c.paste);
     pasteChannels(app);
-    EXPECT_EQ(app.pasteSelector, 0);
+    EXPECT_EQ(app.lines.paste, test::choice(0));
     EXPECT_EQ(app.status.text, c.pasteText);
     for (int32_t ch = 0; ch < static_cast<int32_t>(app.song.channels.size()); ++ch) {
       if (c.source[ch] >= 0) {
@@ -255,10 +279,10 @@ TEST_F(EditingTest, CopyPasteCarriesAPatternToAnotherPosition) {
   app.song.growLastPattern();
   app.song.growLastPattern();
   pattern(0, 0)[7].kind = 6;
-  app.copySelector = 2;
+  app.lines.copy = test::choice(2);
   copyChannels(app);
   app.transport.currentPattern = 2;
-  app.pasteSelector = 2;
+  app.lines.paste = test::choice(2);
   pasteChannels(app);
   EXPECT_EQ(pattern(0, 2)[7].kind, 6);
   EXPECT_EQ(pattern(0, 1)[7].kind, 0);
@@ -267,36 +291,36 @@ TEST_F(EditingTest, CopyPasteCarriesAPatternToAnotherPosition) {
 TEST_F(EditingTest, SelectorsNamingNoChannelOnlyCloseTheirLine) {
   addChannels({10, 10});
   pattern(0)[0].kind = 1;
-  app.copySelector = 2;
+  app.lines.copy = test::choice(2);
   copyChannels(app);  // clipboard: C0's row
   app.status.text.clear();
 
-  app.copySelector = 5;  // C3: gone
+  app.lines.copy = test::choice(5);  // C3: gone
   copyChannels(app);
-  EXPECT_EQ(app.copySelector, 0);
-  ASSERT_EQ(app.clipboard.size(), 1u);
-  EXPECT_EQ(app.clipboard[0][0].kind, 1);
+  EXPECT_EQ(app.lines.copy, test::choice(0));
+  ASSERT_EQ(app.editing.clipboard.size(), 1u);
+  EXPECT_EQ(app.editing.clipboard[0][0].kind, 1);
   EXPECT_EQ(app.status.text, "");
 
-  app.pasteSelector = 6;
+  app.lines.paste = test::choice(6);
   pasteChannels(app);
-  EXPECT_EQ(app.pasteSelector, 0);
+  EXPECT_EQ(app.lines.paste, test::choice(0));
   EXPECT_EQ(app.status.text, "");
 
-  app.deleteSelectorOpen = true;
-  app.deleteCursor = 4;
+  app.lines.deleteSelector = true;
+  app.lines.deleteCursor = 4;
   deleteChannel(app);
-  EXPECT_FALSE(app.deleteSelectorOpen);
+  EXPECT_FALSE(app.lines.deleteSelector);
   EXPECT_EQ(app.song.channels.size(), 2u);
   EXPECT_EQ(app.status.text, "");
 }
 
 TEST_F(EditingTest, DeletingChannelZeroOfThree) {
   addChannels({10, 20, 30});
-  app.firstVisibleChannel = 2;
-  app.adjustLeft = 2;
-  app.deleteSelectorOpen = true;
-  app.deleteCursor = 0;
+  app.screens.firstVisibleChannel = 2;
+  app.levels.left = 2;
+  app.lines.deleteSelector = true;
+  app.lines.deleteCursor = 0;
   deleteChannel(app);
   EXPECT_EQ(app.status.text, "Channel 0 deleted");
   ASSERT_EQ(app.song.channels.size(), 2u);
@@ -305,10 +329,10 @@ TEST_F(EditingTest, DeletingChannelZeroOfThree) {
   EXPECT_EQ(app.song.channels[1].id, 1);
   EXPECT_EQ(app.song.channels[1].sampleIndex, 2);
   EXPECT_EQ(app.song.sampleBank.size(), 3);
-  EXPECT_EQ(app.firstVisibleChannel, 0);
-  EXPECT_FALSE(app.deleteSelectorOpen);
-  EXPECT_EQ(app.deleteCursor, 0);
-  EXPECT_EQ(app.adjustLeft, -1);  // channel 2 no longer exists
+  EXPECT_EQ(app.screens.firstVisibleChannel, 0);
+  EXPECT_FALSE(app.lines.deleteSelector);
+  EXPECT_EQ(app.lines.deleteCursor, 0);
+  EXPECT_EQ(app.levels.left, -1);  // channel 2 no longer exists
 }
 
 TEST_F(EditingTest, RandomTargetCycle) {
@@ -324,9 +348,9 @@ TEST_F(EditingTest, RandomTargetCycle) {
   for (const Case& c : cases) {
     app.song.channels.clear();
     for (int32_t i = 0; i < c.channels; ++i) app.song.addChannel(0);
-    app.randomTarget = c.from;
+    app.editing.randomTarget = c.from;
     nextRandomTarget(app);
-    EXPECT_EQ(app.randomTarget, c.to) << c.channels << " channels from " << c.from;
+    EXPECT_EQ(app.editing.randomTarget, c.to) << c.channels << " channels from " << c.from;
   }
 }
 
@@ -334,7 +358,7 @@ TEST_F(EditingTest, RandomKindCycleSkipsEmptyAndNoteOff) {
   std::vector<int32_t> seen;
   for (int i = 0; i < 8; ++i) {
     nextRandomKind(app);
-    seen.push_back(app.randomKind);
+    seen.push_back(app.editing.randomKind);
   }
   EXPECT_EQ(seen, (std::vector<int32_t>{3, 4, 5, 6, 7, 8, 1, 3}));
 }
@@ -343,7 +367,7 @@ TEST_F(EditingTest, RandomizeAllDrawsOneValuePerStepInChannelOrder) {
   addChannels({10, 10, 10});
   for (int32_t c = 0; c < 3; ++c) setKinds(c, std::vector<int32_t>(16, 2));
   pattern(1)[4].param = 99;
-  app.randomKind = 6;
+  app.editing.randomKind = 6;
   std::srand(1234);
   std::vector<int> draws;
   for (int i = 0; i < 49; ++i) draws.push_back(std::rand());
@@ -362,8 +386,8 @@ TEST_F(EditingTest, RandomizeAllDrawsOneValuePerStepInChannelOrder) {
 
 TEST_F(EditingTest, RandomizeOneChannel) {
   addChannels({10, 10});
-  app.randomTarget = 0;
-  app.randomKind = 1;
+  app.editing.randomTarget = 0;
+  app.editing.randomKind = 1;
   std::srand(99);
   std::vector<int> draws;
   for (int i = 0; i < 16; ++i) draws.push_back(std::rand());
@@ -375,7 +399,7 @@ TEST_F(EditingTest, RandomizeOneChannel) {
     EXPECT_EQ(pattern(0)[s].kind, draws[static_cast<size_t>(s)] % 5 % 2 == 1 ? 1 : 0) << s;
   EXPECT_EQ(kinds(1), std::vector<int32_t>(16, 0));
 
-  app.randomTarget = 1;
+  app.editing.randomTarget = 1;
   randomizePattern(app);
   EXPECT_EQ(app.status.text, "C1: randomized!");
 }
@@ -384,7 +408,7 @@ TEST_F(EditingTest, RandomizeWithoutChannelsOrWithAStaleTarget) {
   randomizePattern(app);
   EXPECT_EQ(app.status.text, "No pattern to randomize.");
   addChannels({10});
-  app.randomTarget = 4;
+  app.editing.randomTarget = 4;
   randomizePattern(app);
   EXPECT_EQ(app.status.text, "No pattern to randomize.");
   EXPECT_EQ(kinds(0), std::vector<int32_t>(16, 0));

@@ -2,6 +2,7 @@
 // driven through the real pass.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -46,12 +47,12 @@ TEST_P(InputPointer, HeldDirectionsMoveThePointerEachPass) {
   const PointerCase& c = GetParam();
   if (c.lineOpen) {
     addTestChannel();
-    app->copySelector = 1;
+    app->lines.copy = test::choice(1);
   }
   seams.held = c.held;
   runPasses(3, 1);
-  EXPECT_EQ(app->pointerX, 160 + 3 * c.dx);
-  EXPECT_EQ(app->pointerY, 120 + 3 * c.dy);
+  EXPECT_EQ(app->pointer.x, 160 + 3 * c.dx);
+  EXPECT_EQ(app->pointer.y, 120 + 3 * c.dy);
   runPasses(1);
   EXPECT_EQ(seams.warps.back(), std::make_pair(static_cast<uint16_t>(160 + 3 * c.dx),
                                                static_cast<uint16_t>(120 + 3 * c.dy)));
@@ -70,24 +71,24 @@ TEST_F(InputTest, DownHeldInTheBrowserStepsEvery275Ms) {
   for (const char* n : {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"}) {
     writeWav(std::string("samples/") + n, 10);
   }
-  startSampleBrowser(app->sampleBrowser);
-  app->sampleBrowserOpen = true;
+  startSampleBrowser(app->browsers.samples);
+  app->lines.sampleBrowser = true;
   resetMarquee(*app);
   seams.held = {BTN_DOWN};
-  auto times = changeTimes([&] { return app->sampleBrowser.cursor; }, 2000);
+  auto times = changeTimes([&] { return app->browsers.samples.cursor; }, 2000);
   EXPECT_EQ(times, (std::vector<uint32_t>{275, 550, 825, 1100}));  // then at the end
-  EXPECT_EQ(app->sampleBrowser.cursor, 4);
-  EXPECT_EQ(app->pointerY, 120);  // the d-pad does not move the pointer meanwhile
+  EXPECT_EQ(app->browsers.samples.cursor, 4);
+  EXPECT_EQ(app->pointer.y, 120);  // the d-pad does not move the pointer meanwhile
 }
 
 TEST_F(InputTest, UpHeldInTheSongListStepsEvery275Ms) {
-  app->songEntries = {"a.plix", "b.plix", "c.plix"};
-  app->songCursor = 2;
-  app->songBrowserOpen = true;
+  app->browsers.songEntries = {"a.plix", "b.plix", "c.plix"};
+  app->browsers.songCursor = 2;
+  app->lines.songBrowser = true;
   seams.held = {BTN_UP};
-  auto times = changeTimes([&] { return app->songCursor; }, 1000);
+  auto times = changeTimes([&] { return app->browsers.songCursor; }, 1000);
   EXPECT_EQ(times, (std::vector<uint32_t>{275, 550}));
-  EXPECT_EQ(app->songCursor, 0);
+  EXPECT_EQ(app->browsers.songCursor, 0);
 }
 
 TEST_F(InputTest, VolumeUpHeldRaisesTheTempoEvery155Ms) {
@@ -99,7 +100,7 @@ TEST_F(InputTest, VolumeUpHeldRaisesTheTempoEvery155Ms) {
 
 struct VolumeCase {
   const char* name;
-  int tool;
+  StepTool tool;
   int32_t startPercent;
   int32_t startBpm;
   int button;
@@ -112,25 +113,25 @@ class InputVolume : public InputTest, public ::testing::WithParamInterface<Volum
 
 TEST_P(InputVolume, VolumeKeysChangeOffsetWithTheOffsetToolElseTempo) {
   const VolumeCase& c = GetParam();
-  app->stepTool = c.tool;
-  app->offsetPercent = c.startPercent;
+  app->editing.stepTool = c.tool;
+  app->editing.offsetPercent = c.startPercent;
   app->song.bpm = c.startBpm;
   seams.held = {c.button};
   seams.now += 155;
   runPasses(1);
-  EXPECT_EQ(app->offsetPercent, c.percentAfter);
+  EXPECT_EQ(app->editing.offsetPercent, c.percentAfter);
   EXPECT_EQ(app->song.bpm, c.bpmAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputVolume,
-    ::testing::Values(VolumeCase{"offsetUp", 4, 50, 120, BTN_VOLUP, 51, 120},
-                      VolumeCase{"offsetDown", 4, 50, 120, BTN_VOLDOWN, 49, 120},
-                      VolumeCase{"offsetTop", 4, 100, 120, BTN_VOLUP, 100, 120},
-                      VolumeCase{"offsetBottom", 4, 0, 120, BTN_VOLDOWN, 0, 120},
-                      VolumeCase{"tempoDown", 1, 0, 120, BTN_VOLDOWN, 0, 119},
-                      VolumeCase{"tempoFloor", 1, 0, 5, BTN_VOLDOWN, 0, 5},
-                      VolumeCase{"tempoBelowFloorStays", 2, 0, 3, BTN_VOLDOWN, 0, 3}),
+    ::testing::Values(VolumeCase{"offsetUp", StepTool::Offset, 50, 120, BTN_VOLUP, 51, 120},
+                      VolumeCase{"offsetDown", StepTool::Offset, 50, 120, BTN_VOLDOWN, 49, 120},
+                      VolumeCase{"offsetTop", StepTool::Offset, 100, 120, BTN_VOLUP, 100, 120},
+                      VolumeCase{"offsetBottom", StepTool::Offset, 0, 120, BTN_VOLDOWN, 0, 120},
+                      VolumeCase{"tempoDown", StepTool::Note, 0, 120, BTN_VOLDOWN, 0, 119},
+                      VolumeCase{"tempoFloor", StepTool::Note, 0, 5, BTN_VOLDOWN, 0, 5},
+                      VolumeCase{"tempoBelowFloorStays", StepTool::NoteOff, 0, 3, BTN_VOLDOWN, 0, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A selected level comes before the offset tool and the tempo; only the
@@ -138,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InputTest, VolumeKeysChangeTheSelectedLevelFirst) {
   addTestChannel();
   addTestChannel();
-  app->stepTool = 4;
-  app->offsetPercent = 50;
+  app->editing.stepTool = StepTool::Offset;
+  app->editing.offsetPercent = 50;
   struct Case {
     int32_t adjustVolume, adjustLeft, adjustRight;
     int button;
@@ -151,9 +152,9 @@ TEST_F(InputTest, VolumeKeysChangeTheSelectedLevelFirst) {
       {-1, -1, 1, BTN_VOLUP, 252, 124, 128},
   };
   for (const Case& c : cases) {
-    app->adjustVolume = c.adjustVolume;
-    app->adjustLeft = c.adjustLeft;
-    app->adjustRight = c.adjustRight;
+    app->levels.volume = c.adjustVolume;
+    app->levels.left = c.adjustLeft;
+    app->levels.right = c.adjustRight;
     seams.held = {c.button};
     seams.now += 155;
     runPasses(1);
@@ -163,20 +164,20 @@ TEST_F(InputTest, VolumeKeysChangeTheSelectedLevelFirst) {
     EXPECT_EQ(changed.right, c.right);
   }
   EXPECT_EQ(app->song.channels[0].volume, 254);
-  EXPECT_EQ(app->offsetPercent, 50);
+  EXPECT_EQ(app->editing.offsetPercent, 50);
   EXPECT_EQ(app->song.bpm, 120);
 }
 
 TEST_F(InputTest, VolumeKeysOnTheConfigurationRows) {
-  app->screenMode = 1;
-  app->configRow = 0;
+  app->screens.mode = ScreenMode::Menu;
+  app->screens.configRow = 0;
   seams.held = {BTN_VOLDOWN};
   seams.now += 155;
   runPasses(1);
   EXPECT_EQ(app->settings.globalVolume, 127);
   EXPECT_EQ(platform.lastLeft, 127);
   EXPECT_EQ(platform.lastRight, 127);
-  app->configRow = 1;
+  app->screens.configRow = 1;
   seams.held = {BTN_VOLUP};
   seams.now += 155;
   runPasses(1);
@@ -196,8 +197,8 @@ TEST_F(InputTest, YCyclesTheLrModeWithItsMessages) {
   for (const Expect& e : steps) {
     SCOPED_TRACE(e.lrMode);
     pressButton(BTN_Y);
-    EXPECT_EQ(app->lrMode, e.lrMode);
-    EXPECT_EQ(app->screenMode, e.screenMode);
+    EXPECT_EQ(static_cast<int32_t>(app->screens.lr), e.lrMode);
+    EXPECT_EQ(static_cast<int32_t>(app->screens.mode), e.screenMode);
     if (e.status) {
       EXPECT_TRUE(statusShown(e.status));
       EXPECT_TRUE(videoShowsText(e.status, 2, 229));
@@ -209,16 +210,16 @@ TEST_F(InputTest, YCyclesTheLrModeWithItsMessages) {
 
 TEST_F(InputTest, YOpeningTheMenuCancelsQuitAndSelection) {
   addTestChannel();
-  app->adjustLeft = 0;
-  app->lrMode = 2;
+  app->levels.left = 0;
+  app->screens.lr = LrMode::Channels;
   pressButton(BTN_START);
-  ASSERT_TRUE(app->quitPending);
+  ASSERT_TRUE(app->screens.quitPending);
   pressButton(BTN_Y);
-  EXPECT_EQ(app->screenMode, 1);
-  EXPECT_FALSE(app->quitPending);
-  EXPECT_EQ(app->adjustLeft, -1);
+  EXPECT_EQ(app->screens.mode, ScreenMode::Menu);
+  EXPECT_FALSE(app->screens.quitPending);
+  EXPECT_EQ(app->levels.left, -1);
   pressButton(BTN_L);  // nothing in lrMode 3
-  EXPECT_EQ(app->lrMode, 3);
+  EXPECT_EQ(app->screens.lr, LrMode::Menu);
 }
 
 TEST_F(InputTest, LAndRFollowTheLrMode) {
@@ -230,47 +231,47 @@ TEST_F(InputTest, LAndRFollowTheLrMode) {
   pressButton(BTN_L);
   pressButton(BTN_L);
   EXPECT_EQ(app->transport.currentPattern, 0);
-  app->lrMode = 1;
+  app->screens.lr = LrMode::LinesPerBeat;
   app->song.linesPerBeat = 16;
   pressButton(BTN_R);
   EXPECT_EQ(app->song.linesPerBeat, 16);
   app->song.linesPerBeat = 1;
   pressButton(BTN_L);
   EXPECT_EQ(app->song.linesPerBeat, 1);
-  app->lrMode = 2;
+  app->screens.lr = LrMode::Channels;
   pressButton(BTN_R);
   pressButton(BTN_R);
-  EXPECT_EQ(app->firstVisibleChannel, 1);
+  EXPECT_EQ(app->screens.firstVisibleChannel, 1);
 }
 
 TEST_F(InputTest, XWithAFullAndAnEmptyClipboard) {
   addTestChannel();
   pressButton(BTN_X);
   EXPECT_TRUE(statusShown("Nothing to paste, buffer empty."));
-  EXPECT_EQ(app->pasteSelector, 0);
-  app->clipboard.push_back(Pattern{});
+  EXPECT_EQ(app->lines.paste, test::choice(0));
+  app->editing.clipboard.push_back(Pattern{});
   pressButton(BTN_X);
-  EXPECT_EQ(app->pasteSelector, 1);
+  EXPECT_EQ(app->lines.paste, test::choice(1));
   EXPECT_TRUE(videoShowsText("Paste on: All channels.", 2, 229));
   pressButton(BTN_X);
-  EXPECT_EQ(app->pasteSelector, 0);
+  EXPECT_EQ(app->lines.paste, test::choice(0));
 }
 
 TEST_F(InputTest, XBackChainClosesTheFirstThingOpen) {
   addTestChannel();
-  app->clipboard.push_back(Pattern{});
-  app->overwriteState = 1;
-  app->filenameKeyboardOpen = true;
-  app->screenMode = 1;
-  app->copySelector = 2;
+  app->editing.clipboard.push_back(Pattern{});
+  app->lines.overwrite = OpenLines::Overwrite::Asked;
+  app->screens.filenameKeyboard = true;
+  app->screens.mode = ScreenMode::Menu;
+  app->lines.copy = test::choice(2);
   pressButton(BTN_X);  // only answers the overwrite question
-  EXPECT_EQ(app->overwriteState, 0);
-  EXPECT_TRUE(app->filenameKeyboardOpen);
-  EXPECT_EQ(app->copySelector, 0);
+  EXPECT_EQ(app->lines.overwrite, OpenLines::Overwrite::None);
+  EXPECT_TRUE(app->screens.filenameKeyboard);
+  EXPECT_EQ(app->lines.copy, test::choice(0));
   pressButton(BTN_X);  // then leaves the keyboard
-  EXPECT_FALSE(app->filenameKeyboardOpen);
-  EXPECT_EQ(app->screenMode, 0);
-  EXPECT_EQ(app->pasteSelector, 0);
+  EXPECT_FALSE(app->screens.filenameKeyboard);
+  EXPECT_EQ(app->screens.mode, ScreenMode::Grid);
+  EXPECT_EQ(app->lines.paste, test::choice(0));
 }
 
 // X by the first thing that holds; copySelector is 0 afterwards except when
@@ -294,26 +295,26 @@ class InputX : public InputTest, public ::testing::WithParamInterface<XCase> {};
 TEST_P(InputX, BackClosesTheFirstThingThatHolds) {
   const XCase& c = GetParam();
   if (c.channel) addTestChannel();
-  if (c.clipboard) app->clipboard.push_back(Pattern{});
-  app->screenMode = c.screenMode;
+  if (c.clipboard) app->editing.clipboard.push_back(Pattern{});
+  app->screens.mode = static_cast<ScreenMode>(c.screenMode);
   if (c.sampleBrowser) {
     writeWav("samples/a.wav", 10);
-    startSampleBrowser(app->sampleBrowser);
-    app->sampleBrowserOpen = true;
+    startSampleBrowser(app->browsers.samples);
+    app->lines.sampleBrowser = true;
   }
-  app->newSongQuestion = c.newSongQuestion;
-  app->songBrowserOpen = c.songBrowser;
-  app->songEntries = {"a.plix"};
-  app->copySelector = c.copySelector;
-  app->pasteSelector = c.pasteSelector;
+  app->lines.newSongQuestion = c.newSongQuestion;
+  app->lines.songBrowser = c.songBrowser;
+  app->browsers.songEntries = {"a.plix"};
+  app->lines.copy = test::choice(c.copySelector);
+  app->lines.paste = test::choice(c.pasteSelector);
   pressButton(BTN_X);
-  EXPECT_EQ(app->screenMode, c.screenModeAfter);
-  EXPECT_FALSE(app->sampleBrowserOpen);
-  EXPECT_FALSE(app->newSongQuestion);
-  EXPECT_FALSE(app->songBrowserOpen);
-  EXPECT_EQ(app->copySelector, c.copyAfter);
-  EXPECT_EQ(app->pasteSelector, c.pasteAfter);
-  EXPECT_FALSE(app->quitPending);
+  EXPECT_EQ(static_cast<int32_t>(app->screens.mode), c.screenModeAfter);
+  EXPECT_FALSE(app->lines.sampleBrowser);
+  EXPECT_FALSE(app->lines.newSongQuestion);
+  EXPECT_FALSE(app->lines.songBrowser);
+  EXPECT_EQ(app->lines.copy, test::choice(c.copyAfter));
+  EXPECT_EQ(app->lines.paste, test::choice(c.pasteAfter));
+  EXPECT_FALSE(app->screens.quitPending);
   if (c.status) {
     EXPECT_TRUE(statusShown(c.status));
   } else {
@@ -347,82 +348,115 @@ TEST_F(InputTest, OpeningTheCopyOrPasteLineSkipsTheHeldButtonCheck) {
   seams.pushMotion(cellX, cellY);
   runPasses(1);
   seams.mouseMask = SDL_BUTTON(1);
-  app->paintArmed = true;
+  app->painting.armed = true;
   pressButton(BTN_A);  // opens the copy line
-  EXPECT_EQ(app->copySelector, 1);
+  EXPECT_EQ(app->lines.copy, test::choice(1));
   EXPECT_EQ(kind(), Empty);
-  EXPECT_TRUE(app->paintArmed);
-  app->clipboard.push_back(Pattern{});
-  app->copySelector = 0;
+  EXPECT_TRUE(app->painting.armed);
+  app->editing.clipboard.push_back(Pattern{});
+  app->lines.copy = test::choice(0);
   pressButton(BTN_X);  // opens the paste line
-  EXPECT_EQ(app->pasteSelector, 1);
+  EXPECT_EQ(app->lines.paste, test::choice(1));
   EXPECT_EQ(kind(), Empty);
-  EXPECT_TRUE(app->paintArmed);
+  EXPECT_TRUE(app->painting.armed);
   pressButton(BTN_X);  // closes it: the check runs and paints
-  EXPECT_EQ(app->pasteSelector, 0);
+  EXPECT_EQ(app->lines.paste, test::choice(0));
   EXPECT_EQ(kind(), Note);
-  EXPECT_FALSE(app->paintArmed);
+  EXPECT_FALSE(app->painting.armed);
+}
+
+// With every line open at once, each B serves exactly the first of them in
+// B's own order and leaves the others open.
+TEST_F(InputTest, BServesTheOpenLinesOneByOneInItsOrder) {
+  addTestChannel();
+  addTestChannel();
+  writeWav("samples/a.wav", 10);
+  startSampleBrowser(app->browsers.samples);
+  app->browsers.songEntries = {"missing.plix"};
+  struct Line {
+    const char* name;
+    bool (*open)(const App&);
+  };
+  const Line order[] = {
+      {"sample browser", [](const App& a) { return a.lines.sampleBrowser; }},
+      {"delete selector", [](const App& a) { return a.lines.deleteSelector; }},
+      {"copy line", [](const App& a) { return a.lines.copy.open(); }},
+      {"paste line", [](const App& a) { return a.lines.paste.open(); }},
+      {"song list", [](const App& a) { return a.lines.songBrowser; }},
+      {"new song question", [](const App& a) { return a.lines.newSongQuestion; }},
+  };
+  app->lines.sampleBrowser = true;
+  app->lines.deleteSelector = true;
+  app->lines.copy = ChannelChoice::all();
+  app->lines.paste = ChannelChoice::all();
+  app->lines.songBrowser = true;
+  app->lines.newSongQuestion = true;
+  for (size_t served = 0; served < std::size(order); ++served) {
+    pressButton(BTN_B);
+    for (size_t i = 0; i < std::size(order); ++i)
+      EXPECT_EQ(order[i].open(*app), i > served) << "B number " << served + 1 << ", " << order[i].name;
+  }
 }
 
 // B serves the first open line in its own order.
 TEST_F(InputTest, BServesTheSongListBeforeTheNewSongQuestion) {
   addTestChannel();
-  app->songEntries = {"missing.plix"};
-  app->songBrowserOpen = true;
-  app->newSongQuestion = true;
+  app->browsers.songEntries = {"missing.plix"};
+  app->lines.songBrowser = true;
+  app->lines.newSongQuestion = true;
   pressButton(BTN_B);
-  EXPECT_FALSE(app->songBrowserOpen);
-  EXPECT_TRUE(app->newSongQuestion);
+  EXPECT_FALSE(app->lines.songBrowser);
+  EXPECT_TRUE(app->lines.newSongQuestion);
   EXPECT_EQ(app->song.channels.size(), 1u);  // the failed load kept the song
   pressButton(BTN_B);
-  EXPECT_FALSE(app->newSongQuestion);
+  EXPECT_FALSE(app->lines.newSongQuestion);
   EXPECT_TRUE(app->song.channels.empty());
 }
 
 TEST_F(InputTest, AWithoutChannelsDoesNothing) {
   pressButton(BTN_A);
-  EXPECT_EQ(app->copySelector, 0);
+  EXPECT_EQ(app->lines.copy, test::choice(0));
   addTestChannel();
-  app->pasteSelector = 1;
+  app->lines.paste = test::choice(1);
   pressButton(BTN_A);
-  EXPECT_EQ(app->copySelector, 1);
-  EXPECT_EQ(app->pasteSelector, 0);
+  EXPECT_EQ(app->lines.copy, test::choice(1));
+  EXPECT_EQ(app->lines.paste, test::choice(0));
 }
 
 TEST_F(InputTest, UpAndDownMoveTheSelectors) {
   addTestChannel();
   addTestChannel();
-  app->copySelector = 1;
+  app->lines.copy = test::choice(1);
   for (int i = 0; i < 5; ++i) pressButton(BTN_DOWN);
-  EXPECT_EQ(app->copySelector, 3);  // "All", C0, C1
+  EXPECT_EQ(app->lines.copy, test::choice(3));  // "All", C0, C1
   for (int i = 0; i < 5; ++i) pressButton(BTN_UP);
-  EXPECT_EQ(app->copySelector, 1);
-  app->copySelector = 0;
-  app->deleteSelectorOpen = true;
+  EXPECT_EQ(app->lines.copy, test::choice(1));
+  app->lines.copy = test::choice(0);
+  app->lines.deleteSelector = true;
   for (int i = 0; i < 5; ++i) pressButton(BTN_DOWN);
-  EXPECT_EQ(app->deleteCursor, 1);
+  EXPECT_EQ(app->lines.deleteCursor, 1);
 }
 
 TEST_F(InputTest, WheelScrollsOnlyTheGrid) {
   for (int i = 0; i < 3; ++i) addTestChannel();
-  app->screenMode = 1;
+  app->screens.mode = ScreenMode::Menu;
   seams.pushMouseUp(5);
   runPasses(1);
-  EXPECT_EQ(app->firstVisibleChannel, 0);
-  app->screenMode = 0;
+  EXPECT_EQ(app->screens.firstVisibleChannel, 0);
+  app->screens.mode = ScreenMode::Grid;
   for (int i = 0; i < 4; ++i) seams.pushMouseUp(5);
   runPasses(1);
-  EXPECT_EQ(app->firstVisibleChannel, 2);
+  EXPECT_EQ(app->screens.firstVisibleChannel, 2);
   seams.pushMouseUp(4);
   runPasses(1);
-  EXPECT_EQ(app->firstVisibleChannel, 1);
+  EXPECT_EQ(app->screens.firstVisibleChannel, 1);
 }
 
 TEST_F(InputTest, MouseMotionMovesThePointer) {
   seams.pushMotion(33, 44);
   runPasses(1);
-  EXPECT_EQ(app->pointerX, 33);
-  EXPECT_EQ(app->pointerY, 44);
+  EXPECT_EQ(app->pointer.x, 33);
+  EXPECT_EQ(app->pointer.y, 44);
 }
 
 struct KeyCase {
@@ -441,7 +475,7 @@ TEST_P(InputKeys, KeyActsAsItsButton) {
   EXPECT_EQ(keyboardButton(GetParam().key), GetParam().button);
   if (!GetParam().acted) return;
   addTestChannel();
-  app->clipboard.push_back(Pattern{});
+  app->editing.clipboard.push_back(Pattern{});
   seams.pushKey(GetParam().key);
   runPasses(1);
   EXPECT_TRUE(GetParam().acted(*app));
@@ -450,12 +484,12 @@ TEST_P(InputKeys, KeyActsAsItsButton) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputKeys,
     ::testing::Values(
-        KeyCase{"returnIsStart", SDLK_RETURN, BTN_START, [](const App& a) { return a.quitPending; }},
+        KeyCase{"returnIsStart", SDLK_RETURN, BTN_START, [](const App& a) { return a.screens.quitPending; }},
         KeyCase{"spaceIsSelect", SDLK_SPACE, BTN_SELECT,
                 [](const App& a) { return a.transport.playing; }},
-        KeyCase{"yIsY", SDLK_y, BTN_Y, [](const App& a) { return a.lrMode == 1; }},
-        KeyCase{"xIsX", SDLK_x, BTN_X, [](const App& a) { return a.pasteSelector == 1; }},
-        KeyCase{"aIsA", SDLK_a, BTN_A, [](const App& a) { return a.copySelector == 1; }},
+        KeyCase{"yIsY", SDLK_y, BTN_Y, [](const App& a) { return a.screens.lr == LrMode::LinesPerBeat; }},
+        KeyCase{"xIsX", SDLK_x, BTN_X, [](const App& a) { return a.lines.paste == ChannelChoice::all(); }},
+        KeyCase{"aIsA", SDLK_a, BTN_A, [](const App& a) { return a.lines.copy == ChannelChoice::all(); }},
         KeyCase{"rIsR", SDLK_r, BTN_R,
                 [](const App& a) { return a.status.text == "Max song length. (Y) To change it."; }},
         KeyCase{"downIsDown", SDLK_DOWN, BTN_DOWN, nullptr},
@@ -489,7 +523,7 @@ TEST_F(InputTest, UnmappedKeyDoesNothing) {
   seams.pushKey(SDLK_q);
   runPasses(1);
   EXPECT_TRUE(app->running);
-  EXPECT_FALSE(app->quitPending);
+  EXPECT_FALSE(app->screens.quitPending);
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ class MessagesTest : public AppFixture {
 
   void openBrowserOn(const std::string& name) {
     writeWav("samples/" + name, 10);
-    startSampleBrowser(app->sampleBrowser);
-    app->sampleBrowserOpen = true;
+    startSampleBrowser(app->browsers.samples);
+    app->lines.sampleBrowser = true;
     resetMarquee(*app);
   }
 
@@ -37,7 +37,7 @@ class MessagesTest : public AppFixture {
     std::vector<int32_t> xs;
     for (uint32_t t = 0; t <= duration; t += step) {
       runPass(*app);
-      xs.push_back(app->marqueeX);
+      xs.push_back(app->marquee.x);
       seams.now += step;
     }
     return xs;
@@ -84,16 +84,16 @@ TEST_P(MessagesLines, FirstOpenLineReplacesTheStatus) {
   addTestChannel();
   addTestChannel();
   if (c.deleteCursor >= 0) {
-    app->deleteSelectorOpen = true;
-    app->deleteCursor = c.deleteCursor;
+    app->lines.deleteSelector = true;
+    app->lines.deleteCursor = c.deleteCursor;
   }
-  app->copySelector = c.copySelector;
-  app->pasteSelector = c.pasteSelector;
-  app->newSongQuestion = c.newSongQuestion;
+  app->lines.copy = test::choice(c.copySelector);
+  app->lines.paste = test::choice(c.pasteSelector);
+  app->lines.newSongQuestion = c.newSongQuestion;
   if (c.songBrowser) {
-    app->songEntries = {"first.plix", "second.plix"};
-    app->songCursor = 1;
-    app->songBrowserOpen = true;
+    app->browsers.songEntries = {"first.plix", "second.plix"};
+    app->browsers.songCursor = 1;
+    app->lines.songBrowser = true;
   }
   setStatus(*app, "lost");
   runPasses(1);
@@ -115,40 +115,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MessagesTest, LinesAreNotDrawnOnTheMenuScreen) {
   addTestChannel();
-  app->screenMode = 1;
+  app->screens.mode = ScreenMode::Menu;
   compose(*app);
-  app->copySelector = 1;
+  app->lines.copy = test::choice(1);
   setStatus(*app, "kept");
   runPasses(1);
   EXPECT_TRUE(app->status.shown);
 }
 
 TEST_F(MessagesTest, EmptyListsCloseTheirLineWithoutDrawing) {
-  app->sampleBrowserOpen = true;  // the samples folder is empty
+  app->lines.sampleBrowser = true;  // the samples folder is empty
   runPasses(1);
-  EXPECT_FALSE(app->sampleBrowserOpen);
+  EXPECT_FALSE(app->lines.sampleBrowser);
   EXPECT_TRUE(bottomLineEmpty());
-  app->songBrowserOpen = true;  // and so is saves/
+  app->lines.songBrowser = true;  // and so is saves/
   runPasses(1);
-  EXPECT_FALSE(app->songBrowserOpen);
+  EXPECT_FALSE(app->lines.songBrowser);
   EXPECT_TRUE(bottomLineEmpty());
 }
 
 TEST_F(MessagesTest, KeyboardOpensOnlyWithChannels) {
-  app->filenameKeyboardOpen = true;
+  app->screens.filenameKeyboard = true;
   runPasses(1);
-  EXPECT_FALSE(app->filenameKeyboardOpen);
-  EXPECT_EQ(app->screenMode, 0);
+  EXPECT_FALSE(app->screens.filenameKeyboard);
+  EXPECT_EQ(app->screens.mode, ScreenMode::Grid);
   addTestChannel();
-  app->filenameKeyboardOpen = true;
+  app->screens.filenameKeyboard = true;
   setStatus(*app, "hidden");
   runPasses(1);
-  EXPECT_EQ(app->screenMode, 1);
+  EXPECT_EQ(app->screens.mode, ScreenMode::Menu);
   EXPECT_FALSE(app->status.shown);
 }
 
 TEST_F(MessagesTest, OverwriteQuestionOnTwoLines) {
-  app->overwriteState = 1;
+  app->lines.overwrite = OpenLines::Overwrite::Asked;
   runPasses(1);
   EXPECT_TRUE(videoShowsText("Overwrite existing file?", 2, 200));
   EXPECT_TRUE(videoShowsText("(START to confirm, X to deny)", 2, 208));
@@ -179,7 +179,7 @@ TEST_F(MessagesTest, ThirtyCharacterNameScrollsAfterOneSecondAndBounces) {
   EXPECT_EQ(distinct[54], 2);  // back at the start, and turning again
   EXPECT_EQ(distinct[55], -6);
   // The line is drawn where the marquee is.
-  EXPECT_TRUE(videoShowsText("sample to load: " + name, app->marqueeX, 229));
+  EXPECT_TRUE(videoShowsText("sample to load: " + name, app->marquee.x, 229));
 }
 
 TEST_F(MessagesTest, ScrollStepsAre180MsApart) {
@@ -188,12 +188,12 @@ TEST_F(MessagesTest, ScrollStepsAre180MsApart) {
   runPasses(1);  // rest over
   std::vector<uint32_t> moves;
   const uint32_t from = seams.now;
-  int32_t last = app->marqueeX;
+  int32_t last = app->marquee.x;
   for (int i = 0; i < 100; ++i) {
     seams.now += 10;
     runPasses(1);
-    if (app->marqueeX != last) moves.push_back(seams.now - from);
-    last = app->marqueeX;
+    if (app->marquee.x != last) moves.push_back(seams.now - from);
+    last = app->marquee.x;
   }
   EXPECT_EQ(moves, (std::vector<uint32_t>{180, 360, 540, 720, 900}));
 }
@@ -205,18 +205,18 @@ TEST_F(MessagesTest, CursorMoveStampedAfterThePassStartStillRestsOneSecond) {
   const std::string name = std::string(26, 'n') + ".wav";
   writeWav("samples/a.wav", 10);
   openBrowserOn(name);
-  const auto& entries = app->sampleBrowser.entries;
+  const auto& entries = app->browsers.samples.entries;
   ASSERT_EQ(entries.size(), 2u);
   const int32_t target = entries[0] == name ? 0 : 1;
-  app->sampleBrowser.cursor = 1 - target;
+  app->browsers.samples.cursor = 1 - target;
   seams.held = {target == 1 ? BTN_DOWN : BTN_UP};
   seams.now += 275;
   seams.autoAdvance = 1;  // every reading of the clock is a millisecond later
   runPasses(1);
   seams.autoAdvance = 0;
   seams.held.clear();
-  ASSERT_EQ(app->sampleBrowser.cursor, target);
-  ASSERT_GT(app->lastCursorMove, app->pass.now);
+  ASSERT_EQ(app->browsers.samples.cursor, target);
+  ASSERT_GT(app->marquee.lastCursorMove, app->pass.now);
   auto xs = marqueeTrace(900, 10);
   for (size_t i = 0; i < xs.size(); ++i) ASSERT_EQ(xs[i], 2) << "pass " << i;
   xs = marqueeTrace(400, 10);
@@ -231,9 +231,9 @@ TEST_F(MessagesTest, TwentyFourCharacterNameNeverScrolls) {
 
 TEST_F(MessagesTest, CopyAllThenBShowsTheResultInTheSamePass) {
   addTestChannel();
-  app->copySelector = 1;
+  app->lines.copy = test::choice(1);
   pressButton(BTN_B);
-  EXPECT_EQ(app->copySelector, 0);
+  EXPECT_EQ(app->lines.copy, test::choice(0));
   EXPECT_TRUE(videoShowsText("All channels copied.", 2, 229));
 }
 

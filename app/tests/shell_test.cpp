@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "app/tests/test_support.h"
 
@@ -34,9 +35,9 @@ TEST(ShellOrder, StartUpAndShutdownCallThePlatformAtTheRightMoments) {
       EXPECT_TRUE(app.audio.isOpen);
       ASSERT_NE(app.screen, nullptr);
       EXPECT_NE(app.backBuffer, nullptr);
-      EXPECT_EQ(app.sampleBrowser.entries.size(), 1u);  // listings made before
-      EXPECT_EQ(app.pointerX, 160);
-      EXPECT_EQ(app.pointerY, 120);
+      EXPECT_EQ(app.browsers.samples.entries.size(), 1u);  // listings made before
+      EXPECT_EQ(app.pointer.x, 160);
+      EXPECT_EQ(app.pointer.y, 120);
     } else if (call == "unloadMmuhack") {
       EXPECT_NE(app.backBuffer, nullptr);  // first thing of shutdown
       EXPECT_TRUE(app.audio.isOpen);
@@ -50,13 +51,13 @@ TEST(ShellOrder, StartUpAndShutdownCallThePlatformAtTheRightMoments) {
   };
 
   int status = -1;
-  testing::internal::CaptureStderr();  // the missing background picture
+  std::ostringstream errors;  // the missing background picture
+  app.errors = &errors;
   bool started = startUp(app, &status);
-  testing::internal::GetCapturedStderr();
   ASSERT_TRUE(started);
   EXPECT_EQ(app.audio.song, &app.song);
   EXPECT_TRUE(app.running);
-  EXPECT_FALSE(app.quitPending);
+  EXPECT_FALSE(app.screens.quitPending);
   app.song.sampleBank.append(std::make_unique<Sample>("samples/kick.wav"));
   app.song.addChannel(0);
   shutDown(app);
@@ -81,9 +82,9 @@ TEST_P(ShellConfig, BadConfigurationEndsWithStatusZeroBeforeSdl) {
   if (GetParam().content) folder.writeFile("quorvel.conf", GetParam().content);
   FakeSeams seams;
   RecordingPlatform platform;
-  testing::internal::CaptureStderr();
-  int status = runProgram(seams, platform);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::ostringstream errors;
+  int status = runProgram(seams, platform, errors);
+  const std::string err = errors.str();
   EXPECT_EQ(status, 0);
   EXPECT_EQ(err, std::string(GetParam().error) + "\n");
   EXPECT_TRUE(platform.calls.empty());
@@ -134,9 +135,8 @@ TEST_P(ShellRun, EndsThroughTheNormalShutdown) {
   for (int b : GetParam().buttons) seams.pushButton(b);
   if (GetParam().quitEvent) seams.pushQuit();
   RecordingPlatform platform;
-  testing::internal::CaptureStderr();  // the background warning
-  int status = runProgram(seams, platform);
-  testing::internal::GetCapturedStderr();
+  std::ostringstream errors;  // the background warning
+  int status = runProgram(seams, platform, errors);
   EXPECT_EQ(status, 0);
   EXPECT_THAT(platform.calls,
               ElementsAre("setMixerVolume", "loadMmuhack", "unloadMmuhack", "startSystemMenu"));
@@ -154,10 +154,11 @@ TEST(ShellBackground, MissingPictureWarnsOnceAndComposesOnBlack) {
   FakeSeams seams;
   RecordingPlatform platform;
   App app(seams, platform);
-  testing::internal::CaptureStderr();
+  std::ostringstream errors;
+  app.errors = &errors;
   int status = -1;
   ASSERT_TRUE(startUp(app, &status));
-  std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = errors.str();
   EXPECT_EQ(app.backgroundPicture, nullptr);
   EXPECT_THAT(err, HasSubstr("background"));
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
@@ -262,7 +263,7 @@ TEST_F(ShellPass, QuietPassShowsTheBackBufferAndWarpsThePointer) {
     for (int x : {5, 150, 300}) EXPECT_EQ(videoPixel(x, y), backPixel(x, y)) << x << "," << y;
   }
   EXPECT_TRUE(videoShowsText("Pat:0-16th:0-LPB:4-BPM:120", 92, 10));
-  app->pointerX = -3;  // the program does not clamp; SDL gets 16-bit values
+  app->pointer.x = -3;  // the program does not clamp; SDL gets 16-bit values
   runPasses(1);
   EXPECT_EQ(seams.warps.back().first, uint16_t(-3));
 }
@@ -275,8 +276,8 @@ TEST_F(ShellPass, MouseMotionIsNotWarpedBackAndTheDpadStillWarps) {
   seams.pushMotion(16, 29);
   runPasses(3);
   EXPECT_EQ(seams.warps.size(), warpsBefore);
-  EXPECT_EQ(app->pointerX, 16);
-  EXPECT_EQ(app->pointerY, 29);
+  EXPECT_EQ(app->pointer.x, 16);
+  EXPECT_EQ(app->pointer.y, 29);
   seams.held = {BTN_RIGHT};
   runPasses(2);
   ASSERT_GT(seams.warps.size(), warpsBefore);
@@ -291,14 +292,14 @@ TEST_F(ShellPass, SoftClippingReachesTheMixerOnTheNextPass) {
 
 TEST_F(ShellPass, StartXStartAsksAgain) {
   pressButton(BTN_START);
-  EXPECT_TRUE(app->quitPending);
+  EXPECT_TRUE(app->screens.quitPending);
   EXPECT_TRUE(videoShowsText("Quit? (START to confirm, X to deny)", 2, 229));
   pressButton(BTN_X);
-  EXPECT_FALSE(app->quitPending);
+  EXPECT_FALSE(app->screens.quitPending);
   runPasses(1);
   EXPECT_FALSE(videoShowsText("Quit? (START to confirm, X to deny)", 2, 229));
   pressButton(BTN_START);
-  EXPECT_TRUE(app->quitPending);
+  EXPECT_TRUE(app->screens.quitPending);
   EXPECT_TRUE(app->running);
   pressButton(BTN_START);
   EXPECT_FALSE(app->running);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <stdexcept>
 
 #include "ui/screen.h"
@@ -163,9 +165,11 @@ void AppFixture::SetUp() {
   traceFile = std::tmpfile();
   app->trace = traceFile;
   int status = -1;
-  testing::internal::CaptureStderr();  // the missing background picture
+  std::ostringstream errors;  // the missing background picture
+  app->errors = &errors;
   bool started = startUp(*app, &status);
-  std::string err = testing::internal::GetCapturedStderr();
+  app->errors = &std::cerr;
+  const std::string err = errors.str();
   ASSERT_TRUE(started) << "start-up failed with status " << status << ": " << err;
 }
 

@@ -74,6 +74,20 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopCase{"loopPattern", true, false, 2, 48, {0, 0, 0}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The grid follows the clock onto the next pattern at once.
+TEST_F(TransportTest, MovingToTheNextPatternRedrawsTheGrid) {
+  addTestChannel();
+  app->song.growLastPattern();
+  app->song.channels[0].patterns[0][3].kind = Note;
+  app->transport.loopPattern = false;
+  compose(*app, ScreenMode::Grid);
+  const Area cell = clickArea(ControlId::StepCells, 3);
+  EXPECT_EQ(backPixel(cell.centreX(), cell.centreY()), rgb(200, 0, 0));
+  playSteps(16);
+  ASSERT_EQ(app->transport.currentPattern, 1);
+  EXPECT_NE(backPixel(cell.centreX(), cell.centreY()), rgb(200, 0, 0));
+}
+
 TEST_F(TransportTest, TraceStartsAtZeroAndCountsWithoutChannels) {
   playSteps(18);
   std::string expected;
@@ -135,14 +149,14 @@ TEST_F(TransportTest, StopSilencesTheVoicesAndRewinds) {
 
 TEST_F(TransportTest, OverlayIsThePlayheadOnTheGridAndTheLatencyElsewhere) {
   addTestChannel();
-  compose(*app, 0);
+  compose(*app, ScreenMode::Grid);
   playSteps(3);
   const int32_t step = app->transport.currentStep;
   ASSERT_EQ(step, 3);
   const uint32_t yellow = rgb(255, 255, 0);
   EXPECT_EQ(videoPixel(69 + 15 * step + 5, 43), yellow);
   EXPECT_NE(videoPixel(69 + 15 * (step - 1) + 5, 43), yellow);
-  app->screenMode = 1;
+  app->screens.mode = ScreenMode::Menu;
   compose(*app);
   app->transport.latency = 7;
   seams.now = app->transport.lastTick + 10;  // no step due in this pass
@@ -213,8 +227,8 @@ TEST_F(TransportTest, SongLengthDownStopsWithoutSilencing) {
   Voice& v = app->audio.voices[0];
   v.sample = &app->song.sampleBank[0];
   v.position = 400;
-  app->screenMode = 1;
-  app->configRow = 1;
+  app->screens.mode = ScreenMode::Menu;
+  app->screens.configRow = 1;
   seams.held = {BTN_VOLDOWN};
   seams.now += 155;
   app->transport.lastTick = seams.now;  // no step due in the pass

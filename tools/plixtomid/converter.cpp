@@ -1,13 +1,12 @@
 #include "tools/plixtomid/converter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <new>
+
+#include "song/atomic_file.h"
+#include "song/step_kind.h"
 
 namespace quorvel {
 
@@ -16,9 +15,15 @@ namespace {
 constexpr uint32_t MICROSECONDS_PER_MINUTE = 60000000;
 constexpr int32_t MAX_BPM_IN_16_BITS = 0xFFFF / 32;  // 2047
 
-bool startsNote(int32_t kind) {
-  return kind == Note || kind == NoteReverse || kind == NoteOffset || kind == NoteReverseOffset;
-}
+constexpr const char* USAGE_LINE = "Usage: plixtomid filename.plix [no note off mode]";
+constexpr const char* HELP_TEXT =
+    "Writes a Standard MIDI File next to a quorvel song: song.plix gives song.mid.\n"
+    "Each channel becomes one track on its own MIDI channel, note 48 for every note\n"
+    "step, one tick per step at four ticks to the quarter note. A second argument of\n"
+    "any content puts a note-off before every note.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
 
 void putChannelEvents(const Channel& channel, int32_t lastPattern, int midiCh, bool noNoteOffMode,
                       midi::MidiTrack& track) {
@@ -36,7 +41,7 @@ void putChannelEvents(const Channel& channel, int32_t lastPattern, int midiCh, b
         // ends the previous one at the same tick, before the new note starts.
         if (noNoteOffMode) track.putEvent(tick, noteOff);
         track.putEvent(tick, noteOn);
-      } else if (step.kind == NoteOff) {
+      } else if (stopsNote(step.kind)) {
         track.putEvent(tick, noteOff);
       }
       ++tick;
@@ -87,42 +92,36 @@ std::string midiOutputName(const std::string& input) {
 
 namespace {
 
-// Writes through `body` to a temporary file beside `path` and renames it over
-// `path` once complete and synced.
+// Writes through `body` into the file that replaces `path` whole once it is
+// complete: a failed write leaves the old contents.
 bool writeFileThrough(const std::string& path,
                       const std::function<bool(midi::MidiFileWriteStreamFile&)>& body) {
-  // A temporary file in the target's directory, so that the rename stays
-  // within one file system; a short name of its own, so that it fits wherever
-  // the target's name fits. O_EXCL never reuses a file someone else left.
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string tempPath;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tempPath = dir + ".plixtomid-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
-    fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    close(fd);
-    unlink(tempPath.c_str());
+  // The writer streams into a FILE; a cookie stream hands its bytes to the
+  // atomic file's sink. A failed write is thrown out of the producer.
+  struct Abandoned {};
+  try {
+    return writeFileAtomically(path, [&](const ByteSink& sink) {
+             cookie_io_functions_t io{};
+             io.write = [](void* cookie, const char* bytes, size_t size) -> ssize_t {
+               const ByteSink& out = *static_cast<const ByteSink*>(cookie);
+               return out(reinterpret_cast<const uint8_t*>(bytes), size) ? static_cast<ssize_t>(size) : -1;
+             };
+             FILE* file = fopencookie(const_cast<ByteSink*>(&sink), "wb", io);
+             if (file == nullptr) throw Abandoned{};
+             bool written = false;
+             {
+               midi::MidiFileWriteStreamFile stream(file);
+               try {
+                 written = body(stream);
+               } catch (const std::bad_alloc&) {
+                 written = false;
+               }
+             }
+             if (std::fclose(file) != 0 || !written) throw Abandoned{};
+           }).ok;
+  } catch (const Abandoned&) {
     return false;
   }
-
-  midi::MidiFileWriteStreamFile stream(file);
-  bool ok = false;
-  try {
-    ok = body(stream);
-  } catch (const std::bad_alloc&) {
-    ok = false;
-  }
-  ok = ok && fsync(fileno(file)) == 0;
-  ok = (std::fclose(file) == 0) && ok;
-  ok = ok && std::rename(tempPath.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(tempPath.c_str());
-  return ok;
 }
 
 }  // namespace
@@ -155,8 +154,18 @@ bool writeSongAsMidi(const std::string& path, const SongFileData& song, bool noN
 
 int runPlixToMid(int argc, const char* const* argv, std::ostream& out) {
   if (argc != 2 && argc != 3) {
-    out << "Usage: plixtomid filename.plix [no note off mode]\n";
+    out << USAGE_LINE << "\n";
     return -1;
+  }
+  // Only these two exact words are options; any other single argument is a
+  // song file, as it always was (a song really named so is reached as ./--help).
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    out << USAGE_LINE << "\n" << HELP_TEXT;
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    out << "plixtomid (quorvel) " << QUORVEL_VERSION << "\n";
+    return 0;
   }
   const std::string input = argv[1];
   const bool noNoteOffMode = argc == 3;
@@ -172,7 +181,9 @@ int runPlixToMid(int argc, const char* const* argv, std::ostream& out) {
     out << "Can't open the .plix file.\n";
     return -1;
   }
-  // The warning belongs to the header: a file refused further on still gets it.
+  // The warning belongs to the header: a file refused further on still gets
+  // it. The messages are kept word for word, spelling included: scripts
+  // around the tool match them.
   if (result.version != SONG_FILE_VERSION) {
     out << "WARNING: Versions do not match, possible crach can occur.\n";
   }

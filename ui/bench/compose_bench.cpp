@@ -30,8 +30,10 @@ struct Display {
       song.channels.push_back(std::move(channel));
     }
     view.song = &song;
-    view.stepTool = 4;
-    view.offsetPercent = 50;
+    view.transport = &transport;
+    view.editing = &editing;
+    editing.stepTool = StepTool::Offset;
+    editing.offsetPercent = 50;
   }
   ~Display() {
     SDL_FreeSurface(backBuffer);
@@ -41,6 +43,8 @@ struct Display {
   SDL_Surface* backBuffer = nullptr;
   SDL_Surface* background = nullptr;
   Song song;
+  Transport transport;
+  Editing editing;
   View view;
 };
 
@@ -52,7 +56,7 @@ Display& display() {
 void BM_ComposeFullGrid(benchmark::State& state) {
   Display& d = display();
   for (auto _ : state) {
-    composeScreen(d.screen, d.backBuffer, d.background, d.view, 0);
+    composeScreen(d.screen, d.backBuffer, d.background, d.view, ScreenMode::Grid);
     benchmark::ClobberMemory();
   }
 }
@@ -61,7 +65,7 @@ BENCHMARK(BM_ComposeFullGrid)->Unit(benchmark::kMicrosecond);
 void BM_ComposeMenu(benchmark::State& state) {
   Display& d = display();
   for (auto _ : state) {
-    composeScreen(d.screen, d.backBuffer, d.background, d.view, 1);
+    composeScreen(d.screen, d.backBuffer, d.background, d.view, ScreenMode::Menu);
     benchmark::ClobberMemory();
   }
 }
@@ -69,13 +73,13 @@ BENCHMARK(BM_ComposeMenu)->Unit(benchmark::kMicrosecond);
 
 void BM_MainLoopPass(benchmark::State& state) {
   Display& d = display();
-  composeScreen(d.screen, d.backBuffer, d.background, d.view, 0);
+  composeScreen(d.screen, d.backBuffer, d.background, d.view, ScreenMode::Grid);
   for (auto _ : state) {
     SDL_BlitSurface(d.backBuffer, nullptr, d.screen.getVideoSurface(), nullptr);
     drawInformationLine(d.screen, d.view);
-    drawPlayhead(d.screen, d.view.currentStep);
+    drawPlayhead(d.screen, d.transport.currentStep);
     SDL_Flip(d.screen.getVideoSurface());
-    d.view.currentStep = (d.view.currentStep + 1) % STEPS_PER_PATTERN;
+    d.transport.currentStep = (d.transport.currentStep + 1) % STEPS_PER_PATTERN;
   }
 }
 BENCHMARK(BM_MainLoopPass)->Unit(benchmark::kMicrosecond);

@@ -16,6 +16,11 @@ class ComposeTest : public ::testing::Test {
     backBuffer = newDisplaySurface(9, 9, 9);  // leftovers of an older picture
     background = newDisplaySurface(0, 64, 96);
     view.song = &song;
+    view.transport = &transport;
+    view.screens = &screens;
+    view.levels = &levels;
+    view.editing = &editing;
+    view.settings = &settings;
   }
   void TearDown() override {
     SDL_FreeSurface(backBuffer);
@@ -36,12 +41,17 @@ class ComposeTest : public ::testing::Test {
       song.channels.push_back(std::move(channel));
     }
   }
-  void compose(int mode) { composeScreen(screen(), backBuffer, background, view, mode); }
+  void compose(int mode) { composeScreen(screen(), backBuffer, background, view, static_cast<ScreenMode>(mode)); }
   Uint32 at(int x, int y) { return pixelAt(backBuffer, x, y); }
   Uint32 ground() const { return mapped(0, 64, 96); }
 
   Song song;
-  View view;
+  Transport transport;
+  Screens screens;
+  LevelSelection levels;
+  Editing editing;
+  Settings settings;
+  View view;  // of the parts above
   SDL_Surface* backBuffer = nullptr;
   SDL_Surface* background = nullptr;
 };

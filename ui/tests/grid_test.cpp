@@ -49,7 +49,7 @@ TEST_F(ComposeTest, EmptySongShowsOnlyTheHeader) {
 }
 
 TEST_F(ComposeTest, NullBackgroundComposesOnBlack) {
-  composeScreen(screen(), backBuffer, nullptr, view, 0);
+  composeScreen(screen(), backBuffer, nullptr, view, ScreenMode::Grid);
   EXPECT_EQ(at(0, 0), mapped(0, 0, 0));
   EXPECT_EQ(at(319, 239), mapped(0, 0, 0));
   EXPECT_EQ(at(160, 120), mapped(0, 0, 0));
@@ -65,7 +65,7 @@ TEST_F(ComposeTest, NullSongComposesAnEmptyGrid) {
 TEST_F(ComposeTest, ChannelsBringEraserAndPlayheadTrack) {
   addSample("kick");
   addChannels(1);
-  view.currentStep = 6;
+  transport.currentStep = 6;
   compose(0);
   EXPECT_EQ(at(60, 42), mapped(200, 200, 200));
   EXPECT_EQ(at(56, 38), mapped(200, 200, 200));
@@ -93,7 +93,7 @@ TEST_F(ComposeTest, RowsFollowFirstVisibleChannel) {
     int rows;
   };
   for (const Case c : {Case{5, 7}, Case{0, 9}, Case{11, 1}, Case{12, 0}}) {
-    view.firstVisibleChannel = c.first;
+    screens.firstVisibleChannel = c.first;
     compose(0);
     for (int i = 0; i < 9; ++i) {
       const int y = rowY(i);
@@ -114,9 +114,9 @@ TEST_F(ComposeTest, ValuesMuteBoxAndAdjustedChannelInRed) {
   addSample("bass");
   addChannels(3);
   song.channels[1].mute();
-  view.adjustVolume = 0;
-  view.adjustLeft = 2;
-  view.adjustRight = 2;
+  levels.volume = 0;
+  levels.left = 2;
+  levels.right = 2;
   compose(0);
   const Uint32 red = mapped(255, 0, 0);
   struct Row {
@@ -202,7 +202,7 @@ TEST_F(ComposeTest, EveryStepKindsCellDrawing) {
   addChannels(1);
   song.lastPattern = 1;
   song.channels[0].patterns.resize(2);
-  view.currentPattern = 1;
+  transport.currentPattern = 1;
   for (const KindCase& c : cases) {
     for (int k : {0, 5, 15}) song.channels[0].patterns[1][k].kind = c.kind;
     compose(0);
@@ -237,7 +237,7 @@ TEST_F(ComposeTest, OnlyTheCurrentPatternIsShown) {
   song.channels[0].patterns.resize(3);
   song.channels[0].patterns[0][3].kind = Note;
   song.channels[0].patterns[2][3].kind = Reverse;
-  view.currentPattern = 2;
+  transport.currentPattern = 2;
   compose(0);
   EXPECT_EQ(at(85 + 45 + 3, rowY(0) + 3), mapped(0, 0, 255));
 }
@@ -248,7 +248,7 @@ TEST_F(ComposeTest, BrokenReferencesDrawNoNameAndNoSteps) {
   song.channels[0].sampleIndex = 7;
   song.channels[1].sampleIndex = -1;
   song.channels[0].patterns[0][2].kind = Note;
-  view.currentPattern = 5;  // beyond the channels' patterns
+  transport.currentPattern = 5;  // beyond the channels' patterns
   compose(0);
   for (int c = 0; c < 2; ++c) {
     const int y = rowY(c);
@@ -269,7 +269,7 @@ TEST_F(ComposeTest, NoteIndicatorMovesWithTheTool) {
   const int xs[5] = {0, 0, 181, 200, 219};
   const Uint32 colours[5] = {0, mapped(200, 0, 0), mapped(128, 128, 128), mapped(0, 0, 255), mapped(128, 0, 128)};
   for (const Case& c : cases) {
-    view.stepTool = c.tool;
+    editing.stepTool = static_cast<StepTool>(c.tool);
     compose(0);
     for (int t = 1; t <= 4; ++t) {
       const int x = t == 1 ? c.noteX : xs[t];
@@ -282,7 +282,7 @@ TEST_F(ComposeTest, NoteIndicatorMovesWithTheTool) {
     }
   }
   for (int tool : {0, 5, -2}) {
-    view.stepTool = tool;
+    editing.stepTool = static_cast<StepTool>(tool);
     compose(0);
     EXPECT_EQ(at(170, 28), ground()) << tool;
     EXPECT_EQ(at(188, 28), ground()) << tool;
@@ -305,8 +305,8 @@ TEST_F(ComposeTest, OffsetIndicatorWidth) {
   };
   const Uint32 purple = mapped(128, 0, 128);
   for (const Case& c : cases) {
-    view.stepTool = c.tool;
-    view.offsetPercent = c.percent;
+    editing.stepTool = static_cast<StepTool>(c.tool);
+    editing.offsetPercent = c.percent;
     compose(0);
     EXPECT_EQ(at(219 + c.width - 1, 35), purple) << c.percent;
     EXPECT_EQ(at(219 + c.width, 35), c.text ? green() : ground()) << c.percent;
@@ -345,10 +345,18 @@ TEST_F(Overlays, InformationLineAndLatency) {
   Song song;
   song.linesPerBeat = 3;
   song.bpm = 133;
+  Transport transport;
+  Screens screens;
+  LevelSelection levels;
+  Editing editing;
   View view;
   view.song = &song;
-  view.currentPattern = 12;
-  view.currentStep = 7;
+  view.transport = &transport;
+  view.screens = &screens;
+  view.levels = &levels;
+  view.editing = &editing;
+  transport.currentPattern = 12;
+  transport.currentStep = 7;
   drawInformationLine(screen(), view);
   EXPECT_TRUE(textAt(video(), "Pat:12-16th:7-LPB:3-BPM:133", 92, 10, mapped(255, 255, 255), mapped(0, 0, 0)));
   drawLatency(screen(), 17);
@@ -358,9 +366,17 @@ TEST_F(Overlays, InformationLineAndLatency) {
 TEST_F(Overlays, LongInformationLineIsClippedAtTheEdge) {
   Song song;
   song.bpm = 2147483647;
+  Transport transport;
+  Screens screens;
+  LevelSelection levels;
+  Editing editing;
   View view;
   view.song = &song;
-  view.currentPattern = -2147483647;
+  view.transport = &transport;
+  view.screens = &screens;
+  view.levels = &levels;
+  view.editing = &editing;
+  transport.currentPattern = -2147483647;
   drawInformationLine(screen(), view);
   EXPECT_TRUE(textAt(video(), "Pat:-2147483647-16th:0-LPB:4-BPM:2147483647", 92, 10, mapped(255, 255, 255),
                      mapped(0, 0, 0)));

@@ -56,7 +56,7 @@ TEST(FormatLine, CharsToEdgeCountsPartlyVisibleCharacters) {
 
 TEST_F(ComposeTest, PanelBoxesAndSelectedRow) {
   for (int row : {-1, 0, 3, 5, 6}) {
-    view.configRow = row;
+    screens.configRow = row;
     compose(1);
     for (int i = 0; i < 6; ++i) {
       const int y = 114 + 16 * i;
@@ -86,11 +86,11 @@ TEST_F(ComposeTest, PanelBoxesAndSelectedRow) {
 
 TEST_F(ComposeTest, PanelLabelsAndValues) {
   song.lastPattern = 99;
-  view.globalVolume = 200;
-  view.loopPattern = 1;
-  view.loopSong = 0;
-  view.softClipping = 2;  // anything but 1 is off
-  view.muteAll = 1;
+  settings.globalVolume = 200;
+  transport.loopPattern = 1;
+  transport.loopSong = 0;
+  settings.softClipping = 2;  // anything but 1 is off
+  editing.muteAll = 1;
   compose(1);
   const char* labels[] = {"Configuration: ", " gp2x global volume: ", " Song length (0h:3m:20s): ",
                           " Loop current pattern: ", " Loop song: ", " Soft clipping: ",
@@ -100,7 +100,7 @@ TEST_F(ComposeTest, PanelLabelsAndValues) {
   for (int i = 0; i < 7; ++i) EXPECT_TRUE(textAt(backBuffer, values[i], 214, 116 + 16 * i, white(), valueFill())) << i;
 
   song.lastPattern = 0;
-  view.randomTarget = 2;
+  editing.randomTarget = 2;
   compose(1);
   EXPECT_TRUE(inkAt(backBuffer, " Song length (0h:0m:2s): ", 4, 132, white()));
   EXPECT_TRUE(textAt(backBuffer, "1 pattern", 214, 132, white(), valueFill()));
@@ -121,7 +121,7 @@ TEST_F(ComposeTest, RandomKindIndicator) {
       {0, face(), face(), face(), face()}, {9, face(), face(), face(), face()},
   };
   for (const Case& c : cases) {
-    view.randomKind = c.kind;
+    editing.randomKind = c.kind;
     compose(1);
     // Corners of the four 6x6 quarters of the 12x12 indicator at (258, 210).
     for (int d : {0, 5}) {
@@ -136,7 +136,7 @@ TEST_F(ComposeTest, RandomKindIndicator) {
 }
 
 TEST_F(ComposeTest, KeyboardKeysAndTexts) {
-  view.filenameKeyboardOpen = true;
+  screens.filenameKeyboard = true;
   song.songName = "beat";
   compose(1);
   struct Line {
@@ -170,7 +170,7 @@ TEST_F(ComposeTest, KeyboardKeysAndTexts) {
 }
 
 TEST_F(ComposeTest, KeyboardLastLoadedBox) {
-  view.filenameKeyboardOpen = true;
+  screens.filenameKeyboard = true;
   song.lastLoadedName = "groove";
   song.lastLoadedLabel = "Last loaded file: groove";  // 24 characters
   compose(1);
@@ -186,7 +186,7 @@ TEST_F(ComposeTest, KeyboardLastLoadedBox) {
 
 // Names far longer than the text buffer are cut to what the line shows.
 TEST_F(ComposeTest, KeyboardLongNamesAreClippedAtTheEdge) {
-  view.filenameKeyboardOpen = true;
+  screens.filenameKeyboard = true;
   song.songName = std::string(30, 'q') + std::string(1000, 'z');
   song.lastLoadedName = std::string(2000, 'w');
   song.lastLoadedLabel = "Last loaded file: " + song.lastLoadedName;
@@ -198,7 +198,7 @@ TEST_F(ComposeTest, KeyboardLongNamesAreClippedAtTheEdge) {
 }
 
 TEST_F(ComposeTest, EmptyFileNameDrawsNothing) {
-  view.filenameKeyboardOpen = true;
+  screens.filenameKeyboard = true;
   song.songName = "";
   compose(1);
   EXPECT_TRUE(noneOf(backBuffer, 92, 85, 228, 8, white()));

@@ -65,29 +65,37 @@ TEST(Screenshots, GridAndMenu) {
   SDL_Surface* background = loadBackground();
   Song song;
   sampleSong(song);
+  Transport transport;
+  Screens screens;
+  LevelSelection levels;
+  Editing editing;
   View view;
   view.song = &song;
-  view.currentPattern = 1;
-  view.currentStep = 5;
-  view.stepTool = 4;
-  view.offsetPercent = 42;
-  view.adjustLeft = 1;
+  view.transport = &transport;
+  view.screens = &screens;
+  view.levels = &levels;
+  view.editing = &editing;
+  transport.currentPattern = 1;
+  transport.currentStep = 5;
+  editing.stepTool = StepTool::Offset;
+  editing.offsetPercent = 42;
+  levels.left = 1;
 
-  composeScreen(s, backBuffer, background, view, 0);
+  composeScreen(s, backBuffer, background, view, ScreenMode::Grid);
   s.blitWholeOn(backBuffer, s.getVideoSurface());
   drawInformationLine(s, view);
-  drawPlayhead(s, view.currentStep);
+  drawPlayhead(s, transport.currentStep);
   EXPECT_TRUE(s.saveScreenshot((std::string(dir) + "/grid.bmp").c_str()));
 
-  view.configRow = 1;
-  composeScreen(s, backBuffer, background, view, 1);
+  screens.configRow = 1;
+  composeScreen(s, backBuffer, background, view, ScreenMode::Menu);
   s.blitWholeOn(backBuffer, s.getVideoSurface());
   drawInformationLine(s, view);
   drawLatency(s, 3);
   EXPECT_TRUE(s.saveScreenshot((std::string(dir) + "/menu.bmp").c_str()));
 
-  view.filenameKeyboardOpen = true;
-  composeScreen(s, backBuffer, background, view, 1);
+  screens.filenameKeyboard = true;
+  composeScreen(s, backBuffer, background, view, ScreenMode::Menu);
   s.blitWholeOn(backBuffer, s.getVideoSurface());
   drawInformationLine(s, view);
   EXPECT_TRUE(s.saveScreenshot((std::string(dir) + "/keyboard.bmp").c_str()));

@@ -36,6 +36,33 @@ TEST(PlixToMidProgram, WrongArgumentCountPrintsUsage) {
   }
 }
 
+// Exactly "--help" or "--version" alone answers and succeeds; every other
+// argument, option-like or not, is still a song file name.
+TEST(PlixToMidProgram, HelpAndVersion) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string output;  // expected start of the output
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, USAGE},
+      {{"--version"}, 0, std::string("plixtomid (quorvel) ") + QUORVEL_VERSION + "\n"},
+      {{"-h"}, 255, CANT_OPEN},
+      {{"--help", "x"}, 255, CANT_OPEN},
+      {{"--version", "x"}, 255, CANT_OPEN},
+  };
+  for (const Case& c : cases) {
+    const test::RunResult r = test::runPlixToMidProgram(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " (" << c.args.size() << " arguments)";
+    EXPECT_EQ(r.output.substr(0, c.output.size()), c.output) << c.args[0] << " (" << c.args.size() << " arguments)";
+    if (c.status == 0) {
+      EXPECT_EQ(r.output.find("Can't open"), std::string::npos) << r.output;
+    }
+  }
+  const test::RunResult help = test::runPlixToMidProgram({"--help"});
+  EXPECT_NE(help.output.find("--version"), std::string::npos) << help.output;
+}
+
 TEST(PlixToMidProgram, UnopenableSongFile) {
   test::ScratchDir dir;
   std::filesystem::create_directory(dir.file("folder.plix"));

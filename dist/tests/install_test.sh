@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary DESTDIR and uses the installed tree as a
+# person would: the file list, --help and --version, and the installed
+# quorvel started with the dummy drivers from an empty folder, from a run
+# folder and with XDG_DATA_HOME set, checking which folder it runs in, what
+# the first start makes and that a second start keeps the user's changes.
+#
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR MAKE_KIT VERSION "TOOLS" "MAN_PAGES" "ICON_SIZES"
+set -euo pipefail
+
+build=$1 source=$2 make_kit=$3 version=$4
+read -r -a tools <<<"$5"
+read -r -a man_pages <<<"$6"
+read -r -a icon_sizes <<<"$7"
+
+work=$(mktemp -d)
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for f in out err; do [ -f "$work/$f" ] && { echo "--- program std$f" >&2; cat "$work/$f" >&2; }; done
+  exit 1
+}
+
+root=$work/root
+DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
+launcher=$root/usr/bin/quorvel
+program=$root/usr/libexec/quorvel/quorvel
+template=$root/usr/share/quorvel
+
+# --- The file list.
+"$make_kit" "$work/kit" >/dev/null
+{
+  echo usr/bin/quorvel
+  echo usr/libexec/quorvel/quorvel
+  for t in "${tools[@]}"; do echo "usr/bin/$t"; done
+  for m in "${man_pages[@]}"; do echo "usr/share/man/man${m##*.}/$m.gz"; done
+  for s in "${icon_sizes[@]}"; do echo "usr/share/icons/hicolor/${s}x${s}/apps/quorvel.png"; done
+  echo usr/share/applications/quorvel.desktop
+  echo usr/share/quorvel/quorvel.conf
+  echo usr/share/quorvel/data/gui/background.bmp
+  (cd "$work/kit" && find . -type f | sed 's|^\./|usr/share/quorvel/samples/|')
+  echo usr/share/doc/quorvel/README.md
+  (cd "$source/docs" && find . -type f | sed 's|^\./|usr/share/doc/quorvel/docs/|')
+} | sort > "$work/expected"
+(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort) > "$work/installed"
+diff -u "$work/expected" "$work/installed" >&2 || fail "installed files differ from the expected list"
+
+for exe in usr/bin/quorvel usr/libexec/quorvel/quorvel "${tools[@]/#/usr/bin/}"; do
+  [ -x "$root/$exe" ] || fail "$exe is not executable"
+done
+printf '128\n0\n0\n0' | cmp -s - "$template/quorvel.conf" || fail "the installed quorvel.conf is not the default"
+for m in "${man_pages[@]}"; do
+  gzip -dc "$root/usr/share/man/man${m##*.}/$m.gz" | head -n 1 | grep -q "^\.TH .* \"quorvel $version\"" \
+    || fail "man page $m does not start with its title line and version"
+done
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$root/usr/share/applications/quorvel.desktop" || fail "invalid .desktop entry"
+fi
+
+# --- --help and --version of the installed commands.
+answers() {  # answers COMMAND ARG EXPECTED_STATUS EXPECTED_FIRST_LINE
+  local status=0 output
+  output=$("$1" "$2" 2>&1) || status=$?
+  [ "$status" -eq "$3" ] || fail "$(basename "$1") $2: exit status $status, expected $3"
+  [ "$(printf '%s\n' "$output" | head -n 1)" = "$4" ] || fail "$(basename "$1") $2: printed '$output'"
+}
+answers "$launcher" --help 0 "Usage: quorvel [--help | --version]"
+answers "$launcher" --version 0 "quorvel $version"
+answers "$launcher" --play 2 "quorvel: unexpected argument: --play"
+answers "$launcher" -h 2 "quorvel: unexpected argument: -h"
+answers "$root/usr/bin/plixtomid" --help 0 "Usage: plixtomid filename.plix [no note off mode]"
+answers "$root/usr/bin/plixtomid" --version 0 "plixtomid (quorvel) $version"
+status=0; "$launcher" --help extra >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "quorvel --help extra: exit status $status, expected 2"
+
+# --- Starting the installed quorvel.
+# start DIR [VAR=VALUE...]: starts it from DIR in a clean environment with
+# the dummy drivers and waits until the sequencer runs its main loop, that
+# is when it has become the installed program and catches SIGTERM (SDL turns
+# that into the quit event a closed window sends). Then it records the
+# folder it runs in and its environment and asks it to end.
+start() {
+  local dir=$1
+  shift
+  (cd "$dir" && exec env -i PATH=/usr/bin:/bin \
+     ${LSAN_OPTIONS:+LSAN_OPTIONS=$LSAN_OPTIONS} ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} \
+     ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} \
+     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" "$launcher") >"$work/out" 2>"$work/err" &
+  pid=$!
+  local ready=""
+  for _ in $(seq 1 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    if [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$program" ]; then
+      local caught
+      caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+      if (( (0x${caught:-0} >> 14) & 1 )); then ready=1; break; fi
+    fi
+    sleep 0.1
+  done
+  [ -n "$ready" ] || fail "the installed quorvel did not come up (from $dir)"
+  ran_in=$(readlink "/proc/$pid/cwd")
+  tr '\0' '\n' < "/proc/$pid/environ" > "$work/environ"
+  kill -TERM "$pid"
+  status=0
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "exit status $status after the quit event (from $dir)"
+}
+
+home=$work/home
+mkdir -p "$home" "$work/empty"
+user_run=$home/.local/share/quorvel
+
+# First start from an empty folder: the per-user folder is made and used.
+start "$work/empty" HOME="$home"
+[ "$ran_in" = "$user_run" ] || fail "ran in $ran_in, expected $user_run"
+[ -z "$(ls -A "$work/empty")" ] || fail "the empty folder it was started from got files"
+cmp -s "$template/quorvel.conf" "$user_run/quorvel.conf" || fail "per-user quorvel.conf differs"
+cmp -s "$template/data/gui/background.bmp" "$user_run/data/gui/background.bmp" || fail "per-user background differs"
+diff -r "$template/samples" "$user_run/samples" >&2 || fail "per-user samples differ from the starter kit"
+[ -d "$user_run/saves" ] && [ -z "$(ls -A "$user_run/saves")" ] || fail "no empty saves folder"
+[ -w "$user_run/quorvel.conf" ] || fail "per-user quorvel.conf is not writable"
+[ "$(ls -A "$home/.local/share")" = quorvel ] || fail "left over in the data folder: $(ls -A "$home/.local/share")"
+grep -q "made your run folder $user_run" "$work/err" || fail "the first start did not name the folder it made"
+grep -qx SDL12COMPAT_WINDOW_SCALING=3 "$work/environ" || fail "no default window scale"
+grep -qx SDL12COMPAT_SCALE_METHOD=nearest "$work/environ" || fail "no default scale method"
+
+# Second start: the user's changes stay, nothing is copied again.
+printf '200\n1\n0\n0' > "$user_run/quorvel.conf"
+printf 'mine' > "$user_run/saves/mine.plix"
+rm "$user_run/samples/kick.wav"
+start "$work/empty" HOME="$home" SDL12COMPAT_WINDOW_SCALING=2
+[ "$ran_in" = "$user_run" ] || fail "second start ran in $ran_in"
+printf '200\n1\n0\n0' | cmp -s - "$user_run/quorvel.conf" || fail "the changed configuration was not kept"
+[ "$(cat "$user_run/saves/mine.plix")" = mine ] || fail "a saved song was not kept"
+[ ! -e "$user_run/samples/kick.wav" ] || fail "a removed sample came back"
+[ ! -s "$work/err" ] || fail "the second start printed: $(cat "$work/err")"
+grep -qx SDL12COMPAT_WINDOW_SCALING=2 "$work/environ" || fail "the user's window scale was replaced"
+
+# Where it runs: a run folder in the current folder wins; an absolute
+# XDG_DATA_HOME moves the per-user folder; an empty or relative one is ignored.
+mkdir -p "$work/band/data/gui"
+printf '128\n0\n0\n0' > "$work/band/quorvel.conf"
+cp "$template/data/gui/background.bmp" "$work/band/data/gui/"
+while IFS='|' read -r what dir xdg expected absent; do
+  rm -rf "$work/home2" "$work/xdg"
+  mkdir -p "$work/home2"
+  start "$dir" HOME="$work/home2" XDG_DATA_HOME="$xdg"
+  [ "$ran_in" = "$expected" ] || fail "$what: ran in $ran_in, expected $expected"
+  [ -f "$expected/quorvel.conf" ] || fail "$what: no quorvel.conf in $expected"
+  [ ! -e "$absent" ] || fail "$what: $absent was made"
+done <<CASES
+run folder in the current folder|$work/band|$work/xdg|$work/band|$work/xdg
+absolute XDG_DATA_HOME|$work/empty|$work/xdg|$work/xdg/quorvel|$work/home2/.local
+empty XDG_DATA_HOME|$work/empty||$work/home2/.local/share/quorvel|$work/xdg
+relative XDG_DATA_HOME|$work/empty|rel|$work/home2/.local/share/quorvel|$work/empty/rel
+CASES
+[ ! -e "$work/band/saves" ] || fail "the launcher added to a run folder it was started in"
+
+# The program's exit status comes through the launcher: 2 when the sound
+# device cannot be opened (here SDL's file output into a folder that is not).
+status=0
+(cd "$work/empty" && env -i PATH=/usr/bin:/bin HOME="$home" SDL_VIDEODRIVER=dummy \
+   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/none/sound.raw" \
+   ${LSAN_OPTIONS:+LSAN_OPTIONS=$LSAN_OPTIONS} ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} \
+   "$launcher") >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 2 ] || fail "exit status $status when the sound device fails, expected 2"
+grep -q "^SDL_OpenAudio: " "$work/out" || fail "no SDL_OpenAudio message"
+
+echo "install test passed"

@@ -1,0 +1,60 @@
+// plixtowav: a song file bounced to a 16-bit stereo 44 100 Hz WAV file through
+// the sample import, step actions and mixer the sequencer plays it with.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "song/song.h"
+#include "tools/plixtowav/renderer.h"
+
+namespace quorvel {
+
+// Longest song rendered, and the most data bytes one WAV file can hold (its
+// sizes are 32-bit; the rest of the range is left for the header).
+constexpr int64_t MAX_RENDER_SECONDS = 24 * 60 * 60;
+constexpr int64_t MAX_WAV_DATA_BYTES = 0xFFFFFFFFLL - 4096;
+constexpr int64_t WAV_FRAME_BYTES = 4;
+
+struct PlixToWavOptions {
+  std::string input;
+  std::string output;  // empty: the input's name with the extension "wav"
+  int32_t loops = 1;
+  std::optional<double> tailSeconds;
+  std::optional<int32_t> softClipping;  // none: from quorvel.conf, else 0
+  std::string root = ".";
+  bool help = false;
+  bool version = false;
+};
+
+// Parses the arguments after the program name. On a mistake returns false
+// with the reason in `error`.
+bool parsePlixToWavArguments(int argc, const char* const* argv, PlixToWavOptions& options,
+                             std::string& error);
+
+// The input path with the extension of its last component replaced by "wav",
+// or with ".wav" appended when that component has none (the rule plixtomid
+// follows for "mid").
+std::string wavOutputName(const std::string& input);
+
+// Where a sample path of the song is looked for: relative paths below `root`,
+// absolute ones as they are.
+std::string resolveSamplePath(const std::string& root, const std::string& path);
+
+// Renders to `path` as 16-bit stereo 44 100 Hz through a temporary file that
+// replaces `path` only once complete. `progress` is called now and then with
+// the frames done. On failure returns false with the reason, and nothing is
+// left behind.
+bool writeWavFile(const std::string& path, SongRenderer& renderer, std::string& reason,
+                  const std::function<void(int64_t framesDone)>& progress = {});
+
+// The whole program: arguments as main receives them; results to `out`,
+// messages, warnings and the progress bar to `err`. `progressBar` says whether
+// `err` is a terminal. Returns the exit status.
+int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                 bool progressBar);
+
+}  // namespace quorvel

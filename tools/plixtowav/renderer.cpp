@@ -1,0 +1,104 @@
+#include "tools/plixtowav/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "audio/mixer.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr int64_t INT64_LIMIT = std::numeric_limits<int64_t>::max();
+
+int64_t saturate(__int128 v) { return v > INT64_LIMIT ? INT64_LIMIT : static_cast<int64_t>(v); }
+
+}  // namespace
+
+int64_t stepStartFrame(int64_t n, int32_t stepDurationMs) {
+  if (n <= 0 || stepDurationMs <= 0) return 0;
+  return saturate(static_cast<__int128>(n) * stepDurationMs * RENDER_RATE / 1000);
+}
+
+int64_t tailFrames(double seconds) {
+  if (!(seconds > 0)) return 0;
+  // Far beyond any length a WAV file can hold, and still within 64 bits.
+  constexpr double MAX_SECONDS = 1e12;
+  return std::llround(std::min(seconds, MAX_SECONDS) * RENDER_RATE);
+}
+
+SongRenderer::SongRenderer(const Song& song, const RenderSettings& settings)
+    : song_(song),
+      softClipping_(settings.softClipping),
+      stepDurationMs_(settings.stepDurationMs.value_or(song.stepDuration())),
+      patternCount_(std::max(song.lastPattern, 0) + 1),
+      voiceCount_(std::min(song.channelCount(), VOICE_COUNT)),
+      totalSteps_(static_cast<int64_t>(std::max(settings.loops, 0)) * patternCount_ *
+                  STEPS_PER_PATTERN),
+      songFrames_(stepStartFrame(totalSteps_, stepDurationMs_)),
+      tailLimit_(tailFrames(settings.tailSeconds.value_or(AUTO_TAIL_SECONDS))),
+      autoTail_(!settings.tailSeconds) {
+  tailLimit_ = std::min(tailLimit_, INT64_LIMIT - songFrames_);
+}
+
+// Every step that starts at the current frame, in order; with a step
+// duration of 0 that is all of them at once, as a live clock firing on every
+// pass would run them before the next buffer.
+void SongRenderer::runDueSteps() {
+  while (nextStep_ < totalSteps_ && nextStepFrame_ <= frame_) {
+    const int32_t pattern = static_cast<int32_t>((nextStep_ / STEPS_PER_PATTERN) % patternCount_);
+    const int32_t step = static_cast<int32_t>(nextStep_ % STEPS_PER_PATTERN);
+    for (const Channel& channel : song_.channels) {
+      // A channel without a voice or without this pattern plays nothing, as
+      // on the live clock.
+      if (channel.id < 0 || channel.id >= VOICE_COUNT ||
+          static_cast<size_t>(pattern) >= channel.patterns.size()) {
+        continue;
+      }
+      const Step& s = channel.patterns[static_cast<size_t>(pattern)][step];
+      runStepAction(s.kind, voices_[static_cast<size_t>(channel.id)], channel, s,
+                    song_.sampleBank);
+    }
+    ++nextStep_;
+    nextStepFrame_ = stepStartFrame(nextStep_, stepDurationMs_);
+  }
+}
+
+bool SongRenderer::anyVoiceActive() const {
+  for (int32_t i = 0; i < voiceCount_; ++i) {
+    if (voices_[static_cast<size_t>(i)].sample) return true;
+  }
+  return false;
+}
+
+int32_t SongRenderer::render(int16_t* frames, int32_t capacity) {
+  int32_t done = 0;
+  const int64_t end = songFrames_ + tailLimit_;
+  while (!finished_) {
+    runDueSteps();
+    if (frame_ >= end || (autoTail_ && frame_ >= songFrames_ && !anyVoiceActive())) {
+      finished_ = true;
+      break;
+    }
+    // Blocks keep to the live callback's 256-frame grid and are cut short at
+    // a step start, so that every step is heard from its own frame on, and at
+    // the end of the last step (where a next pass would start), so that a
+    // song that rings out in time is exactly its own length.
+    int64_t blockEnd = (frame_ / RENDER_BLOCK_FRAMES + 1) * RENDER_BLOCK_FRAMES;
+    if (frame_ < songFrames_) blockEnd = std::min(blockEnd, nextStepFrame_);
+    blockEnd = std::min(blockEnd, end);
+    const int32_t length = static_cast<int32_t>(blockEnd - frame_);
+    // A block is never split: the end-of-voice test belongs after its last frame.
+    if (length > capacity - done) break;
+    int16_t* out = frames + 2 * static_cast<size_t>(done);
+    std::memset(out, 0, static_cast<size_t>(length) * 2 * sizeof(int16_t));
+    mixVoices(out, length, voices_, song_.channels.data(), voiceCount_, softClipping_);
+    frame_ = blockEnd;
+    done += length;
+  }
+  return done;
+}
+
+}  // namespace quorvel

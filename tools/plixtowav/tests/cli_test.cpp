@@ -1,0 +1,250 @@
+// The built program, run as a user would: messages, exit statuses, files.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "tools/plixtowav/tests/test_support.h"
+
+namespace quorvel {
+namespace {
+
+const std::string CANT_OPEN = "Can't open the .plix file.\n";
+const std::string READ_ERROR = "Error occured while reading the .plix file.\n";
+const std::string VERSION_WARNING = "WARNING: Versions do not match, possible crach can occur.\n";
+
+// A folder with samples/a.wav (loud constant frames) and song.plix playing it
+// on step 0 of a one-pattern song with 7 ms steps.
+struct SongFolder {
+  test::ScratchDir dir;
+  SongFolder(int32_t lastPattern = 0, int32_t bpm = 2000, const std::string& samplePath = "./samples/a.wav") {
+    test::writeWav(dir.file("samples/a.wav"), 2, 44100, 16,
+                   test::stereoBytes(test::Frames(600, {20000, -20000})));
+    Song song = test::makeSong({samplePath}, 1, lastPattern, bpm);
+    song.channels[0].left = song.channels[0].right = MAX_LEVEL;
+    test::setStep(song.channels[0], 0, Note);
+    test::saveSong(dir.file("song.plix"), song);
+  }
+  std::string path() const { return dir.path().string(); }
+};
+
+struct UsageCase {
+  const char* what;
+  std::vector<std::string> args;
+};
+
+TEST(PlixToWavProgram, ArgumentMistakesShowTheUsage) {
+  const std::vector<UsageCase> cases = {
+      {"nothing", {}},
+      {"three names", {"a.plix", "b.wav", "c.wav"}},
+      {"unknown option", {"--speed", "2", "a.plix"}},
+      {"loops zero", {"--loops", "0", "a.plix"}},
+      {"loops not a number", {"--loops=two", "a.plix"}},
+      {"negative tail", {"--tail", "-1", "a.plix"}},
+      {"tail not a number", {"--tail", "1s", "a.plix"}},
+      {"soft clipping 2", {"--soft-clipping", "2", "a.plix"}},
+      {"option without value", {"a.plix", "--root"}},
+  };
+  test::ScratchDir dir;
+  for (const UsageCase& c : cases) {
+    const test::RunResult r = test::runProgram(dir.path().string(), c.args);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(r.err.rfind("plixtowav: ", 0), 0u) << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find("Usage: plixtowav [options] SONG.plix [OUT.wav]\n"), std::string::npos) << c.what;
+  }
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(PlixToWavProgram, HelpAndVersion) {
+  test::ScratchDir dir;
+  const test::RunResult help = test::runProgram(dir.path().string(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: plixtowav [options] SONG.plix [OUT.wav]\n", 0), 0u);
+  for (const char* option : {"--loops N", "--tail S", "--soft-clipping 0|1", "--root DIR", "--version"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  const test::RunResult version = test::runProgram(dir.path().string(), {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("plixtowav (quorvel) ") + QUORVEL_VERSION + "\n");
+}
+
+TEST(PlixToWavProgram, UnreadableOrDamagedSongLeavesNoOutput) {
+  SongFolder folder;
+  std::filesystem::create_directory(folder.dir.file("folder.plix"));
+  const std::string whole = test::slurp(folder.dir.file("song.plix"));
+  // Ends inside the step cells.
+  std::ofstream(folder.dir.file("short.plix"), std::ios::binary) << whole.substr(0, whole.size() - 10);
+  const std::vector<std::string> before = folder.dir.entries();
+  const struct {
+    std::string input;
+    std::string message;
+  } cases[] = {{"missing.plix", CANT_OPEN}, {"folder.plix", CANT_OPEN}, {"short.plix", READ_ERROR}};
+  for (const auto& c : cases) {
+    const test::RunResult r = test::runProgram(folder.path(), {c.input});
+    EXPECT_EQ(r.status, 1) << c.input;
+    EXPECT_EQ(r.err, c.message) << c.input;
+    EXPECT_EQ(r.out, "") << c.input;
+  }
+  EXPECT_EQ(folder.dir.entries(), before);
+}
+
+TEST(PlixToWavProgram, WritesBesideTheSongAndSaysHowLong) {
+  SongFolder folder;
+  const test::RunResult r = test::runProgram(folder.path(), {"song.plix"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // no progress bar on a pipe
+  const test::WavContents wav = test::readWav(folder.dir.file("song.wav"));
+  ASSERT_TRUE(wav.read);
+  // 16 steps of 308.7 frames; the note has long ended by then.
+  const size_t frames = wav.values.size() / 2;
+  EXPECT_EQ(frames, 4939u);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(frames) / 44100);
+  EXPECT_EQ(r.out, "Finished writing WAV file 'song.wav' (" + std::string(seconds) + " s).\n");
+  EXPECT_EQ(folder.dir.entries(), (std::vector<std::string>{"samples", "song.plix", "song.wav"}));
+}
+
+TEST(PlixToWavProgram, MissingSampleWarnsAndRendersSilence) {
+  SongFolder folder(0, 2000, "./samples/gone.wav");
+  const test::RunResult r = test::runProgram(folder.path(), {"song.plix", "out.wav"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("WARNING: Sample \"./samples/gone.wav\" cannot be loaded"), std::string::npos) << r.err;
+  const test::WavContents wav = test::readWav(folder.dir.file("out.wav"));
+  ASSERT_TRUE(wav.read);
+  // The note's voice reads nothing: -1 to the end of its first buffer.
+  for (size_t i = 0; i < wav.values.size(); ++i) {
+    ASSERT_EQ(wav.values[i], i < 2 * 256 ? -1 : 0) << "value " << i;
+  }
+}
+
+TEST(PlixToWavProgram, SamplePathsFollowTheRootFolder) {
+  SongFolder folder;
+  test::ScratchDir elsewhere;
+  const test::RunResult withoutRoot =
+      test::runProgram(elsewhere.path().string(), {folder.dir.file("song.plix"), "a.wav"});
+  EXPECT_NE(withoutRoot.err.find("WARNING: Sample \"./samples/a.wav\""), std::string::npos);
+  const test::RunResult withRoot = test::runProgram(
+      elsewhere.path().string(), {"--root", folder.path(), folder.dir.file("song.plix"), "b.wav"});
+  EXPECT_EQ(withRoot.err, "");
+  EXPECT_EQ(test::readWav(elsewhere.file("b.wav")).values.at(0), ((20000 * 254) >> 8) - 1);
+}
+
+TEST(PlixToWavProgram, SoftClippingComesFromTheConfigurationUnlessGiven) {
+  constexpr int16_t FULL = ((20000 * 254) >> 8) - 1;
+  const struct {
+    const char* what;
+    const char* config;  // nullptr: no file
+    std::vector<std::string> options;
+    int16_t first;
+  } cases[] = {
+      {"no configuration", nullptr, {}, FULL},
+      {"configuration says 1", "128\n1\n0\n0", {}, FULL / 2},
+      {"option overrides it", "128\n1\n0\n0", {"--soft-clipping", "0"}, FULL},
+      {"broken configuration", "128\n1\n", {}, FULL},
+  };
+  for (const auto& c : cases) {
+    SongFolder folder;
+    if (c.config) std::ofstream(folder.dir.file("quorvel.conf")) << c.config;
+    std::vector<std::string> args = c.options;
+    args.push_back("song.plix");
+    const test::RunResult r = test::runProgram(folder.path(), args);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(test::readWav(folder.dir.file("song.wav")).values.at(0), c.first) << c.what;
+  }
+}
+
+TEST(PlixToWavProgram, OutputThatCannotBeWrittenLeavesNothing) {
+  SongFolder folder;
+  std::filesystem::create_directory(folder.dir.file("taken.wav"));
+  const std::vector<std::string> before = folder.dir.entries();
+  for (const std::string& output : {std::string("no/such/folder/out.wav"), std::string("taken.wav")}) {
+    const test::RunResult r = test::runProgram(folder.path(), {"song.plix", output});
+    EXPECT_EQ(r.status, 1) << output;
+    EXPECT_EQ(r.err.rfind("Error while writing WAV file '" + output + "': ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(folder.dir.entries(), before);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.dir.file("taken.wav")));
+}
+
+TEST(PlixToWavProgram, SongIsNeverItsOwnOutput) {
+  SongFolder folder;
+  std::filesystem::copy_file(folder.dir.file("song.plix"), folder.dir.file("tune.wav"));
+  const std::string before = test::slurp(folder.dir.file("song.plix"));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"tune.wav"},
+                                               std::vector<std::string>{"song.plix", "./song.plix"}}) {
+    const test::RunResult r = test::runProgram(folder.path(), args);
+    EXPECT_EQ(r.status, 1) << args.back();
+    EXPECT_NE(r.err.find("it is the song file itself"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(test::slurp(folder.dir.file("song.plix")), before);
+  EXPECT_EQ(test::slurp(folder.dir.file("tune.wav")), before);
+}
+
+TEST(PlixToWavProgram, TooLongIsRefusedBeforeRendering) {
+  // bpm 1: 15 s steps, 4 minutes a pattern.
+  const struct {
+    const char* what;
+    int32_t lastPattern;
+    std::vector<std::string> options;
+    const char* message;
+  } cases[] = {
+      {"over 24 hours", 400, {}, "The song is too long to render: 26.7 hours of audio, more than 24.\n"},
+      {"over 24 hours by passes", 0, {"--loops", "400"}, "The song is too long to render: 26.7 hours of audio, more than 24.\n"},
+      {"over the WAV limit", 104, {"--tail", "0"},
+       "The song is too long for a WAV file: 4.14 GiB of sound, more than the 4 GiB a WAV file can hold.\n"},
+  };
+  for (const auto& c : cases) {
+    SongFolder folder(c.lastPattern, 1);
+    std::vector<std::string> args = c.options;
+    args.push_back("song.plix");
+    const test::RunResult r = test::runProgram(folder.path(), args);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.err, c.message) << c.what;
+    EXPECT_EQ(folder.dir.entries(), (std::vector<std::string>{"samples", "song.plix"})) << c.what;
+  }
+}
+
+TEST(PlixToWavProgram, OtherVersionWarnsAndRenders) {
+  SongFolder folder;
+  std::string bytes = test::slurp(folder.dir.file("song.plix"));
+  bytes[0] = 19;
+  std::ofstream(folder.dir.file("song.plix"), std::ios::binary) << bytes;
+  const test::RunResult r = test::runProgram(folder.path(), {"song.plix"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, VERSION_WARNING);
+  EXPECT_TRUE(test::readWav(folder.dir.file("song.wav")).read);
+}
+
+TEST(PlixToWavProgram, EndedWhileRenderingLeavesNothing) {
+  SongFolder folder;
+  const std::vector<std::string> before = folder.dir.entries();
+  // Two hours of sound: far longer than the wait for its temporary file.
+  const std::string run = "cd " + test::shellQuote(folder.path()) + " && { " +
+                          test::shellQuote(PLIXTOWAV_PATH) + " --loops 64000 song.plix & pid=$!; " +
+                          "until ls -A | grep -q '^[.]song[.]wav[.]' || ! kill -0 $pid 2>/dev/null; do sleep 0.02; done; " +
+                          "kill -TERM $pid; wait $pid; echo $? > status; }";
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  EXPECT_EQ(test::slurp(folder.dir.file("status")), std::to_string(128 + SIGTERM) + "\n");
+  std::filesystem::remove(folder.dir.file("status"));
+  EXPECT_EQ(folder.dir.entries(), before);
+}
+
+TEST(PlixToWavProgram, ProgressBarOnATerminal) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  SongFolder folder(3, 30);  // half-second steps: half a minute of sound
+  // script(1) gives the program a terminal and copies what it shows.
+  const std::string command = std::string(PLIXTOWAV_PATH) + " song.plix";
+  const std::string shown = folder.dir.file("shown.txt");
+  const std::string run = "cd " + test::shellQuote(folder.path()) + " && script -qec " +
+                          test::shellQuote(command) + " /dev/null > " + test::shellQuote(shown);
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  const std::string text = test::slurp(shown);
+  EXPECT_NE(text.find("%"), std::string::npos) << text;
+  EXPECT_NE(text.find(" left"), std::string::npos) << text;
+  EXPECT_NE(text.find("Finished writing WAV file 'song.wav'"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace quorvel
