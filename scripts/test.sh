@@ -122,6 +122,16 @@ part asan "AddressSanitizer + UBSan build + tests" \
 part release "plain Release build + tests" \
   build_and_test release -DQUORVEL_WERROR=OFF -DQUORVEL_SANITIZE=OFF -DQUORVEL_BENCH=ON \
   -DCMAKE_BUILD_TYPE=Release
+# The mixer with only its portable paths built in, against the same
+# frame-by-frame reference: what every processor without the x86 paths runs.
+simd_off() {
+  local dir="$top/build/simd-off"
+  cmake -S "$top" -B "$dir" -DQUORVEL_PORTABLE_ONLY=ON -DQUORVEL_MIXER_SIMD=OFF \
+    -DQUORVEL_BENCH=OFF -DQUORVEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+    cmake --build "$dir" -j"$jobs" --target audio_core_tests &&
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs" -R 'Mix'
+}
+part simd-off "mixer without its x86 vector paths + tests" simd_off
 part cross-armel "armel (ARMv4T) portable parts + tests, qemu-arm" cross_build_and_test armel
 part cross-s390x "s390x (big-endian) portable parts + tests, qemu-s390x" cross_build_and_test s390x
 part gp2x "GP2X build compiled and linked for armel" gp2x_build

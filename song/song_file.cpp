@@ -125,7 +125,9 @@ class MemorySource {
 // decoded straight into its patterns without a second copy of the file.
 class FileSource {
  public:
-  FileSource(int fd, size_t fileSize) : fd_(fd), unread_(fileSize), buffer_(CHUNK) {}
+  // No bigger than the file: a small song should not pay for a large buffer.
+  FileSource(int fd, size_t fileSize)
+      : fd_(fd), unread_(fileSize), buffer_(std::min(CHUNK, fileSize + 1)) {}
   size_t remaining() const { return static_cast<size_t>(end_ - pos_) + unread_; }
   bool failed() const { return error_ != 0; }
   int error() const { return error_; }
@@ -153,7 +155,9 @@ class FileSource {
   }
 
  private:
-  static constexpr size_t CHUNK = size_t{1} << 20;
+  // Below the size at which the C library maps memory afresh for every
+  // buffer; reading a large file in pieces of this size costs nothing more.
+  static constexpr size_t CHUNK = size_t{64} << 10;
 
   // Makes at least n bytes available from pos_ on.
   bool fill(size_t n) {
