@@ -58,6 +58,14 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 [ -n "$win" ] || fail "no window appeared"
+# A slow start (a sanitizer build on a busy machine) may replace the first
+# window it maps: take the one that is still there once it has settled.
+for _ in $(seq 1 50); do
+  sleep 0.2
+  latest=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -n 1 || true)
+  if [ -n "$latest" ] && [ "$latest" = "$win" ] && xdotool getwindowgeometry "$win" >/dev/null 2>&1; then break; fi
+  [ -n "$latest" ] && win=$latest
+done
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 sleep 0.5
 
@@ -123,6 +131,10 @@ click keybottom 2   # 2
 click keytop 4      # e
 [ -n "${QUORVEL_E2E_KEEP:-}" ] && import -window "$win" keyboard.png
 key Return
+for _ in $(seq 1 100); do
+  [ -f saves/e2e.plix ] && break
+  sleep 0.1
+done
 [ -f saves/e2e.plix ] || fail "saves/e2e.plix was not written"
 
 # New song: the question, then B.
