@@ -7,6 +7,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "app/commands.h"
 #include "audio/voices.h"
 
 namespace quorvel {
@@ -121,7 +122,7 @@ bool startUp(App& app, int* exitStatus) {
   }
 
   startSampleBrowser(app.browsers.samples);
-  app.browsers.songEntries = listSongDirectory();
+  refreshSongList(app);
   app.browsers.songCursor = 0;
 
   uint32_t now = app.seams.ticks();

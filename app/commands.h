@@ -43,5 +43,7 @@ void newSong(App& app);
 void addChannelFromFile(App& app, const std::string& entry);
 void confirmSampleEntry(App& app);
 void sampleBrowserBack(App& app);
+// The song list read again, after removing what saves killed half-way left.
+void refreshSongList(App& app);
 
 }  // namespace quorvel

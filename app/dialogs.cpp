@@ -4,6 +4,9 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <new>
+#include <string_view>
+#include <unordered_map>
 #include <string>
 #include <system_error>
 #include <memory>
@@ -14,6 +17,7 @@
 #include "app/commands.h"
 #include "audio/sample_loader.h"
 #include "audio/voices.h"
+#include "song/atomic_file.h"
 #include "song/listing.h"
 #include "song/song_file.h"
 
@@ -125,7 +129,7 @@ void saveSong(App& app) {
   if (written) {
     setStatus(app, "\"" + path + "\" saved.");
     app.platform.setWindowTitle(windowTitle(app.song.songName));
-    app.browsers.songEntries = listSongDirectory();
+    refreshSongList(app);
     keepSongCursorInRange(app);
   } else {
     // Wording and spelling as players have always seen them.
@@ -136,17 +140,18 @@ void saveSong(App& app) {
 
 void loadSong(App& app, const std::string& entry) {
   const std::string path = std::string(SONG_DIRECTORY) + "/" + entry;
+  const std::string loadError = "Error occured while loading song \"" + path + "\"";
   app.lines.songBrowser = false;
 
   SongFileData data;
   if (!nameStaysInSongFolder(entry) || readSongFile(path, data).status != ReadStatus::Ok) {
-    setStatus(app, "Error occured while loading song \"" + path + "\"");
+    setStatus(app, loadError);
     return;
   }
   for (const Channel& c : data.channels) {
     if (c.sampleIndex < 0 || c.sampleIndex >= static_cast<int32_t>(data.samplePaths.size()) ||
         c.patterns.size() < static_cast<size_t>(data.lastPattern) + 1) {
-      setStatus(app, "Error occured while loading song \"" + path + "\"");
+      setStatus(app, loadError);
       return;
     }
   }
@@ -168,17 +173,46 @@ void loadSong(App& app, const std::string& entry) {
   bank.clear();
   oldChannels.clear();
 
-  // A sample that cannot be loaded stays in the bank, empty.
-  for (const std::string& samplePath : data.samplePaths) bank.append(makeSample(samplePath, app.audio.deviceSpec));
+  // A sample that cannot be loaded stays in the bank, empty. A path listed
+  // again shares the sample decoded for its first line: a small file that
+  // names one path thousands of times must not decode it thousands of times.
+  // Running out of memory ends the load with the samples made so far and no
+  // channels, since channels are rebuilt after all samples.
+  bool complete = true;
+  try {
+    std::unordered_map<std::string_view, int32_t> firstIndex;
+    for (size_t i = 0; i < data.samplePaths.size(); ++i) {
+      const std::string_view samplePath = data.samplePaths[i];
+      const auto known = firstIndex.find(samplePath);
+      if (known != firstIndex.end()) {
+        bank.appendShared(known->second);
+        continue;
+      }
+      int result = 0;
+      std::unique_ptr<Sample> sample = makeSample(std::string(samplePath), app.audio.deviceSpec, &result);
+      if (result == SAMPLE_OUT_OF_MEMORY) {
+        complete = false;
+        break;
+      }
+      firstIndex.emplace(samplePath, bank.append(std::move(sample)));
+    }
+  } catch (const std::bad_alloc&) {
+    complete = false;
+  }
+  if (!complete) data.channels.clear();
   app.audio.lock();
   std::swap(app.song.sampleBank, bank);
   std::swap(app.song.channels, data.channels);
   app.audio.unlock();
 
-  setStatus(app, "Song loaded!");
-  app.song.lastLoadedName = entry.size() >= 5 ? entry.substr(0, entry.size() - 5) : entry;
-  app.song.lastLoadedLabel = "Last loaded file: " + app.song.lastLoadedName;
-  app.platform.setWindowTitle(windowTitle(app.song.lastLoadedName));
+  if (complete) {
+    setStatus(app, "Song loaded!");
+    app.song.lastLoadedName = entry.size() >= 5 ? entry.substr(0, entry.size() - 5) : entry;
+    app.song.lastLoadedLabel = "Last loaded file: " + app.song.lastLoadedName;
+    app.platform.setWindowTitle(windowTitle(app.song.lastLoadedName));
+  } else {
+    setStatus(app, loadError);
+  }
   app.transport.currentStep = 0;
   app.transport.currentPattern = 0;
   app.transport.playing = false;
@@ -215,32 +249,53 @@ void addChannelFromFile(App& app, const std::string& entry) {
     setStatus(app, "Too many channels (512 at most).");
     return;
   }
-  const std::string path = browser.directory + "/" + entry;
-
-  // A trial load proves the file can be used before anything changes. When
-  // the path is new to the bank, the trial sample is the one kept: decoding
-  // the file a second time would give the same bytes.
-  auto trial = std::make_unique<Sample>(path);
-  const int code = loadSample(*trial, path, app.audio.deviceSpec);
-  if (code != 0) {
+  // Song files keep one sample path a line: a name holding a line feed could
+  // never be saved, and the song would be stuck unsaveable for good.
+  if (entry.find('\n') != std::string::npos || browser.directory.find('\n') != std::string::npos) {
     app.lines.sampleBrowser = false;
-    browser.cursor = 0;
-    setStatus(app, code == -1 ? std::string(SDL_GetError()) : std::string("Internal audio conversion failed."));
+    setStatus(app, "A sample name cannot hold a line feed.");
     return;
   }
+  try {
+    const std::string path = browser.directory + "/" + entry;
 
-  int32_t index = app.song.sampleBank.findByPath(path);
-  if (index >= 0) trial.reset();
-  const int32_t sampleIndex = index >= 0 ? index : app.song.sampleBank.size();
-  // Built outside the lock: a long song gives the channel megabytes of
-  // patterns to clear.
-  Channel channel(sampleIndex, app.song.lastPattern);
+    // A trial load proves the file can be used before anything changes. When
+    // the path is new to the bank, the trial sample is the one kept: decoding
+    // the file a second time would give the same bytes.
+    auto trial = std::make_unique<Sample>(path);
+    const int code = loadSample(*trial, path, app.audio.deviceSpec);
+    if (code != 0) {
+      app.lines.sampleBrowser = false;
+      browser.cursor = 0;
+      setStatus(app, code == -2 || code == -3 ? std::string("Internal audio conversion failed.")
+                                              : std::string(SDL_GetError()));
+      return;
+    }
 
-  app.audio.lock();
-  if (trial) app.song.sampleBank.append(std::move(trial));
-  channel.id = app.song.channelCount();
-  app.song.channels.push_back(std::move(channel));
-  app.audio.unlock();
+    int32_t index = app.song.sampleBank.findByPath(path);
+    if (index >= 0) trial.reset();
+    const int32_t sampleIndex = index >= 0 ? index : app.song.sampleBank.size();
+    // Built outside the lock: a long song gives the channel megabytes of
+    // patterns to clear.
+    Channel channel(sampleIndex, app.song.lastPattern);
+
+    app.audio.lock();
+    try {
+      if (trial) app.song.sampleBank.append(std::move(trial));
+      channel.id = app.song.channelCount();
+      app.song.channels.push_back(std::move(channel));
+    } catch (const std::bad_alloc&) {
+      // Neither list changed; the sample, if appended, stays unused in the
+      // bank, as after deleting a channel.
+      app.audio.unlock();
+      throw;
+    }
+    app.audio.unlock();
+  } catch (const std::bad_alloc&) {
+    app.lines.sampleBrowser = false;
+    setStatus(app, "Not enough memory for a new channel.");
+    return;
+  }
 
   app.lines.sampleBrowser = false;
   compose(app);
@@ -280,6 +335,11 @@ void sampleBrowserBack(App& app) {
   const bool close = leaveSampleDirectory(app.browsers.samples);
   resetMarquee(app);
   if (close) closeAll(app);
+}
+
+void refreshSongList(App& app) {
+  removeLeftoverTemporaries(SONG_DIRECTORY, ".plix");
+  app.browsers.songEntries = listSongDirectory();
 }
 
 }  // namespace quorvel

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -104,11 +106,14 @@ class RealSystemCalls : public SystemCalls {
 
 }  // namespace
 
-int mixerLevelWord(int right, int left) {
-  // A configuration file may hold any number; masking keeps one level from
-  // spilling into the other's byte.
-  return ((left * 80 / 100) & 0xff) | (((right * 80 / 100) & 0xff) << 8);
-}
+namespace {
+// A configuration file may hold any number: the level is held to the range
+// the volume keys keep (0 to 255) before scaling, so the arithmetic cannot
+// overflow and one level never spills into the other's byte.
+int scaledLevel(int level) { return std::clamp(level, 0, 255) * 80 / 100; }
+}  // namespace
+
+int mixerLevelWord(int right, int left) { return scaledLevel(left) | scaledLevel(right) << 8; }
 
 std::unique_ptr<Platform> makePlatform(PlatformKind kind, SystemCalls& calls) {
   if (kind == PlatformKind::Gp2x) return std::make_unique<Gp2xPlatform>(calls);

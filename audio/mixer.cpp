@@ -1,11 +1,13 @@
 #include "audio/mixer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if !defined(QUORVEL_MIXER_NO_SIMD) && (defined(__x86_64__) || defined(__i386__))
+#define QUORVEL_MIXER_X86 1
+#include <immintrin.h>
 #endif
 
 namespace quorvel {
@@ -113,55 +115,228 @@ inline void mixFrame(int16_t* frame, int32_t s, int32_t left, int32_t right, int
   frame[1] = static_cast<int16_t>(std::clamp(r, -32768, 32767));
 }
 
+// Everything one voice needs for one buffer.
+struct VoiceMix {
+  int16_t* frames;
+  const uint8_t* data;
+  int64_t length;
+  int64_t position;  // of frame 0
+  int64_t step;      // +4 or -4
+  int32_t left;
+  int32_t right;
+  int32_t shift;
+
+  int64_t at(int32_t f) const { return position + step * f; }
+};
+
 // Frames whose read may fall outside the data.
-void mixChecked(int16_t* frames, int32_t first, int32_t end, const uint8_t* data, int64_t length,
-                int64_t position, int64_t step, int32_t left, int32_t right, int32_t shift) {
+void mixChecked(const VoiceMix& m, int32_t first, int32_t end) {
   for (int32_t f = first; f < end; ++f) {
-    mixFrame(frames + 2 * f, readValue(data, length, position + step * f), left, right, shift);
+    mixFrame(m.frames + 2 * f, readValue(m.data, m.length, m.at(f)), m.left, m.right, m.shift);
   }
 }
 
-// Frames known to read two bytes inside the data: no checks in the loop, and
-// with the direction and the shift fixed the compiler can unroll it.
-template <int32_t STEP, bool SHIFTED>
-void mixInsideLoop(int16_t* frames, int32_t first, int32_t end, const uint8_t* data,
-                   int64_t position, int32_t left, int32_t right, int32_t shift) {
-  const uint8_t* src = data + (position + static_cast<int64_t>(STEP) * first);
-  int16_t* out = frames + 2 * first;
-  for (int32_t f = first; f < end; ++f, out += 2) {
+// Frames known to read two bytes inside the data, at any byte offset and on
+// any byte order.
+void mixBytes(const VoiceMix& m, int32_t first, int32_t end) {
+  for (int32_t f = first; f < end; ++f) {
+    const uint8_t* src = m.data + m.at(f);
     int32_t s = static_cast<int16_t>(static_cast<uint16_t>(src[0] | (src[1] << 8)));
-    int32_t l = out[0] + static_cast<int16_t>(((s * left) >> 8) - 1);
-    int32_t r = out[1] + static_cast<int16_t>(((s * right) >> 8) - 1);
-    if (SHIFTED) {
-      l >>= shift;
-      r >>= shift;
-    }
-    out[0] = static_cast<int16_t>(std::clamp(l, -32768, 32767));
-    out[1] = static_cast<int16_t>(std::clamp(r, -32768, 32767));
-    // Not past the last frame: a backward pointer must not step below the data.
-    if (f + 1 < end) src += STEP;
+    mixFrame(m.frames + 2 * f, s, m.left, m.right, m.shift);
   }
 }
 
-void mixInside(int16_t* frames, int32_t first, int32_t end, const uint8_t* data,
-               int64_t position, int64_t step, int32_t left, int32_t right, int32_t shift) {
-  if (first >= end) return;
-  if (step > 0) {
-    (shift ? mixInsideLoop<FRAME_BYTES, true> : mixInsideLoop<FRAME_BYTES, false>)(
-        frames, first, end, data, position, left, right, shift);
+// ---- The portable paths ----------------------------------------------------
+//
+// The sample data is stored little-endian. Where the processor is too, whole
+// 16-bit values (or the 32-bit frames holding them) are read directly; other
+// byte orders and odd offsets take mixBytes.
+
+constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
+
+// The data is a byte array read through wider types.
+typedef uint32_t AliasedWord __attribute__((may_alias));
+typedef int16_t AliasedHalf __attribute__((may_alias));
+
+// One frame. With a shift of at least 1 the halved sum of two 16-bit values
+// always fits, so only the plain sum needs the clamp. (x - 256) >> 8 is
+// (x >> 8) - 1 in one operation fewer. With gains within +-255 (every song's)
+// the scaled value already fits in 16 bits, which saves the narrowing.
+template <bool SHIFTED, bool NARROW = false>
+inline void mixOne(int16_t* __restrict out, int32_t s, int32_t left, int32_t right,
+                   int32_t shift) {
+  int32_t a = (s * left - 256) >> 8;
+  int32_t b = (s * right - 256) >> 8;
+  if (!NARROW) {
+    a = static_cast<int16_t>(a);
+    b = static_cast<int16_t>(b);
+  }
+  int32_t l = out[0] + a;
+  int32_t r = out[1] + b;
+  if (SHIFTED) {
+    l >>= shift;
+    r >>= shift;
   } else {
-    (shift ? mixInsideLoop<-FRAME_BYTES, true> : mixInsideLoop<-FRAME_BYTES, false>)(
-        frames, first, end, data, position, left, right, shift);
+    l = std::clamp(l, -32768, 32767);
+    r = std::clamp(r, -32768, 32767);
+  }
+  out[0] = static_cast<int16_t>(l);
+  out[1] = static_cast<int16_t>(r);
+}
+
+// The value a voice at a frame start (HIGH false) or at a frame start + 2
+// (HIGH true) reads from the 32-bit frame word.
+template <bool HIGH>
+inline int32_t valueInWord(uint32_t word) {
+  return static_cast<int16_t>(HIGH ? word >> 16 : word);
+}
+
+// Blocks of a fixed count with no overlap between input and output: the
+// shape GCC vectorises at -O2, where it only takes loops it can cover
+// completely with vector code. Everything is written in 16-bit lanes so that
+// a vector holds as many frames as it can: the value is first put in both
+// halves of its frame word, then left and right go through the same steps.
+constexpr int32_t WORD_BLOCK = 8;
+
+template <bool BACKWARD, bool HIGH, bool SHIFTED>
+inline void mixWordBlock(int16_t* __restrict out, const AliasedWord* __restrict words,
+                         const AliasedHalf* __restrict gains, int32_t halfShift) {
+  constexpr int32_t DIR = BACKWARD ? -1 : 1;
+  uint32_t both[WORD_BLOCK];
+  for (int32_t f = 0; f < WORD_BLOCK; ++f) {
+    uint32_t w = words[DIR * f];
+    both[f] = HIGH ? (w >> 16) | (w & 0xFFFF0000u) : (w << 16) | (w & 0xFFFFu);
+  }
+  const AliasedHalf* s = reinterpret_cast<const AliasedHalf*>(both);
+  for (int32_t j = 0; j < 2 * WORD_BLOCK; ++j) {
+    // Bits 8..23 of the product, from its low and high 16 bits, less one.
+    uint16_t low = static_cast<uint16_t>(static_cast<uint16_t>(s[j]) *
+                                         static_cast<uint16_t>(gains[j]));
+    int16_t high = static_cast<int16_t>((s[j] * gains[j]) >> 16);
+    int16_t a = static_cast<int16_t>(
+        static_cast<uint16_t>((low >> 8) | static_cast<uint16_t>(high << 8)) - 1);
+    int16_t o = out[j];
+    if (SHIFTED) {
+      // floor((o + a) / 2) without leaving 16 bits; the rest of the shift
+      // (15 for every larger count: both only leave the sign).
+      int16_t half = static_cast<int16_t>((o & a) + (static_cast<int16_t>(o ^ a) >> 1));
+      out[j] = static_cast<int16_t>(half >> (halfShift & 15));
+    } else {
+      // The wrapped sum, replaced by the limit on the side of o where the
+      // signs show an overflow.
+      int16_t t = static_cast<int16_t>(static_cast<uint16_t>(o) + static_cast<uint16_t>(a));
+      int16_t overflow = static_cast<int16_t>(static_cast<int16_t>((o ^ t) & (a ^ t)) >> 15);
+      int16_t limit = static_cast<int16_t>((o >> 15) ^ 0x7FFF);
+      out[j] = static_cast<int16_t>((t & ~overflow) | (limit & overflow));
+    }
   }
 }
 
-#ifdef __SSE2__
+// n frames from 32-bit words, frame f reading words[f] (words[-f] backward).
+template <bool BACKWARD, bool HIGH, bool SHIFTED>
+void mixWords(int16_t* __restrict out, const AliasedWord* __restrict words, int32_t n,
+              int32_t left, int32_t right, int32_t shift) {
+  constexpr int32_t DIR = BACKWARD ? -1 : 1;
+  int16_t gains[2 * WORD_BLOCK];
+  for (int32_t j = 0; j < 2 * WORD_BLOCK; j += 2) {
+    gains[j] = static_cast<int16_t>(left);
+    gains[j + 1] = static_cast<int16_t>(right);
+  }
+  int32_t halfShift = std::min(shift - 1, 15);
+  int32_t f = 0;
+  for (; f + WORD_BLOCK <= n; f += WORD_BLOCK) {
+    mixWordBlock<BACKWARD, HIGH, SHIFTED>(out + 2 * f, words + DIR * f, gains, halfShift);
+  }
+  for (; f < n; ++f) {
+    mixOne<SHIFTED>(out + 2 * f, valueInWord<HIGH>(words[DIR * f]), left, right, shift);
+  }
+}
+
+// n frames from 16-bit values two apart: on a core without vectors this is
+// the shortest loop (one load and two multiplies per frame), two frames a
+// round so that the loop's own work is shared.
+template <bool BACKWARD, bool SHIFTED, bool NARROW>
+void mixHalves(int16_t* __restrict out, const AliasedHalf* __restrict src, int32_t n,
+               int32_t left, int32_t right, int32_t shift) {
+  constexpr int32_t STEP = BACKWARD ? -2 : 2;
+  int16_t* end = out + 2 * n;
+  if (n & 1) {
+    mixOne<SHIFTED, NARROW>(out, src[0], left, right, shift);
+    out += 2;
+    src += STEP;
+  }
+  for (; out != end; out += 4, src += 2 * STEP) {
+    mixOne<SHIFTED, NARROW>(out, src[0], left, right, shift);
+    mixOne<SHIFTED, NARROW>(out + 2, src[STEP], left, right, shift);
+  }
+}
+
+using WordLoop = void (*)(int16_t*, const AliasedWord*, int32_t, int32_t, int32_t, int32_t);
+// By [backward][high][shifted].
+constexpr WordLoop wordLoops[2][2][2] = {
+    {{mixWords<false, false, false>, mixWords<false, false, true>},
+     {mixWords<false, true, false>, mixWords<false, true, true>}},
+    {{mixWords<true, false, false>, mixWords<true, false, true>},
+     {mixWords<true, true, false>, mixWords<true, true, true>}},
+};
+using HalfLoop = void (*)(int16_t*, const AliasedHalf*, int32_t, int32_t, int32_t, int32_t);
+// By [backward][shifted][narrow].
+constexpr HalfLoop halfLoops[2][2][2] = {
+    {{mixHalves<false, false, false>, mixHalves<false, false, true>},
+     {mixHalves<false, true, false>, mixHalves<false, true, true>}},
+    {{mixHalves<true, false, false>, mixHalves<true, false, true>},
+     {mixHalves<true, true, false>, mixHalves<true, true, true>}},
+};
+
+bool alignedTo(const void* p, uintptr_t bytes) {
+  return (reinterpret_cast<uintptr_t>(p) & (bytes - 1)) == 0;
+}
+
+// Frames [first, end), all reading inside the data, on a portable path.
+void mixInsidePortable(const VoiceMix& m, int32_t first, int32_t end, bool words) {
+  if (first >= end) return;
+  int64_t p = m.at(first);
+  bool backward = m.step < 0;
+  bool shifted = m.shift != 0;
+  if (!LITTLE_ENDIAN_HOST || (p & 1) != 0 || !alignedTo(m.data, 4)) {
+    mixBytes(m, first, end);
+    return;
+  }
+  int16_t* out = m.frames + 2 * first;
+  if (!words) {
+    bool narrow = m.left >= -255 && m.left <= 255 && m.right >= -255 && m.right <= 255;
+    halfLoops[backward][shifted][narrow](out, reinterpret_cast<const AliasedHalf*>(m.data + p),
+                                         end - first, m.left, m.right, m.shift);
+    return;
+  }
+  // The whole frame word must lie in the data: a value at a frame start
+  // needs the two bytes after it too (only a length of 4k + 2 lacks them).
+  bool high = (p & 2) != 0;
+  FrameRange w = framesWithin(m.position, m.step, high ? 2 : 0, m.length - (high ? 2 : 4), end);
+  w.first = std::max(w.first, first);
+  w.end = std::min(w.end, end);
+  if (w.first >= w.end) {
+    mixBytes(m, first, end);
+    return;
+  }
+  mixBytes(m, first, w.first);
+  int64_t start = m.at(w.first) - (high ? 2 : 0);
+  wordLoops[backward][high][shifted](m.frames + 2 * w.first,
+                                     reinterpret_cast<const AliasedWord*>(m.data + start),
+                                     w.end - w.first, m.left, m.right, m.shift);
+  mixBytes(m, w.end, end);
+}
+
+// ---- The x86 paths -----------------------------------------------------------
+
+#ifdef QUORVEL_MIXER_X86
 // Four frames of one voice at once. The 16 bytes loaded hold the four values
 // at every other 16-bit lane (reversed for a backward voice); each is
 // duplicated for left and right. (s * gain) >> 8 taken as 16 bits is bits
 // 8..23 of the 32-bit product, put together from its low and high halves.
 template <bool BACKWARD, bool SHIFTED>
-inline void mixBlock(int16_t* out, const uint8_t* src, __m128i gains, __m128i shiftCount) {
+__attribute__((target("sse2"))) inline void mixBlockSse2(int16_t* out, const uint8_t* src,
+                                                         __m128i gains, __m128i shiftCount) {
   __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
   if (BACKWARD) v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
   v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 2, 0, 0));
@@ -183,71 +358,241 @@ inline void mixBlock(int16_t* out, const uint8_t* src, __m128i gains, __m128i sh
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), b);
 }
 
+// Mixes whole blocks of frames from f while they fit before end; returns the
+// first frame not mixed. The fields are copied out first: vector stores may
+// alias anything, which would make the compiler reload them every block.
 template <bool BACKWARD, bool SHIFTED>
-int32_t mixBlocks(int16_t* frames, int32_t f, int32_t end, const uint8_t* data, int64_t position,
-                  int32_t left, int32_t right, int32_t shift) {
-  __m128i gains = _mm_set_epi16(static_cast<int16_t>(right), static_cast<int16_t>(left),
-                                static_cast<int16_t>(right), static_cast<int16_t>(left),
-                                static_cast<int16_t>(right), static_cast<int16_t>(left),
-                                static_cast<int16_t>(right), static_cast<int16_t>(left));
-  __m128i shiftCount = _mm_cvtsi32_si128(shift > 0 ? shift - 1 : 0);
-  for (; f + 4 <= end; f += 4) {
-    int64_t p = BACKWARD ? position - 4 * static_cast<int64_t>(f) - 12
-                         : position + 4 * static_cast<int64_t>(f);
-    mixBlock<BACKWARD, SHIFTED>(frames + 2 * f, data + p, gains, shiftCount);
+__attribute__((target("sse2"))) int32_t mixBlocksSse2(const VoiceMix& m, int32_t f,
+                                                      int32_t end) {
+  const __m128i gains = _mm_set1_epi32(static_cast<int32_t>(
+      (static_cast<uint32_t>(m.right) << 16) | (static_cast<uint32_t>(m.left) & 0xFFFF)));
+  const __m128i shiftCount = _mm_cvtsi32_si128(m.shift > 0 ? m.shift - 1 : 0);
+  const uint8_t* src = m.data + (BACKWARD ? m.at(f) - 12 : m.at(f));
+  int16_t* out = m.frames + 2 * f;
+  for (; f + 4 <= end; f += 4, out += 8, src += BACKWARD ? -16 : 16) {
+    mixBlockSse2<BACKWARD, SHIFTED>(out, src, gains, shiftCount);
   }
   return f;
 }
 
-using BlockLoop = int32_t (*)(int16_t*, int32_t, int32_t, const uint8_t*, int64_t, int32_t,
-                              int32_t, int32_t);
+// Eight frames of one voice at once; the lanes work as the SSE2 ones do.
+template <bool BACKWARD, bool SHIFTED>
+__attribute__((target("avx2"))) inline void mixBlockAvx2(int16_t* out, const uint8_t* src,
+                                                         __m256i gains, __m128i shiftCount) {
+  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+  if (BACKWARD) v = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+  v = _mm256_shufflelo_epi16(v, _MM_SHUFFLE(2, 2, 0, 0));
+  v = _mm256_shufflehi_epi16(v, _MM_SHUFFLE(2, 2, 0, 0));
+  __m256i lo = _mm256_mullo_epi16(v, gains);
+  __m256i hi = _mm256_mulhi_epi16(v, gains);
+  __m256i a = _mm256_or_si256(_mm256_srli_epi16(lo, 8), _mm256_slli_epi16(hi, 8));
+  a = _mm256_sub_epi16(a, _mm256_set1_epi16(1));
+  __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+  if (SHIFTED) {
+    __m256i half = _mm256_add_epi16(_mm256_and_si256(a, b),
+                                    _mm256_srai_epi16(_mm256_xor_si256(a, b), 1));
+    b = _mm256_sra_epi16(half, shiftCount);
+  } else {
+    b = _mm256_adds_epi16(b, a);
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), b);
+}
+
+template <bool BACKWARD, bool SHIFTED>
+__attribute__((target("avx2"))) int32_t mixBlocksAvx2(const VoiceMix& m, int32_t f,
+                                                      int32_t end) {
+  const __m256i gains = _mm256_set1_epi32(static_cast<int32_t>(
+      (static_cast<uint32_t>(m.right) << 16) | (static_cast<uint32_t>(m.left) & 0xFFFF)));
+  const __m128i shiftCount = _mm_cvtsi32_si128(m.shift > 0 ? m.shift - 1 : 0);
+  constexpr ptrdiff_t STEP = BACKWARD ? -32 : 32;
+  const uint8_t* src = m.data + (BACKWARD ? m.at(f) - 28 : m.at(f));
+  int16_t* out = m.frames + 2 * f;
+  // Two blocks a round: the loop's own work is then a small share.
+  for (; f + 16 <= end; f += 16, out += 32, src += 2 * STEP) {
+    mixBlockAvx2<BACKWARD, SHIFTED>(out, src, gains, shiftCount);
+    mixBlockAvx2<BACKWARD, SHIFTED>(out + 16, src + STEP, gains, shiftCount);
+  }
+  if (f + 8 <= end) {
+    mixBlockAvx2<BACKWARD, SHIFTED>(out, src, gains, shiftCount);
+    f += 8;
+  }
+  return f;
+}
+
+using BlockLoop = int32_t (*)(const VoiceMix&, int32_t, int32_t);
 // By [backward][shifted].
-constexpr BlockLoop blockLoops[2][2] = {
-    {mixBlocks<false, false>, mixBlocks<false, true>},
-    {mixBlocks<true, false>, mixBlocks<true, true>},
+constexpr BlockLoop sse2Loops[2][2] = {
+    {mixBlocksSse2<false, false>, mixBlocksSse2<false, true>},
+    {mixBlocksSse2<true, false>, mixBlocksSse2<true, true>},
+};
+constexpr BlockLoop avx2Loops[2][2] = {
+    {mixBlocksAvx2<false, false>, mixBlocksAvx2<false, true>},
+    {mixBlocksAvx2<true, false>, mixBlocksAvx2<true, true>},
 };
 #endif
 
+// ---- One voice, one buffer -----------------------------------------------------
+
+template <MixPath PATH>
+void mixVoice(const VoiceMix& m, int32_t n) {
+  constexpr bool WORDS = PATH != MixPath::PortableHalfwords;
+#ifdef QUORVEL_MIXER_X86
+  if constexpr (PATH == MixPath::Sse2 || PATH == MixPath::Avx2) {
+    // The usual case first: whole blocks, every load inside the data.
+    constexpr int32_t FRAMES = PATH == MixPath::Avx2 ? 8 : 4;
+    bool backward = m.step < 0;
+    int64_t bytes = FRAME_BYTES * int64_t{n};
+    bool inside = backward ? m.position + 4 <= m.length && m.position + 4 - bytes >= 0
+                           : m.position >= 0 && m.position + bytes <= m.length;
+    if (inside && n % FRAMES == 0) {
+      const BlockLoop(&loops)[2][2] = PATH == MixPath::Avx2 ? avx2Loops : sse2Loops;
+      loops[backward][m.shift != 0](m, 0, n);
+      return;
+    }
+  }
+#endif
+  // Only the frames whose whole value lies inside the data need no checks;
+  // before and after them the voice reads zeros (or a last odd byte).
+  FrameRange inside = framesWithin(m.position, m.step, 0, m.length - 2, n);
+  mixChecked(m, 0, inside.first);
+  int32_t f = inside.first;
+#ifdef QUORVEL_MIXER_X86
+  if constexpr (PATH == MixPath::Sse2 || PATH == MixPath::Avx2) {
+    // Whole vector loads: forward from the position, backward from the
+    // vector's width (less one frame) below it.
+    constexpr int32_t BYTES = PATH == MixPath::Avx2 ? 32 : 16;
+    bool backward = m.step < 0;
+    FrameRange blocks = backward ? framesWithin(m.position, m.step, BYTES - 4, m.length - 4, n)
+                                 : framesWithin(m.position, m.step, 0, m.length - BYTES, n);
+    if (blocks.first < blocks.end) {
+      mixInsidePortable(m, f, blocks.first, WORDS);
+      // A block starting in range stays inside the data, so only the start is bounded.
+      int32_t last = static_cast<int32_t>(
+          std::min<int64_t>(blocks.end + (BYTES / FRAME_BYTES - 1LL), inside.end));
+      const BlockLoop(&loops)[2][2] = PATH == MixPath::Avx2 ? avx2Loops : sse2Loops;
+      f = loops[backward][m.shift != 0](m, blocks.first, last);
+    }
+  }
+#endif
+  mixInsidePortable(m, f, inside.end, WORDS);
+  mixChecked(m, std::max(inside.end, inside.first), n);
+}
+
+// Starts loading the data a voice reads in this buffer, so that samples in
+// main memory arrive while the voices before it are mixed.
+void prefetchVoice(const Voice& v, int32_t n) {
+  const Sample* s = v.sample;
+  if (!s || !s->data) return;
+  const int64_t position = v.position;
+  int64_t lo = v.direction == 0 ? position : position - FRAME_BYTES * int64_t{n};
+  int64_t hi = v.direction == 0 ? position + FRAME_BYTES * int64_t{n} : position + 4;
+  lo = std::max<int64_t>(lo, 0);
+  hi = std::min<int64_t>(hi, s->length);
+  for (int64_t b = lo & ~int64_t{63}; b < hi; b += 64) __builtin_prefetch(s->data.get() + b);
+}
+
+int32_t nextActive(const VoiceTable& voices, int32_t from, int32_t count) {
+  while (from < count && !voices[static_cast<size_t>(from)].sample) ++from;
+  return from;
+}
+
+template <MixPath PATH>
+void mixAll(int16_t* frames, int32_t frameCount, VoiceTable& voices, const Channel* channels,
+            int32_t channelCount, int32_t softClipping) {
+  int32_t shift = clampShift(softClipping);
+  int32_t count = std::min(channelCount, VOICE_COUNT);
+  int32_t n = std::max(frameCount, 0);
+  // The data of the next two active voices is on its way while one is mixed;
+  // the sample record of the one after is fetched a little earlier still.
+  int32_t next = nextActive(voices, 0, count);
+  int32_t afterNext = next < count ? nextActive(voices, next + 1, count) : count;
+  if (next < count) prefetchVoice(voices[static_cast<size_t>(next)], n);
+  if (afterNext < count) prefetchVoice(voices[static_cast<size_t>(afterNext)], n);
+  for (int32_t i = next; i < count; i = next) {
+    next = afterNext;
+    afterNext = next < count ? nextActive(voices, next + 1, count) : count;
+    if (afterNext < count) {
+      prefetchVoice(voices[static_cast<size_t>(afterNext)], n);
+      if (afterNext + 1 < count) __builtin_prefetch(voices[static_cast<size_t>(afterNext) + 1].sample);
+    }
+    Voice& v = voices[static_cast<size_t>(i)];
+    VoiceMix m{frames,
+               v.sample->data.get(),
+               usableLength(*v.sample),
+               v.position,
+               v.direction != 0 ? -FRAME_BYTES : FRAME_BYTES,
+               loadGain(channels[i].left),
+               loadGain(channels[i].right),
+               shift};
+    mixVoice<PATH>(m, n);
+    finishVoice(v, m.at(n), m.length);
+  }
+}
+
+using MixAll = void (*)(int16_t*, int32_t, VoiceTable&, const Channel*, int32_t, int32_t);
+
+MixAll mixAllFor(MixPath path) {
+  switch (path) {
+#ifdef QUORVEL_MIXER_X86
+    case MixPath::Sse2: return mixAll<MixPath::Sse2>;
+    case MixPath::Avx2: return mixAll<MixPath::Avx2>;
+#endif
+    case MixPath::PortableHalfwords: return mixAll<MixPath::PortableHalfwords>;
+    default: return mixAll<MixPath::PortableWords>;
+  }
+}
+
+bool cpuHas(MixPath path) {
+#ifdef QUORVEL_MIXER_X86
+  __builtin_cpu_init();  // may run before the library's own constructors
+  if (path == MixPath::Sse2) return __builtin_cpu_supports("sse2");
+  if (path == MixPath::Avx2) return __builtin_cpu_supports("avx2");
+#endif
+  return path == MixPath::PortableWords || path == MixPath::PortableHalfwords;
+}
+
+MixPath choosePath() {
+  if (cpuHas(MixPath::Avx2)) return MixPath::Avx2;
+  if (cpuHas(MixPath::Sse2)) return MixPath::Sse2;
+  // Without vector units the halfword loop is the shorter one.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__aarch64__) || defined(__ALTIVEC__) || \
+    defined(__VX__)
+  return MixPath::PortableWords;
+#else
+  return MixPath::PortableHalfwords;
+#endif
+}
+
+// Chosen while the program loads, so that the audio callback never waits on
+// a first-use guard.
+const MixPath chosenPath = choosePath();
+const MixAll chosenMix = mixAllFor(chosenPath);
+
 }  // namespace
+
+const char* mixPathName(MixPath path) {
+  switch (path) {
+    case MixPath::PortableWords: return "portable-words";
+    case MixPath::PortableHalfwords: return "portable-halfwords";
+    case MixPath::Sse2: return "sse2";
+    case MixPath::Avx2: return "avx2";
+  }
+  return "?";
+}
+
+bool mixPathAvailable(MixPath path) { return cpuHas(path); }
+
+MixPath activeMixPath() { return chosenPath; }
+
+void mixVoicesOn(MixPath path, int16_t* frames, int32_t frameCount, VoiceTable& voices,
+                 const Channel* channels, int32_t channelCount, int32_t softClipping) {
+  mixAllFor(mixPathAvailable(path) ? path : MixPath::PortableWords)(
+      frames, frameCount, voices, channels, channelCount, softClipping);
+}
 
 void mixVoices(int16_t* frames, int32_t frameCount, VoiceTable& voices, const Channel* channels,
                int32_t channelCount, int32_t softClipping) {
-  int32_t shift = clampShift(softClipping);
-  int32_t count = std::min(channelCount, VOICE_COUNT);
-  for (int32_t i = 0; i < count; ++i) {
-    Voice& v = voices[static_cast<size_t>(i)];
-    if (!v.sample) continue;
-    int32_t left = loadGain(channels[i].left);
-    int32_t right = loadGain(channels[i].right);
-    const uint8_t* data = v.sample->data.get();
-    int64_t length = usableLength(*v.sample);
-    bool backward = v.direction != 0;
-    int64_t step = backward ? -FRAME_BYTES : FRAME_BYTES;
-    int64_t position = v.position;
-    int32_t n = std::max(frameCount, 0);
-
-    // Only the frames whose whole value lies inside the data need no checks;
-    // before and after them the voice reads zeros (or a last odd byte).
-    FrameRange inside = framesWithin(position, step, 0, length - 2, n);
-    mixChecked(frames, 0, inside.first, data, length, position, step, left, right, shift);
-    int32_t f = inside.first;
-#ifdef __SSE2__
-    // Whole 16-byte loads: forward from position, backward from 12 below it.
-    FrameRange blocks = backward ? framesWithin(position, step, 12, length - 4, n)
-                                 : framesWithin(position, step, 0, length - 16, n);
-    if (blocks.first < blocks.end) {
-      mixInside(frames, f, blocks.first, data, position, step, left, right, shift);
-      // A block starting in range stays inside the data, so only the start is bounded.
-      int32_t last = static_cast<int32_t>(std::min<int64_t>(blocks.end + 3LL, inside.end));
-      f = blockLoops[backward][shift != 0](frames, blocks.first, last, data, position, left,
-                                           right, shift);
-    }
-#endif
-    mixInside(frames, f, inside.end, data, position, step, left, right, shift);
-    mixChecked(frames, std::max(inside.end, inside.first), n, data, length, position, step, left,
-               right, shift);
-    finishVoice(v, position + step * n, length);
-  }
+  chosenMix(frames, frameCount, voices, channels, channelCount, softClipping);
 }
 
 }  // namespace quorvel

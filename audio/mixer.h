@@ -16,11 +16,36 @@ constexpr int32_t FRAME_BYTES = 4;
 // Adds voices 0 .. channelCount-1 into `frames` (frameCount frames of left,
 // right) the way the audio callback does, then ends the voices that ran out.
 // `channels` supplies the gains by position. softClipping is clamped to 0..31.
+// Runs on the fastest path this processor has (see activeMixPath).
 void mixVoices(int16_t* frames, int32_t frameCount, VoiceTable& voices, const Channel* channels,
                int32_t channelCount, int32_t softClipping);
 
+// The ways of running the inner loop. All give the same bytes.
+enum class MixPath : int32_t {
+  // Plain C++: 32-bit loads the compiler turns into vector code where the
+  // target has vectors.
+  PortableWords,
+  // Plain C++ with 16-bit loads: the shortest scalar loop, for cores without
+  // vectors (the handheld's ARM9).
+  PortableHalfwords,
+  Sse2,  // x86 intrinsics, four frames per step
+  Avx2,  // x86 intrinsics, eight frames per step
+};
+constexpr MixPath ALL_MIX_PATHS[] = {MixPath::PortableWords, MixPath::PortableHalfwords,
+                                     MixPath::Sse2, MixPath::Avx2};
+
+const char* mixPathName(MixPath path);
+// Built into this program and supported by the processor it runs on.
+bool mixPathAvailable(MixPath path);
+// The path mixVoices takes, chosen once at start-up.
+MixPath activeMixPath();
+
+// mixVoices on a given path (which must be available): for tests and benchmarks.
+void mixVoicesOn(MixPath path, int16_t* frames, int32_t frameCount, VoiceTable& voices,
+                 const Channel* channels, int32_t channelCount, int32_t softClipping);
+
 // The same arithmetic one frame and one voice at a time: the reference the
-// fast path is tested against.
+// fast paths are tested against.
 void mixVoicesReference(int16_t* frames, int32_t frameCount, VoiceTable& voices,
                         const Channel* channels, int32_t channelCount, int32_t softClipping);
 

@@ -1,22 +1,55 @@
 #include "audio/sample_loader.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include "song/regular_file.h"
 
 namespace quorvel {
 
 namespace {
 
+constexpr int NOT_DECODED = 1;
+constexpr const char* OUT_OF_MEMORY_TEXT = "Out of memory";
+
+int outOfMemory() {
+  SDL_SetError("%s", OUT_OF_MEMORY_TEXT);
+  return SAMPLE_OUT_OF_MEMORY;
+}
+
+// Bytes of one value: SDL keeps the bit size in the format's low byte.
+uint64_t valueBytes(Uint16 format) { return std::max<uint64_t>((format & 0xFF) / 8, 1); }
+
+int tooLong() {
+  SDL_SetError("Sample longer than %u minutes.", static_cast<unsigned>(MAX_SAMPLE_SECONDS / 60));
+  return -1;
+}
+
+// Bytes the converted form of `frames` frames at `freq` takes in the device
+// format; refused from the header alone when above MAX_SAMPLE_BYTES.
+bool fitsTheLimit(uint64_t frames, int freq, const SDL_AudioSpec& deviceSpec) {
+  if (freq <= 0) return frames == 0;
+  const uint64_t deviceFrameBytes = valueBytes(deviceSpec.format) * std::max<uint64_t>(deviceSpec.channels, 1);
+  const long double converted = static_cast<long double>(frames) * std::max(deviceSpec.freq, 1) / freq *
+                                static_cast<long double>(deviceFrameBytes);
+  return converted <= static_cast<long double>(MAX_SAMPLE_BYTES);
+}
+
 // Converts `byteCount` bytes of PCM in the given format into `sample`, in the
-// device format. Returns 0, -2 or -3 like loadSample.
+// device format. Returns 0, -1 (too long), -2, -3 or -4 like loadSample.
 int convertInto(Sample& sample, Uint16 format, Uint8 channels, int freq, const Uint8* bytes,
                 Uint32 byteCount, const SDL_AudioSpec& deviceSpec) {
+  const uint64_t frameBytes = valueBytes(format) * std::max<uint64_t>(channels, 1);
+  if (!fitsTheLimit(byteCount / frameBytes, freq, deviceSpec)) return tooLong();
   SDL_AudioCVT cvt;
   std::memset(&cvt, 0, sizeof cvt);
   if (SDL_BuildAudioCVT(&cvt, format, channels, freq, deviceSpec.format, deviceSpec.channels,
@@ -26,8 +59,9 @@ int convertInto(Sample& sample, Uint16 format, Uint8 channels, int freq, const U
   // SDL counts the bytes in an int; a file too large for that cannot be converted.
   if (cvt.len_mult <= 0 || byteCount > static_cast<Uint32>(INT_MAX / cvt.len_mult)) return -3;
   size_t workSize = static_cast<size_t>(byteCount) * static_cast<size_t>(cvt.len_mult);
+  if (workSize > MAX_CONVERSION_BYTES) return tooLong();
   std::unique_ptr<Uint8[]> work(new (std::nothrow) Uint8[workSize > 0 ? workSize : 1]);
-  if (!work) return -3;
+  if (!work) return outOfMemory();
   if (byteCount > 0) std::memcpy(work.get(), bytes, byteCount);
   cvt.buf = work.get();
   cvt.len = static_cast<int>(byteCount);
@@ -35,22 +69,113 @@ int convertInto(Sample& sample, Uint16 format, Uint8 channels, int freq, const U
   if (cvt.len_cvt < 0 || static_cast<size_t>(cvt.len_cvt) > workSize) return -3;
   size_t stored = static_cast<size_t>(cvt.len_cvt);
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[stored > 0 ? stored : 1]);
-  if (!data) return -3;
+  if (!data) return outOfMemory();
   if (stored > 0) std::memcpy(data.get(), work.get(), stored);
   sample.data = std::move(data);
   sample.length = static_cast<uint32_t>(stored);
   return 0;
 }
 
-constexpr int NOT_DECODED = 1;
+// The bytes of one WAV file as both decoders read them.
+class WavInput {
+ public:
+  virtual ~WavInput() = default;
+  // A stream from the first byte, closed by whoever reads it; none on failure.
+  virtual SDL_RWops* stream() = 0;
+  virtual SNDFILE* openSndfile(SF_INFO* info) = 0;
+  virtual uint64_t size() = 0;
+  // Reads n bytes at `offset`; false when they are not all there.
+  virtual bool readAt(uint64_t offset, uint8_t* out, size_t n) = 0;
+};
+
+// An open regular file.
+class FileInput : public WavInput {
+ public:
+  explicit FileInput(int fd) : fd_(fd) {}
+  ~FileInput() override { ::close(fd_); }
+  SDL_RWops* stream() override {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) return nullptr;
+    const int copy = ::dup(fd_);
+    if (copy < 0) return nullptr;
+    FILE* file = ::fdopen(copy, "rb");
+    if (!file) {
+      ::close(copy);
+      return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromFP(file, 1);
+    if (!rw) std::fclose(file);
+    return rw;
+  }
+  SNDFILE* openSndfile(SF_INFO* info) override {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) return nullptr;
+    return sf_open_fd(fd_, SFM_READ, info, SF_FALSE);
+  }
+  uint64_t size() override {
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  }
+  bool readAt(uint64_t offset, uint8_t* out, size_t n) override {
+    return ::pread(fd_, out, n, static_cast<off_t>(offset)) == static_cast<ssize_t>(n);
+  }
+
+ private:
+  int fd_;
+};
+
+// Bytes in memory, read in place.
+class MemoryInput : public WavInput {
+ public:
+  MemoryInput(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+  SDL_RWops* stream() override {
+    if (size_ > static_cast<size_t>(INT_MAX)) return nullptr;
+    return SDL_RWFromConstMem(bytes_, static_cast<int>(size_));
+  }
+  uint64_t size() override { return size_; }
+  bool readAt(uint64_t offset, uint8_t* out, size_t n) override {
+    if (offset > size_ || n > size_ - offset) return false;
+    std::memcpy(out, bytes_ + offset, n);
+    return true;
+  }
+  SNDFILE* openSndfile(SF_INFO* info) override {
+    position_ = 0;
+    static SF_VIRTUAL_IO io = {&length, &seek, &read, &write, &tell};
+    return sf_open_virtual(&io, SFM_READ, info, this);
+  }
+
+ private:
+  static sf_count_t length(void* self) { return static_cast<sf_count_t>(static_cast<MemoryInput*>(self)->size_); }
+  static sf_count_t seek(sf_count_t offset, int whence, void* self) {
+    MemoryInput& in = *static_cast<MemoryInput*>(self);
+    const sf_count_t base = whence == SEEK_CUR ? in.position_ : whence == SEEK_END ? length(self) : 0;
+    const sf_count_t target = base + offset;
+    if (target < 0) return -1;
+    in.position_ = target;
+    return target;
+  }
+  static sf_count_t read(void* out, sf_count_t count, void* self) {
+    MemoryInput& in = *static_cast<MemoryInput*>(self);
+    const sf_count_t size = length(self);
+    if (count <= 0 || in.position_ >= size) return 0;
+    const sf_count_t n = std::min(count, size - in.position_);
+    std::memcpy(out, in.bytes_ + in.position_, static_cast<size_t>(n));
+    in.position_ += n;
+    return n;
+  }
+  static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
+  static sf_count_t tell(void* self) { return static_cast<MemoryInput*>(self)->position_; }
+
+  const uint8_t* bytes_;
+  size_t size_;
+  sf_count_t position_ = 0;
+};
 
 // The WAV encodings SDL's loader refuses (24- and 32-bit integer, floating
 // point, ...), decoded by libsndfile to 16-bit and then converted by SDL as
 // usual. NOT_DECODED when libsndfile cannot read the file as WAV either.
-int loadWithSndfile(Sample& sample, const std::string& path, const SDL_AudioSpec& deviceSpec) {
+int loadWithSndfile(Sample& sample, WavInput& input, const SDL_AudioSpec& deviceSpec) {
   SF_INFO info;
   std::memset(&info, 0, sizeof info);
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  SNDFILE* file = input.openSndfile(&info);
   if (!file) return NOT_DECODED;
   int major = info.format & SF_FORMAT_TYPEMASK;
   bool isWav = major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64;
@@ -64,18 +189,24 @@ int loadWithSndfile(Sample& sample, const std::string& path, const SDL_AudioSpec
     sf_close(file);
     return -3;
   }
-  std::vector<short> pcm;
-  try {
-    pcm.resize(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-  } catch (const std::bad_alloc&) {
+  if (!fitsTheLimit(static_cast<uint64_t>(info.frames), info.samplerate, deviceSpec) ||
+      static_cast<uint64_t>(info.frames * frameBytes) > MAX_CONVERSION_BYTES) {
     sf_close(file);
-    return -3;
+    return tooLong();
   }
   // Read as floats (+-1.0 full scale for every encoding) and round to 16 bits
   // ourselves: libsndfile's own float-to-short path either truncates to zero
   // or normalises to the file's peak, and neither keeps the level.
   constexpr sf_count_t CHUNK_FRAMES = 4096;
-  std::vector<float> chunk(static_cast<size_t>(CHUNK_FRAMES * info.channels));
+  std::vector<short> pcm;
+  std::vector<float> chunk;
+  try {
+    pcm.resize(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+    chunk.resize(static_cast<size_t>(CHUNK_FRAMES * info.channels));
+  } catch (const std::bad_alloc&) {
+    sf_close(file);
+    return outOfMemory();
+  }
   sf_count_t got = 0;
   while (got < info.frames) {
     sf_count_t want = std::min(CHUNK_FRAMES, info.frames - got);
@@ -95,18 +226,49 @@ int loadWithSndfile(Sample& sample, const std::string& path, const SDL_AudioSpec
                      static_cast<Uint32>(got * frameBytes), deviceSpec);
 }
 
-}  // namespace
+// Whether every chunk of a RIFF WAVE file claims no more bytes than the file
+// holds. SDL's loader allocates what a chunk claims before reading it, so a
+// few hundred bytes claiming four gigabytes would ask for them; such a file
+// (a cut recording, or a made-up one) is read by libsndfile alone, which
+// goes by what is there.
+bool chunksFitTheFile(WavInput& input) {
+  const uint64_t size = input.size();
+  uint8_t head[12];
+  if (!input.readAt(0, head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+    return true;  // not a RIFF WAVE file: SDL refuses it without allocating
+  uint64_t at = 12;
+  while (at + 8 <= size) {
+    uint8_t chunk[8];
+    if (!input.readAt(at, chunk, sizeof chunk)) return false;
+    const uint64_t length = static_cast<uint64_t>(chunk[4]) | static_cast<uint64_t>(chunk[5]) << 8 |
+                            static_cast<uint64_t>(chunk[6]) << 16 | static_cast<uint64_t>(chunk[7]) << 24;
+    if (length > size - at - 8) return false;
+    at += 8 + length + (length & 1);
+  }
+  return true;
+}
 
-int loadSample(Sample& sample, const std::string& path, const SDL_AudioSpec& deviceSpec) {
+int loadFrom(Sample& sample, WavInput& input, const SDL_AudioSpec& deviceSpec) {
   sample.free();
+  if (!chunksFitTheFile(input)) {
+    const int result = loadWithSndfile(sample, input, deviceSpec);
+    if (result == NOT_DECODED) {
+      SDL_SetError("Damaged WAV: a chunk is longer than the file.");
+      return -1;
+    }
+    if (result != 0) sample.free();
+    return result;
+  }
   SDL_AudioSpec wavSpec;
   std::memset(&wavSpec, 0, sizeof wavSpec);
   Uint8* wavBytes = nullptr;
   Uint32 wavLength = 0;
-  SDL_RWops* stream = SDL_RWFromFile(path.c_str(), "rb");
-  if (!SDL_LoadWAV_RW(stream, 1, &wavSpec, &wavBytes, &wavLength)) {
+  if (!SDL_LoadWAV_RW(input.stream(), 1, &wavSpec, &wavBytes, &wavLength)) {
     std::string sdlError = SDL_GetError();
-    int result = loadWithSndfile(sample, path, deviceSpec);
+    // A file SDL could not hold in memory is not tried a second way: the
+    // other decoder would need as much.
+    if (sdlError == OUT_OF_MEMORY_TEXT) return SAMPLE_OUT_OF_MEMORY;
+    int result = loadWithSndfile(sample, input, deviceSpec);
     if (result == NOT_DECODED) {
       // The caller shows SDL's reason, not whatever the second attempt left.
       SDL_SetError("%s", sdlError.c_str());
@@ -122,9 +284,39 @@ int loadSample(Sample& sample, const std::string& path, const SDL_AudioSpec& dev
   return result;
 }
 
-std::unique_ptr<Sample> makeSample(const std::string& path, const SDL_AudioSpec& deviceSpec) {
+}  // namespace
+
+int loadSample(Sample& sample, const std::string& path, const SDL_AudioSpec& deviceSpec) {
+  sample.free();
+  // A song may list an empty path; it names no file, and the working
+  // directory is not opened in its place.
+  if (path.empty()) {
+    SDL_SetError("Couldn't open %s", path.c_str());
+    return -1;
+  }
+  const int fd = openRegularFile(path);
+  if (fd == NOT_A_REGULAR_FILE) {
+    // A named pipe would block the program until someone writes to it.
+    SDL_SetError("Not a regular file: %s", path.c_str());
+    return -1;
+  }
+  if (fd < 0) {
+    SDL_SetError("Couldn't open %s", path.c_str());
+    return -1;
+  }
+  FileInput input(fd);
+  return loadFrom(sample, input, deviceSpec);
+}
+
+int loadSampleFromMemory(Sample& sample, const uint8_t* bytes, size_t size, const SDL_AudioSpec& deviceSpec) {
+  MemoryInput input(bytes, size);
+  return loadFrom(sample, input, deviceSpec);
+}
+
+std::unique_ptr<Sample> makeSample(const std::string& path, const SDL_AudioSpec& deviceSpec, int* result) {
   auto sample = std::make_unique<Sample>(path);
-  loadSample(*sample, path, deviceSpec);
+  const int code = loadSample(*sample, path, deviceSpec);
+  if (result) *result = code;
   return sample;
 }
 

@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   sox midicsv
   xvfb xauth xdotool imagemagick
+  # clang for the ThreadSanitizer build and the libFuzzer harnesses.
+  clang libclang-rt-14-dev
   # Cross builds of the portable parts and the handheld build; their tests run
   # under qemu-user, GoogleTest is built from its Debian sources per target.
   g++-arm-linux-gnueabi g++-s390x-linux-gnu qemu-user googletest file

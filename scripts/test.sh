@@ -101,6 +101,14 @@ gp2x_build() {
     file "$dir/app/quorvel" | grep -q 'ARM, EABI5'
 }
 
+tsan_build_and_test() {
+  local dir="$top/build/tsan"
+  cmake -S "$top" -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_TSAN=ON \
+    -DQUORVEL_BENCH=OFF -DQUORVEL_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+    cmake --build "$dir" -j"$jobs" --target app_tests quorvel make_background make_kit &&
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs" -R '^app_tests$'
+}
+
 # The normal build keeps warnings as errors (our own test command is where they
 # help); it also builds the benchmarks without running them.
 part normal "normal build + tests (-Werror, benchmarks built)" \
@@ -114,9 +122,25 @@ part asan "AddressSanitizer + UBSan build + tests" \
 part release "plain Release build + tests" \
   build_and_test release -DQUORVEL_WERROR=OFF -DQUORVEL_SANITIZE=OFF -DQUORVEL_BENCH=ON \
   -DCMAKE_BUILD_TYPE=Release
+# The mixer with only its portable paths built in, against the same
+# frame-by-frame reference: what every processor without the x86 paths runs.
+simd_off() {
+  local dir="$top/build/simd-off"
+  cmake -S "$top" -B "$dir" -DQUORVEL_PORTABLE_ONLY=ON -DQUORVEL_MIXER_SIMD=OFF \
+    -DQUORVEL_BENCH=OFF -DQUORVEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+    cmake --build "$dir" -j"$jobs" --target audio_core_tests &&
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs" -R 'Mix'
+}
+part simd-off "mixer without its x86 vector paths + tests" simd_off
 part cross-armel "armel (ARMv4T) portable parts + tests, qemu-arm" cross_build_and_test armel
 part cross-s390x "s390x (big-endian) portable parts + tests, qemu-s390x" cross_build_and_test s390x
 part gp2x "GP2X build compiled and linked for armel" gp2x_build
+# ThreadSanitizer (clang): the app tests, in which the real audio callback
+# runs beside the main thread. The end-to-end session is built too (ctest -L
+# e2e in build/tsan); in the clang build the window does not yet take mouse
+# clicks, so it is not part of this step.
+part tsan "ThreadSanitizer build (clang) + app tests" tsan_build_and_test
+part fuzz "a minute of each fuzz harness (clang, ASan + UBSan)" "$top/scripts/fuzz.sh" --smoke 60
 
 echo
 echo "== summary"

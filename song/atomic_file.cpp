@@ -1,5 +1,6 @@
 #include "song/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,9 @@
 namespace quorvel {
 
 namespace {
+
+constexpr size_t MAX_TEMPORARY_BASE = 200;
+constexpr size_t TEMPORARY_SUFFIX = 6;  // mkstemp's XXXXXX
 
 std::string failure(const char* step, int error) {
   return std::string(step) + ": " + std::strerror(error);
@@ -47,7 +51,7 @@ AtomicWriteResult writeFileAtomicallyThroughFd(const std::string& path,
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.size() > 200) base.resize(200);  // room for the suffix within NAME_MAX
+  if (base.size() > MAX_TEMPORARY_BASE) base.resize(MAX_TEMPORARY_BASE);  // room for the suffix within NAME_MAX
 
   std::string tempName = directory;
   if (tempName.back() != '/') tempName += '/';
@@ -119,6 +123,40 @@ AtomicWriteResult writeFileAtomically(const std::string& path,
 
 AtomicWriteResult writeFileAtomically(const std::string& path, const uint8_t* bytes, size_t size) {
   return writeFileAtomically(path, [&](const ByteSink& sink) { sink(bytes, size); });
+}
+
+bool isTemporaryName(const std::string& name, const std::string& extension) {
+  // "." base "." XXXXXX, with a base of at least one byte
+  if (name.size() < 1 + 1 + 1 + TEMPORARY_SUFFIX || name[0] != '.') return false;
+  const size_t dot = name.size() - TEMPORARY_SUFFIX - 1;
+  if (name[dot] != '.') return false;
+  for (size_t i = dot + 1; i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  const std::string base = name.substr(1, dot - 1);
+  const bool endsInExtension =
+      base.size() > extension.size() && base.compare(base.size() - extension.size(), extension.size(), extension) == 0;
+  return endsInExtension || base.size() == MAX_TEMPORARY_BASE;
+}
+
+int removeLeftoverTemporaries(const std::string& directory, const std::string& extension) {
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return 0;
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (!isTemporaryName(name, extension)) continue;
+    struct stat st;
+    const std::string path = directory + "/" + name;
+    // Only files: a folder or a link of such a name is someone else's.
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) leftovers.push_back(path);
+  }
+  ::closedir(dir);
+  int removed = 0;
+  for (const std::string& path : leftovers)
+    if (::unlink(path.c_str()) == 0) ++removed;
+  return removed;
 }
 
 }  // namespace quorvel

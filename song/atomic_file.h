@@ -31,4 +31,13 @@ AtomicWriteResult writeFileAtomicallyThroughFd(const std::string& path,
 // Convenience form for bytes already in memory.
 AtomicWriteResult writeFileAtomically(const std::string& path, const uint8_t* bytes, size_t size);
 
+// Whether `name` is a temporary name writeFileAtomically makes for a target
+// whose name ends in `extension`: "." + target name + "." + six letters or
+// digits (a long target name is cut to 200 bytes, extension and all).
+bool isTemporaryName(const std::string& name, const std::string& extension);
+
+// Removes from `directory` every regular file whose name isTemporaryName:
+// what a write killed half-way left behind. Returns how many were removed.
+int removeLeftoverTemporaries(const std::string& directory, const std::string& extension);
+
 }  // namespace quorvel

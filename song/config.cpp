@@ -1,5 +1,7 @@
 #include "song/config.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "song/atomic_file.h"
+#include "song/regular_file.h"
 
 namespace quorvel {
 
@@ -33,7 +36,10 @@ void parseSetting(const std::string& line, int32_t& setting) {
 }  // namespace
 
 bool readConfig(const std::string& path, Settings& settings, std::ostream& err) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // A named pipe in its place would hold start-up until someone wrote to it.
+  const int fd = openRegularFile(path);
+  std::FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+  if (fd >= 0 && !file) ::close(fd);
   if (!file) {
     err << "#Error: Can't open config file.\n";
     return false;
@@ -48,7 +54,10 @@ bool readConfig(const std::string& path, Settings& settings, std::ostream& err) 
     err << "#Error: Can't open config file.\n";
     return false;
   }
+  return parseConfig(text, settings, err);
+}
 
+bool parseConfig(const std::string& text, Settings& settings, std::ostream& err) {
   // Every line feed ends one line; the text after the last one is a line of
   // its own even when empty, so a final line feed makes a fifth line.
   std::vector<std::string> lines(1);
@@ -67,9 +76,12 @@ bool readConfig(const std::string& path, Settings& settings, std::ostream& err) 
   return true;
 }
 
+std::string formatConfig(const Settings& settings) {
+  return std::to_string(settings.globalVolume) + "\n" + std::to_string(settings.softClipping) + "\n0\n0";
+}
+
 bool writeConfig(const std::string& path, const Settings& settings) {
-  const std::string text =
-      std::to_string(settings.globalVolume) + "\n" + std::to_string(settings.softClipping) + "\n0\n0";
+  const std::string text = formatConfig(settings);
   // Replaced whole: a write cut short must not leave a file that stops the
   // program from starting next time.
   return writeFileAtomically(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()).ok;

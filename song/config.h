@@ -18,6 +18,10 @@ struct Settings {
 
 // Reads the file; on failure writes the error line to `err` and returns false.
 bool readConfig(const std::string& path, Settings& settings, std::ostream& err);
+// The same rules for the file's text already in memory.
+bool parseConfig(const std::string& text, Settings& settings, std::ostream& err);
+// The exact text writeConfig writes.
+std::string formatConfig(const Settings& settings);
 // Writes the nine-byte form; false when the file could not be written completely.
 bool writeConfig(const std::string& path, const Settings& settings);
 

@@ -8,18 +8,28 @@ Channel::Channel(int32_t sampleIndex_, int32_t lastPattern) : sampleIndex(sample
   patterns.resize(static_cast<size_t>(std::max(lastPattern, 0)) + 1);
 }
 
+namespace {
+// The audio thread reads the live levels of a playing channel while the main
+// thread changes them without the audio lock: each is one atomic store (and
+// one atomic load in the mixer). No ordering between them is needed; the
+// mixer takes whatever pair it sees for one buffer.
+void setLevel(int32_t& level, int32_t value) { __atomic_store_n(&level, value, __ATOMIC_RELAXED); }
+}  // namespace
+
 void Channel::mute() {
   savedLeft = left;
   savedRight = right;
   muted = 1;
-  volume = left = right = 0;
+  setLevel(volume, 0);
+  setLevel(left, 0);
+  setLevel(right, 0);
 }
 
 void Channel::unmute() {
   muted = 0;
-  left = savedLeft;
-  right = savedRight;
-  volume = savedLeft + savedRight;
+  setLevel(left, savedLeft);
+  setLevel(right, savedRight);
+  setLevel(volume, savedLeft + savedRight);
 }
 
 void Channel::toggleMute() {
@@ -37,25 +47,25 @@ bool Channel::changeVolume(int32_t delta) {
   const int32_t newLeft = clampLevel(left + delta);
   const int32_t newRight = clampLevel(right + delta);
   if (newLeft + newRight > MAX_LEVEL) return false;
-  left = newLeft;
-  right = newRight;
-  volume = newLeft + newRight;
+  setLevel(left, newLeft);
+  setLevel(right, newRight);
+  setLevel(volume, newLeft + newRight);
   return true;
 }
 
 bool Channel::changeLeft(int32_t delta) {
   const int32_t newLeft = left + delta;
   if (newLeft < 0 || newLeft > MAX_LEVEL || newLeft > volume) return false;
-  left = newLeft;
-  right = volume - newLeft;
+  setLevel(left, newLeft);
+  setLevel(right, volume - newLeft);
   return true;
 }
 
 bool Channel::changeRight(int32_t delta) {
   const int32_t newRight = right + delta;
   if (newRight < 0 || newRight > MAX_LEVEL || newRight > volume) return false;
-  right = newRight;
-  left = volume - newRight;
+  setLevel(right, newRight);
+  setLevel(left, volume - newRight);
   return true;
 }
 
@@ -75,17 +85,31 @@ std::string Sample::nameFromPath(const std::string& path) {
 }
 
 int32_t SampleBank::findByPath(const std::string& path) const {
-  for (size_t i = 0; i < samples_.size(); ++i)
-    if (samples_[i]->path == path) return static_cast<int32_t>(i);
+  for (size_t i = 0; i < slots_.size(); ++i)
+    if (samples_[slots_[i]]->path == path) return static_cast<int32_t>(i);
   return -1;
 }
 
 int32_t SampleBank::append(std::unique_ptr<Sample> sample) {
   samples_.push_back(std::move(sample));
+  try {
+    slots_.push_back(static_cast<uint32_t>(samples_.size() - 1));
+  } catch (...) {
+    samples_.pop_back();  // a failed allocation leaves the bank as it was
+    throw;
+  }
   return size() - 1;
 }
 
-void SampleBank::clear() { samples_.clear(); }
+int32_t SampleBank::appendShared(int32_t index) {
+  slots_.push_back(slots_[static_cast<size_t>(index)]);
+  return size() - 1;
+}
+
+void SampleBank::clear() {
+  slots_.clear();
+  samples_.clear();
+}
 
 int32_t Song::stepDuration() const {
   if (bpm <= 0) return 0;

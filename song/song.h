@@ -92,22 +92,28 @@ struct Sample {
 };
 
 // The song's ordered, append-only list of samples. Samples never move in
-// memory while they are in the bank, so voices can point at them.
+// memory while they are in the bank, so voices can point at them. Several
+// indexes may share one sample: a song that lists one path many times holds
+// its sound once.
 class SampleBank {
  public:
   // Index of the first sample whose path equals `path`, or -1.
   int32_t findByPath(const std::string& path) const;
   // Appends and returns the new index.
   int32_t append(std::unique_ptr<Sample> sample);
+  // Appends a further index for the sample at `index` (a valid index) and
+  // returns it; both indexes then name the same sample.
+  int32_t appendShared(int32_t index);
   void clear();
 
-  int32_t size() const { return static_cast<int32_t>(samples_.size()); }
+  int32_t size() const { return static_cast<int32_t>(slots_.size()); }
   bool validIndex(int32_t i) const { return i >= 0 && i < size(); }
-  Sample& operator[](int32_t i) { return *samples_[static_cast<size_t>(i)]; }
-  const Sample& operator[](int32_t i) const { return *samples_[static_cast<size_t>(i)]; }
+  Sample& operator[](int32_t i) { return *samples_[slots_[static_cast<size_t>(i)]]; }
+  const Sample& operator[](int32_t i) const { return *samples_[slots_[static_cast<size_t>(i)]]; }
 
  private:
-  std::vector<std::unique_ptr<Sample>> samples_;
+  std::vector<std::unique_ptr<Sample>> samples_;  // each distinct sample once
+  std::vector<uint32_t> slots_;                   // per index: its entry in samples_
 };
 
 struct Song {

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "song/atomic_file.h"
+#include "song/regular_file.h"
 
 namespace quorvel {
 
@@ -105,11 +106,12 @@ class MemorySource {
     return at;
   }
   // The bytes up to the next line feed, which is consumed; false without one.
-  bool takeLine(std::string& line) {
+  // The view lasts until the next take.
+  bool takeLine(std::string_view& line) {
     const void* lf = std::memchr(p_, '\n', remaining());
     if (!lf) return false;
     const uint8_t* lineEnd = static_cast<const uint8_t*>(lf);
-    line.assign(reinterpret_cast<const char*>(p_), static_cast<size_t>(lineEnd - p_));
+    line = std::string_view(reinterpret_cast<const char*>(p_), static_cast<size_t>(lineEnd - p_));
     p_ = lineEnd + 1;
     return true;
   }
@@ -123,7 +125,9 @@ class MemorySource {
 // decoded straight into its patterns without a second copy of the file.
 class FileSource {
  public:
-  FileSource(int fd, size_t fileSize) : fd_(fd), unread_(fileSize), buffer_(CHUNK) {}
+  // No bigger than the file: a small song should not pay for a large buffer.
+  FileSource(int fd, size_t fileSize)
+      : fd_(fd), unread_(fileSize), buffer_(std::min(CHUNK, fileSize + 1)) {}
   size_t remaining() const { return static_cast<size_t>(end_ - pos_) + unread_; }
   bool failed() const { return error_ != 0; }
   int error() const { return error_; }
@@ -134,13 +138,13 @@ class FileSource {
     pos_ += n;
     return at;
   }
-  bool takeLine(std::string& line) {
+  bool takeLine(std::string_view& line) {
     size_t searched = pos_;
     for (;;) {
       const void* lf = std::memchr(buffer_.data() + searched, '\n', end_ - searched);
       if (lf) {
         const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(lf) - buffer_.data());
-        line.assign(reinterpret_cast<const char*>(buffer_.data() + pos_), at - pos_);
+        line = std::string_view(reinterpret_cast<const char*>(buffer_.data() + pos_), at - pos_);
         pos_ = at + 1;
         return true;
       }
@@ -151,7 +155,9 @@ class FileSource {
   }
 
  private:
-  static constexpr size_t CHUNK = size_t{1} << 20;
+  // Below the size at which the C library maps memory afresh for every
+  // buffer; reading a large file in pieces of this size costs nothing more.
+  static constexpr size_t CHUNK = size_t{64} << 10;
 
   // Makes at least n bytes available from pos_ on.
   bool fill(size_t n) {
@@ -205,9 +211,12 @@ ReadResult parseInto(Source& in, SongFileData& data) {
 
   // Every path line takes at least its line feed.
   if (static_cast<size_t>(sampleCount) > in.remaining()) return damaged("file is shorter than its sample list");
-  data.samplePaths.resize(static_cast<size_t>(sampleCount));
-  for (std::string& path : data.samplePaths)
+  data.samplePaths.reserve(static_cast<size_t>(sampleCount));
+  for (int32_t i = 0; i < sampleCount; ++i) {
+    std::string_view path;
     if (!in.takeLine(path)) return damaged("file is shorter than its sample list");
+    data.samplePaths.push_back(path);
+  }
 
   const size_t patterns = static_cast<size_t>(data.lastPattern) + 1;
   if (static_cast<size_t>(channelCount) > in.remaining() / recordBytes(data.lastPattern))
@@ -263,24 +272,6 @@ ReadResult parseWhole(Source& in, SongFileData& out) {
   return result;
 }
 
-ReadResult readWholeFile(int fd, SongFileData& out) {
-  std::vector<uint8_t> bytes;
-  try {
-    uint8_t chunk[1 << 16];
-    for (;;) {
-      const ssize_t n = ::read(fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return {ReadStatus::CannotOpen, std::strerror(errno)};
-      if (n == 0) break;
-      bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-  } catch (const std::bad_alloc&) {
-    return {ReadStatus::OutOfMemory, "not enough memory for the file"};
-  }
-  MemorySource in(bytes.data(), bytes.size());
-  return parseWhole(in, out);
-}
-
 }  // namespace
 
 ReadResult parseSongFile(const uint8_t* bytes, size_t size, SongFileData& out) {
@@ -289,7 +280,10 @@ ReadResult parseSongFile(const uint8_t* bytes, size_t size, SongFileData& out) {
 }
 
 ReadResult readSongFile(const std::string& path, SongFileData& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a named pipe waits for a writer, and the
+  // program would stop answering; only a regular file is read.
+  const int fd = openRegularFile(path);
+  if (fd == NOT_A_REGULAR_FILE) return {ReadStatus::CannotOpen, "not a regular file"};
   if (fd < 0) return {ReadStatus::CannotOpen, std::strerror(errno)};
   struct stat st;
   if (::fstat(fd, &st) != 0) {
@@ -298,21 +292,17 @@ ReadResult readSongFile(const std::string& path, SongFileData& out) {
     return {ReadStatus::CannotOpen, std::strerror(error)};
   }
   ReadResult result;
-  if (S_ISREG(st.st_mode)) {
-    try {
-      FileSource in(fd, static_cast<size_t>(st.st_size));
-      SongFileData data;
-      result = parseWhole(in, data);
-      // A read error shows as a short file; it is reported as what it is.
-      if (in.failed())
-        result = {ReadStatus::CannotOpen, std::strerror(in.error())};
-      else if (result.status == ReadStatus::Ok)
-        out = std::move(data);
-    } catch (const std::bad_alloc&) {
-      result = {ReadStatus::OutOfMemory, "not enough memory for the file"};
-    }
-  } else {
-    result = readWholeFile(fd, out);  // a pipe or a device: its size is not known beforehand
+  try {
+    FileSource in(fd, static_cast<size_t>(st.st_size));
+    SongFileData data;
+    result = parseWhole(in, data);
+    // A read error shows as a short file; it is reported as what it is.
+    if (in.failed())
+      result = {ReadStatus::CannotOpen, std::strerror(in.error())};
+    else if (result.status == ReadStatus::Ok)
+      out = std::move(data);
+  } catch (const std::bad_alloc&) {
+    result = {ReadStatus::OutOfMemory, "not enough memory for the file"};
   }
   ::close(fd);
   return result;

@@ -5,11 +5,40 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "song/song.h"
 
 namespace quorvel {
+
+// The path lines of a file in one block of text with the end of each line:
+// a file of a million short lines costs a few times its own size, not a
+// string object per line.
+class SamplePathList {
+ public:
+  size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](size_t i) const {
+    const size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+  void reserve(size_t lines) { ends_.reserve(lines); }
+  void push_back(std::string_view path) {
+    text_.append(path);
+    ends_.push_back(text_.size());
+  }
+  bool operator==(const std::vector<std::string>& other) const {
+    if (other.size() != size()) return false;
+    for (size_t i = 0; i < size(); ++i)
+      if ((*this)[i] != other[i]) return false;
+    return true;
+  }
+
+ private:
+  std::string text_;
+  std::vector<size_t> ends_;
+};
 
 // What a file holds, parsed whole before anything of the current song changes.
 struct SongFileData {
@@ -17,7 +46,7 @@ struct SongFileData {
   int32_t lastPattern = 0;
   int32_t bpm = 120;
   int32_t linesPerBeat = 4;
-  std::vector<std::string> samplePaths;
+  SamplePathList samplePaths;
   std::vector<Channel> channels;  // ids set to their positions
 };
 

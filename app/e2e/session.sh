@@ -154,6 +154,14 @@ until [ -n "$win" ]; do
   kill -0 "$pid" 2>/dev/null || fail "quorvel ended at start-up"
   [ -n "$win" ] || sleep 0.1
 done
+# A slow start (a sanitizer build on a busy machine) may replace the first
+# window it maps: take the one that is still there once it has settled.
+for _ in $(seq 1 50); do
+  sleep 0.2
+  latest=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -n 1 || true)
+  if [ -n "$latest" ] && [ "$latest" = "$win" ] && xdotool getwindowgeometry "$win" >/dev/null 2>&1; then break; fi
+  [ -n "$latest" ] && win=$latest
+done
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 until_true title_is "quorvel"
 # The top bar's button labels are drawn once the grid is.

@@ -249,8 +249,10 @@ TEST_F(DialogsTest, LoadStopsEveryVoiceAndKeepsTheSettings) {
   buildSong();
   app->song.songName = "v";
   saveSong(*app);
+  app->audio.lock();  // the callback reads the voices
   app->audio.voices[0].sample = &app->song.sampleBank[0];
   app->audio.voices[5].sample = &app->song.sampleBank[0];
+  app->audio.unlock();
   app->lines.copy = test::choice(2);
   copyChannels(*app);
   app->transport.loopSong = true;
@@ -328,7 +330,9 @@ TEST_F(DialogsTest, NewSongResetsTheSongButKeepsNamesClipboardAndLoops) {
   app->transport.loopPattern = false;
   app->screens.firstVisibleChannel = 2;
   app->lines.newSongQuestion = true;
+  app->audio.lock();
   app->audio.voices[1].sample = &app->song.sampleBank[1];
+  app->audio.unlock();
   newSong(*app);
   EXPECT_TRUE(app->song.channels.empty());
   EXPECT_EQ(app->song.sampleBank.size(), 0);

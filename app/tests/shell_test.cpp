@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -189,7 +190,10 @@ TEST(ShellPlatform, MixerWordPacksLeftLowAndRightHigh) {
   };
   const Case cases[] = {
       {255, 255, 204 | 204 << 8}, {128, 128, 102 | 102 << 8}, {0, 100, 80},
-      {100, 0, 80 << 8},          {0, 0, 0},                  {1000, 0, (800 & 0xff) << 8},
+      {100, 0, 80 << 8},          {0, 0, 0},                  {1000, 0, 204 << 8},
+      // Values no key reaches but a hand-edited file may hold: the word
+      // is held to the device's range and nothing overflows.
+      {268435456, 268435456, 204 | 204 << 8}, {INT_MAX, INT_MIN, 204 << 8}, {-5, 256, 204},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(mixerLevelWord(c.right, c.left), c.word) << c.right << "," << c.left;

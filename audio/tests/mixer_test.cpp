@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <random>
 #include <vector>
@@ -9,6 +10,10 @@
 #include "audio/tests/test_support.h"
 
 namespace quorvel {
+
+// Test names and messages show the path by name.
+void PrintTo(MixPath path, std::ostream* os) { *os << mixPathName(path); }
+
 namespace {
 
 using Frames = std::vector<std::pair<int16_t, int16_t>>;
@@ -137,7 +142,16 @@ const MixCase mixCases[] = {
 
 class MixerCases : public ::testing::TestWithParam<MixCase> {};
 
-void runCase(const MixCase& c, bool reference) {
+// Every path built into this program that the processor can run.
+std::vector<MixPath> availablePaths() {
+  std::vector<MixPath> paths;
+  for (MixPath p : ALL_MIX_PATHS) {
+    if (mixPathAvailable(p)) paths.push_back(p);
+  }
+  return paths;
+}
+
+void runCase(const MixCase& c, bool reference, MixPath path = MixPath::PortableWords) {
   auto samples = mixerSamples();
   VoiceTable voices{};
   std::vector<Channel> channels;
@@ -154,8 +168,13 @@ void runCase(const MixCase& c, bool reference) {
   int32_t channelCount =
       c.channelCount >= 0 ? c.channelCount : static_cast<int32_t>(channels.size());
   std::vector<int16_t> out(2 * BUFFER_FRAMES, 0);
-  (reference ? mixVoicesReference : mixVoices)(out.data(), BUFFER_FRAMES, voices,
-                                                channels.data(), channelCount, c.softClipping);
+  if (reference) {
+    mixVoicesReference(out.data(), BUFFER_FRAMES, voices, channels.data(), channelCount,
+                       c.softClipping);
+  } else {
+    mixVoicesOn(path, out.data(), BUFFER_FRAMES, voices, channels.data(), channelCount,
+                c.softClipping);
+  }
   for (const FrameCheck& f : c.frames) {
     EXPECT_EQ(out[static_cast<size_t>(2 * f.frame)], f.left) << "frame " << f.frame;
     EXPECT_EQ(out[static_cast<size_t>(2 * f.frame + 1)], f.right) << "frame " << f.frame;
@@ -168,7 +187,12 @@ void runCase(const MixCase& c, bool reference) {
 }
 
 TEST_P(MixerCases, Reference) { runCase(GetParam(), true); }
-TEST_P(MixerCases, Fast) { runCase(GetParam(), false); }
+TEST_P(MixerCases, EveryPath) {
+  for (MixPath path : availablePaths()) {
+    SCOPED_TRACE(mixPathName(path));
+    runCase(GetParam(), false, path);
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Mix, MixerCases, ::testing::ValuesIn(mixCases),
                          [](const ::testing::TestParamInfo<MixCase>& info) {
@@ -190,10 +214,29 @@ TEST(MixSaturate, ClampsAndShifts) {
   }
 }
 
-// The fast mixer against the frame-by-frame one, bit for bit, over voices
+TEST(MixVoices, TakesTheFastestPathTheProcessorHas) {
+  EXPECT_TRUE(mixPathAvailable(activeMixPath()));
+  EXPECT_TRUE(mixPathAvailable(MixPath::PortableWords));
+  EXPECT_TRUE(mixPathAvailable(MixPath::PortableHalfwords));
+#if defined(QUORVEL_MIXER_NO_SIMD) || !(defined(__x86_64__) || defined(__i386__))
+  EXPECT_FALSE(mixPathAvailable(MixPath::Sse2));
+  EXPECT_FALSE(mixPathAvailable(MixPath::Avx2));
+#else
+  if (__builtin_cpu_supports("avx2")) {
+    EXPECT_EQ(activeMixPath(), MixPath::Avx2);
+  } else {
+    EXPECT_EQ(activeMixPath(), MixPath::Sse2);
+  }
+#endif
+}
+
+// Every mixer path against the frame-by-frame one, bit for bit, over voices
 // placed anywhere: odd offsets, near both edges, outside the data, on empty
 // samples and at the ends of the 32-bit range.
-TEST(MixVoices, EqualsTheReference) {
+class EveryMixPath : public ::testing::TestWithParam<MixPath> {};
+
+TEST_P(EveryMixPath, EqualsTheReference) {
+  if (!mixPathAvailable(GetParam())) GTEST_SKIP() << "not on this processor or build";
   std::mt19937 rng(20240613);
   auto pick = [&](int64_t lo, int64_t hi) {
     return std::uniform_int_distribution<int64_t>(lo, hi)(rng);
@@ -248,7 +291,8 @@ TEST(MixVoices, EqualsTheReference) {
     std::vector<int16_t> reference = start;
     VoiceTable fastVoices = voices;
     VoiceTable referenceVoices = voices;
-    mixVoices(fast.data(), frameCount, fastVoices, channels.data(), channelCount, softClipping);
+    mixVoicesOn(GetParam(), fast.data(), frameCount, fastVoices, channels.data(), channelCount,
+                softClipping);
     mixVoicesReference(reference.data(), frameCount, referenceVoices, channels.data(),
                        channelCount, softClipping);
     ASSERT_EQ(fast, reference) << "round " << round;
@@ -258,6 +302,13 @@ TEST(MixVoices, EqualsTheReference) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Mix, EveryMixPath, ::testing::ValuesIn(ALL_MIX_PATHS),
+                         [](const ::testing::TestParamInfo<MixPath>& info) {
+                           std::string name = mixPathName(info.param);
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace quorvel

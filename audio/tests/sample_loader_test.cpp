@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "audio/tests/sdl_support.h"
+#include "song/tests/test_helpers.h"
 
 namespace quorvel {
 namespace {
@@ -254,6 +255,109 @@ TEST(LoadSample, WavWithoutFramesLoadsEmpty) {
   Sample sample;
   EXPECT_EQ(loadSample(sample, path, deviceFormat()), 0);
   EXPECT_EQ(sample.length, 0u);
+  std::filesystem::remove_all(dir);
+}
+
+// A header can ask for far more sound than its file holds: one frame a
+// second turns a few kilobytes into hundreds of megabytes. Such a file is
+// refused from its header, by either decoder, before anything is converted.
+struct LimitCase {
+  const char* name;
+  int channels, rate, bits, formatTag;
+  size_t frames;
+  bool refused;
+};
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class SampleLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(SampleLimit, HeadersAskingForMoreThanTenMinutesAreRefused) {
+  const LimitCase& c = GetParam();
+  auto dir = testing::scratchDir("limit");
+  auto path = (dir / (std::string(c.name) + ".wav")).string();
+  writeWav(path, c.channels, c.rate, c.bits, std::string(c.frames * c.channels * c.bits / 8, '\x10'), c.formatTag);
+  Sample sample;
+  const int result = loadSample(sample, path, deviceFormat());
+  if (c.refused) {
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(std::string(SDL_GetError()), "Sample longer than 10 minutes.");
+    EXPECT_TRUE(sample.empty());
+  } else {
+    EXPECT_EQ(result, 0) << SDL_GetError();
+    EXPECT_FALSE(sample.empty());
+  }
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SampleLimit,
+    ::testing::Values(LimitCase{"s16_stereo_1hz", 2, 1, 16, 1, 1000, true},
+                      LimitCase{"u8_mono_1hz_just_over", 1, 1, 8, 1, 601, true},
+                      LimitCase{"f32_mono_2hz", 1, 2, 32, 3, 1300, true},
+                      LimitCase{"u8_mono_100hz", 1, 100, 8, 1, 2000, false},
+                      LimitCase{"f32_mono_100hz", 1, 100, 32, 3, 2000, false}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+
+// A data chunk that claims four gigabytes in a small file: SDL's loader
+// would ask for all of them first. The frames that are there are loaded.
+TEST(LoadSample, AChunkClaimingMoreThanTheFileLoadsWhatIsThere) {
+  auto dir = testing::scratchDir("claims");
+  auto path = (dir / "cut.wav").string();
+  writeWav(path, 2, 44100, 16, std::string(400, '\x10'));
+  {
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(40);  // the data chunk's length
+    f.write("\x80\xff\xff\xff", 4);
+  }
+  Sample sample;
+  EXPECT_EQ(loadSample(sample, path, deviceFormat()), 0) << SDL_GetError();
+  EXPECT_EQ(sample.length, 400u);
+  std::filesystem::remove_all(dir);
+}
+
+// A named pipe called x.wav is not opened for reading (that waits for a
+// writer); it is refused at once with a reason.
+TEST(LoadSample, NamedPipeIsRefusedWithoutWaiting) {
+  auto dir = testing::scratchDir("pipe");
+  auto path = (dir / "pipe.wav").string();
+  quorvel::testing::NamedPipe pipe(path);
+  ASSERT_TRUE(pipe.made());
+  Sample sample;
+  int result = 0;
+  EXPECT_LT(quorvel::testing::millisecondsOf([&] { result = loadSample(sample, path, deviceFormat()); }), 1500);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(std::string(SDL_GetError()), "Not a regular file: " + path);
+  EXPECT_TRUE(sample.empty());
+  std::filesystem::remove_all(dir);
+}
+
+// The bytes of a file in memory give the same sample as the file, by both
+// decoders.
+TEST(LoadSampleFromMemory, GivesWhatTheFileGives) {
+  auto dir = testing::scratchDir("memory");
+  std::vector<std::string> paths = {(dir / "u8.wav").string()};
+  writeWav(paths[0], 1, 22050, 8, tonePcm(1, 22050, 8));
+  if (haveSox()) {
+    paths.push_back((dir / "f32.wav").string());
+    std::string cmd = "/usr/bin/sox -q -n -b 32 -e float -r 48000 -c 2 '" + paths[1] + "' synth 0.1 sine 1000";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Sample fromFile, fromMemory;
+    ASSERT_EQ(loadSample(fromFile, path, deviceFormat()), 0);
+    ASSERT_EQ(loadSampleFromMemory(fromMemory, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                   deviceFormat()),
+              0);
+    ASSERT_EQ(fromMemory.length, fromFile.length);
+    EXPECT_EQ(std::memcmp(fromMemory.data.get(), fromFile.data.get(), fromFile.length), 0);
+  }
+  Sample none;
+  const uint8_t junk[] = {'R', 'I', 'F', 'F'};
+  EXPECT_EQ(loadSampleFromMemory(none, junk, sizeof junk, deviceFormat()), -1);
+  EXPECT_TRUE(none.empty());
   std::filesystem::remove_all(dir);
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -98,12 +99,11 @@ std::string scratchFile(const char* name) {
   return (std::filesystem::temp_directory_path() / (std::string("quorvel-bench-") + name)).string();
 }
 
-double plainWrite(const std::string& path, const std::vector<uint8_t>& bytes, bool sync) {
+double plainWrite(const std::string& path, const std::vector<uint8_t>& bytes) {
   const auto t = Clock::now();
   std::FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fflush(f);
-  if (sync) ::fsync(fileno(f));
   std::fclose(f);
   return seconds(t);
 }
@@ -130,18 +130,38 @@ double plainReadFresh(const std::string& path, size_t size) {
   return seconds(t);
 }
 
-// Each iteration saves the song and writes the same bytes plainly, both
-// with and without a sync (the save syncs, so that a crash cannot cost the
-// old file); the iteration time is the save's.
+// The plain way of replacing a file as safely as a save does: write a
+// temporary file beside it, sync it, rename it over the target, sync the
+// directory.
+double plainReplace(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const auto t = Clock::now();
+  const std::string temporary = path + ".tmp";
+  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fflush(f);
+  ::fsync(fileno(f));
+  std::fclose(f);
+  std::rename(temporary.c_str(), path.c_str());
+  const int dir = ::open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return seconds(t);
+}
+
+// Each iteration saves the song and replaces a file with the same bytes
+// plainly (the peer), in turn; an unsynced write is shown for scale only.
+// The iteration time is the save's.
 void BM_SaveSong(benchmark::State& state) {
   const Song& song = bigSong();
   const std::vector<uint8_t> bytes = encodeSong(song);
   const std::string ours = scratchFile("save.plix");
   const std::string plain = scratchFile("plain.bin");
-  double saveTime = 0, plainTime = 0, plainSyncTime = 0;
+  double saveTime = 0, plainTime = 0, replaceTime = 0;
   for (auto _ : state) {
-    plainTime += plainWrite(plain, bytes, false);
-    plainSyncTime += plainWrite(plain, bytes, true);
+    plainTime += plainWrite(plain, bytes);
+    replaceTime += plainReplace(plain, bytes);
     const auto t = Clock::now();
     const WriteResult r = writeSongFile(ours, song);
     const double s = seconds(t);
@@ -152,10 +172,9 @@ void BM_SaveSong(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
   state.counters["save_ms"] = saveTime / n * 1e3;
-  state.counters["plain_write_ms"] = plainTime / n * 1e3;
-  state.counters["plain_write_sync_ms"] = plainSyncTime / n * 1e3;
-  state.counters["ratio_to_plain_write"] = saveTime / plainTime;
-  state.counters["ratio_to_plain_write_sync"] = saveTime / plainSyncTime;
+  state.counters["write_sync_rename_ms"] = replaceTime / n * 1e3;
+  state.counters["unsynced_write_ms"] = plainTime / n * 1e3;
+  state.counters["ratio_to_write_sync_rename"] = saveTime / replaceTime;
   std::filesystem::remove(ours);
   std::filesystem::remove(plain);
 }
@@ -193,6 +212,34 @@ void BM_LoadSong(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadSong)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// CPU time of loading a small song (8 channels; the argument is the pattern
+// count: 6 patterns make about 6 KB, 97 about 100 KB), against the 1 ms each
+// load may take.
+void BM_LoadSmallSong(benchmark::State& state) {
+  Song song;
+  song.lastPattern = static_cast<int32_t>(state.range(0)) - 1;
+  song.sampleBank.append(std::make_unique<Sample>("./samples/kick.wav"));
+  for (int32_t i = 0; i < 8; ++i) song.addChannel(0);
+  const std::string path = scratchFile("small.plix");
+  if (!writeSongFile(path, song).ok) {
+    state.SkipWithError("cannot write the song");
+    return;
+  }
+  timespec t0, t1;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
+  for (auto _ : state) {
+    SongFileData data;
+    if (readSongFile(path, data).status != ReadStatus::Ok) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(data);
+  }
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+  const double cpu = static_cast<double>(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9;
+  state.counters["KB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e3;
+  state.counters["cpu_ms_per_load"] = cpu / static_cast<double>(state.iterations()) * 1e3;
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_LoadSmallSong)->ArgName("patterns")->Arg(6)->Arg(97)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quorvel

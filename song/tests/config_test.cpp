@@ -59,10 +59,16 @@ TEST(Config, ReadsTheTableOfFiles) {
 
 TEST(Config, UnopenableFileIsReported) {
   ScratchDir dir;
-  for (const std::string& path : {dir / "missing.conf", dir.path()}) {
+  // A named pipe is refused at once instead of holding start-up until
+  // someone writes to it.
+  testing::NamedPipe pipe(dir / "pipe.conf");
+  ASSERT_TRUE(pipe.made());
+  for (const std::string& path : {dir / "missing.conf", dir.path(), dir / "pipe.conf"}) {
     Settings settings;
     std::ostringstream err;
-    EXPECT_FALSE(readConfig(path, settings, err)) << path;
+    bool read = true;
+    EXPECT_LT(testing::millisecondsOf([&] { read = readConfig(path, settings, err); }), 1500) << path;
+    EXPECT_FALSE(read) << path;
     EXPECT_EQ(err.str(), CANT_OPEN) << path;
   }
 }

@@ -1,6 +1,7 @@
 #include "song/song_file.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -330,6 +331,41 @@ TEST(SongFile, UnreadablePathsCannotBeOpened) {
   SongFileData data;
   EXPECT_EQ(readSongFile(dir / "missing.plix", data).status, ReadStatus::CannotOpen);
   EXPECT_EQ(readSongFile(dir.path(), data).status, ReadStatus::CannotOpen);
+}
+
+// A named pipe would keep open() waiting for a writer: it is refused at once.
+TEST(SongFile, NamedPipeIsRefusedWithoutWaiting) {
+  ScratchDir dir;
+  testing::NamedPipe pipe(dir / "pipe.plix");
+  ASSERT_TRUE(pipe.made());
+  SongFileData data;
+  ReadResult result;
+  const long long ms = testing::millisecondsOf([&] { result = readSongFile(dir / "pipe.plix", data); });
+  EXPECT_EQ(result.status, ReadStatus::CannotOpen);
+  EXPECT_LT(ms, 1500);
+}
+
+// A file of nothing but empty path lines is held as one block of text, not
+// as a string object (32 bytes) per line.
+TEST(SongFile, ManyEmptyPathLinesStayCompact) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator does not report to mallinfo2";
+#endif
+  std::vector<uint8_t> bytes(24, 0);
+  bytes[0] = 20;
+  bytes[8] = 120;
+  bytes[12] = 4;
+  constexpr int32_t lines = 200000;
+  for (int i = 0; i < 4; ++i) bytes[20 + i] = static_cast<uint8_t>(lines >> (8 * i));
+  bytes.resize(bytes.size() + lines, '\n');
+  SongFileData data;
+  const size_t before = ::mallinfo2().uordblks;
+  ASSERT_EQ(parseSongFile(bytes.data(), bytes.size(), data).status, ReadStatus::Ok);
+  const size_t held = ::mallinfo2().uordblks - before;
+  EXPECT_LT(held, 10 * bytes.size());
+  ASSERT_EQ(data.samplePaths.size(), static_cast<size_t>(lines));
+  EXPECT_EQ(data.samplePaths[0], "");
+  EXPECT_EQ(data.samplePaths[lines - 1], "");
 }
 
 // --- Writing -----------------------------------------------------------------

@@ -1,14 +1,19 @@
 // Scratch directories and small file helpers for the song tests.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorvel::testing {
@@ -55,6 +60,51 @@ inline void writeBytes(const std::string& path, const std::vector<uint8_t>& byte
 inline void writeText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
+}
+
+// A named pipe at `path` for as long as the object lives. Whoever opens it
+// for reading and waits for a writer is set free after `rescueAfter`, so a
+// test of code that blocks on it fails by its clock instead of hanging.
+class NamedPipe {
+ public:
+  explicit NamedPipe(std::string path, std::chrono::milliseconds rescueAfter = std::chrono::milliseconds(3000))
+      : path_(std::move(path)) {
+    made_ = ::mkfifo(path_.c_str(), 0644) == 0;
+    rescuer_ = std::thread([this, rescueAfter] {
+      const auto until = std::chrono::steady_clock::now() + rescueAfter;
+      while (!done_ && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      // Keep opening while the test runs: a reader blocked in open() gets
+      // its writer, sees the end of the file at once, and goes on.
+      while (!done_) {
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  }
+  ~NamedPipe() {
+    done_ = true;
+    rescuer_.join();
+    ::unlink(path_.c_str());
+  }
+  NamedPipe(const NamedPipe&) = delete;
+  NamedPipe& operator=(const NamedPipe&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  std::string path_;
+  bool made_ = false;
+  std::atomic<bool> done_{false};
+  std::thread rescuer_;
+};
+
+// Milliseconds `f` takes.
+template <class F>
+long long millisecondsOf(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace quorvel::testing

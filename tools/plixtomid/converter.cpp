@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <new>
 
 #include "song/atomic_file.h"
@@ -89,11 +90,14 @@ std::string midiOutputName(const std::string& input) {
   return input + ".mid";
 }
 
-bool writeMidiFile(const std::string& path, const midi::MidiMultiTrack& tracks) {
+namespace {
+
+// Writes through `body` into the file that replaces `path` whole once it is
+// complete: a failed write leaves the old contents.
+bool writeFileThrough(const std::string& path,
+                      const std::function<bool(midi::MidiFileWriteStreamFile&)>& body) {
   // The writer streams into a FILE; a cookie stream hands its bytes to the
-  // atomic file's sink, so a long song is never held twice in memory. A
-  // failed write is thrown out of the producer, so that the target keeps its
-  // old contents instead of receiving a short file.
+  // atomic file's sink. A failed write is thrown out of the producer.
   struct Abandoned {};
   try {
     return writeFileAtomically(path, [&](const ByteSink& sink) {
@@ -104,14 +108,48 @@ bool writeMidiFile(const std::string& path, const midi::MidiMultiTrack& tracks) 
              };
              FILE* file = fopencookie(const_cast<ByteSink*>(&sink), "wb", io);
              if (file == nullptr) throw Abandoned{};
-             midi::MidiFileWriteStreamFile stream(file);
-             midi::MidiFileWriteMultiTrack writer(&tracks, &stream);
-             const bool written = writer.write(tracks.getNumTracks(), MIDI_DIVISION);
+             bool written = false;
+             {
+               midi::MidiFileWriteStreamFile stream(file);
+               try {
+                 written = body(stream);
+               } catch (const std::bad_alloc&) {
+                 written = false;
+               }
+             }
              if (std::fclose(file) != 0 || !written) throw Abandoned{};
            }).ok;
   } catch (const Abandoned&) {
     return false;
   }
+}
+
+}  // namespace
+
+bool writeMidiFile(const std::string& path, const midi::MidiMultiTrack& tracks) {
+  return writeFileThrough(path, [&](midi::MidiFileWriteStreamFile& stream) {
+    midi::MidiFileWriteMultiTrack writer(&tracks, &stream);
+    return writer.write(tracks.getNumTracks(), MIDI_DIVISION);
+  });
+}
+
+bool writeSongAsMidi(const std::string& path, const SongFileData& song, bool noNoteOffMode) {
+  return writeFileThrough(path, [&](midi::MidiFileWriteStreamFile& stream) {
+    using Writer = midi::MidiFileWriteMultiTrack;
+    const int channels = static_cast<int>(song.channels.size());
+    if (!Writer::writeHeader(stream, channels + 1, MIDI_DIVISION)) return false;
+    midi::MidiTrack track;
+    track.putEvent(0, midi::MidiMessage::tempoEvent(tempoMicroseconds(song.bpm)));
+    if (!Writer::writeTrack(stream, track)) return false;
+    const int32_t lastPattern = std::max(song.lastPattern, 0);
+    for (int c = 0; c < channels; ++c) {
+      track.clear();
+      putChannelEvents(song.channels[static_cast<size_t>(c)], lastPattern, midiChannel(c),
+                       noNoteOffMode, track);
+      if (!Writer::writeTrack(stream, track)) return false;
+    }
+    return stream.flush();
+  });
 }
 
 int runPlixToMid(int argc, const char* const* argv, std::ostream& out) {
@@ -160,13 +198,8 @@ int runPlixToMid(int argc, const char* const* argv, std::ostream& out) {
   // An input that already ends in .mid would be its own output: the song file
   // is not overwritten by its conversion.
   if (name != input) {
-    try {
-      const midi::MidiMultiTrack tracks = buildMultiTrack(song, noNoteOffMode);
-      song = SongFileData();  // the steps are no longer needed while writing
-      written = writeMidiFile(name, tracks);
-    } catch (const std::bad_alloc&) {
-      written = false;
-    }
+    // Track by track: memory holds the song and one track, not every track.
+    written = writeSongAsMidi(name, song, noNoteOffMode);
   }
   if (written) {
     out << "Finished exporting MIDI file '" << name << "'.\n";

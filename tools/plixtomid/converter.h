@@ -41,6 +41,10 @@ std::string midiOutputName(const std::string& input);
 // file at `path` is untouched.
 bool writeMidiFile(const std::string& path, const midi::MidiMultiTrack& tracks);
 
+// The file writeMidiFile(path, buildMultiTrack(song, noNoteOffMode)) writes,
+// made one track at a time so that only one track is in memory at once.
+bool writeSongAsMidi(const std::string& path, const SongFileData& song, bool noNoteOffMode);
+
 // The whole program: arguments as main receives them, messages to `out`.
 // Returns the exit status.
 int runPlixToMid(int argc, const char* const* argv, std::ostream& out);

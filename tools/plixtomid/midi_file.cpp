@@ -81,6 +81,13 @@ void MidiTrack::putEvent(uint32_t time, const MidiMessage& message) {
   bytes_.push_back(message.data2);
 }
 
+void MidiTrack::clear() {
+  bytes_.clear();
+  lastTime_ = 0;
+  runningStatus_ = 0;
+  events_ = 0;
+}
+
 MidiMultiTrack::MidiMultiTrack(int trackCount) : tracks_(static_cast<size_t>(std::max(trackCount, 0))) {}
 
 MidiTrack* MidiMultiTrack::getTrack(int i) {
@@ -113,31 +120,43 @@ bool MidiFileWriteStreamFile::flush() {
   return ok_;
 }
 
-bool MidiFileWriteMultiTrack::write(int trackCount, int division) {
-  if (tracks_ == nullptr || stream_ == nullptr) return false;
-  if (trackCount < 1 || trackCount > tracks_->getNumTracks() || trackCount > 0xFFFF) return false;
+namespace {
+const uint8_t HEADER_ID[4] = {'M', 'T', 'h', 'd'};
+const uint8_t TRACK_ID[4] = {'M', 'T', 'r', 'k'};
+const uint8_t END_OF_TRACK[4] = {0x00, META, META_END_OF_TRACK, 0x00};
+}  // namespace
+
+bool MidiFileWriteMultiTrack::writeHeader(MidiFileWriteStreamFile& s, int trackCount,
+                                          int division) {
+  if (trackCount < 1 || trackCount > 0xFFFF) return false;
   if (division < 1 || division > 0x7FFF) return false;  // ticks per quarter note
-
-  static const uint8_t HEADER_ID[4] = {'M', 'T', 'h', 'd'};
-  static const uint8_t TRACK_ID[4] = {'M', 'T', 'r', 'k'};
-  static const uint8_t END_OF_TRACK[4] = {0x00, META, META_END_OF_TRACK, 0x00};
-
-  MidiFileWriteStreamFile& s = *stream_;
   s.writeBytes(HEADER_ID, 4);
   s.writeU32(6);
   s.writeU16(FORMAT);
   s.writeU16(static_cast<uint16_t>(trackCount));
   s.writeU16(static_cast<uint16_t>(division));
-  for (int i = 0; i < trackCount && s.ok(); ++i) {
-    const std::vector<uint8_t>& bytes = tracks_->getTrack(i)->bytes();
-    const uint64_t length = bytes.size() + sizeof END_OF_TRACK;
-    if (length > 0xFFFFFFFFu) return false;  // the chunk length field has 32 bits
-    s.writeBytes(TRACK_ID, 4);
-    s.writeU32(static_cast<uint32_t>(length));
-    s.writeBytes(bytes.data(), bytes.size());
-    s.writeBytes(END_OF_TRACK, sizeof END_OF_TRACK);
+  return s.ok();
+}
+
+bool MidiFileWriteMultiTrack::writeTrack(MidiFileWriteStreamFile& s, const MidiTrack& track) {
+  const std::vector<uint8_t>& bytes = track.bytes();
+  const uint64_t length = bytes.size() + sizeof END_OF_TRACK;
+  if (length > 0xFFFFFFFFu) return false;  // the chunk length field has 32 bits
+  s.writeBytes(TRACK_ID, 4);
+  s.writeU32(static_cast<uint32_t>(length));
+  s.writeBytes(bytes.data(), bytes.size());
+  s.writeBytes(END_OF_TRACK, sizeof END_OF_TRACK);
+  return s.ok();
+}
+
+bool MidiFileWriteMultiTrack::write(int trackCount, int division) {
+  if (tracks_ == nullptr || stream_ == nullptr) return false;
+  if (trackCount > tracks_->getNumTracks()) return false;
+  if (!writeHeader(*stream_, trackCount, division)) return false;
+  for (int i = 0; i < trackCount; ++i) {
+    if (!writeTrack(*stream_, *tracks_->getTrack(i))) return false;
   }
-  return s.flush();
+  return stream_->flush();
 }
 
 }  // namespace quorvel::midi

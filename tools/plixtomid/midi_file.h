@@ -42,6 +42,8 @@ class MidiTrack {
 
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   size_t eventCount() const { return events_; }
+  // Empty again, as newly made, keeping the memory for the next events.
+  void clear();
 
  private:
   void putVariableLength(uint32_t value);
@@ -92,6 +94,12 @@ class MidiFileWriteMultiTrack {
   // closed by an end-of-track event, then flushes the stream. False when a
   // write failed or the arguments do not fit the multitrack or the header.
   bool write(int trackCount, int division);
+
+  // The same in parts, for tracks made one at a time: the header, then each
+  // track in order (the caller flushes). False when a write failed or an
+  // argument does not fit.
+  static bool writeHeader(MidiFileWriteStreamFile& stream, int trackCount, int division);
+  static bool writeTrack(MidiFileWriteStreamFile& stream, const MidiTrack& track);
 
  private:
   const MidiMultiTrack* tracks_;

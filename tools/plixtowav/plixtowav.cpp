@@ -93,8 +93,7 @@ SDL_AudioSpec outputFormat() {
 // Decodes the samples the channels use, each at its index; the rest stay
 // empty, as they would never sound. A sample that cannot be loaded stays
 // empty too (its channels are silent) and is named in a warning.
-void loadSamples(Song& song, const std::vector<std::string>& paths, const std::string& root,
-                 std::ostream& err) {
+void loadSamples(Song& song, const SamplePathList& paths, const std::string& root, std::ostream& err) {
   std::vector<bool> used(paths.size(), false);
   for (const Channel& c : song.channels) {
     if (c.sampleIndex >= 0 && static_cast<size_t>(c.sampleIndex) < paths.size()) {
@@ -103,9 +102,9 @@ void loadSamples(Song& song, const std::vector<std::string>& paths, const std::s
   }
   const SDL_AudioSpec format = outputFormat();
   for (size_t i = 0; i < paths.size(); ++i) {
-    auto sample = std::make_unique<Sample>(paths[i]);
+    auto sample = std::make_unique<Sample>(std::string(paths[i]));
     if (used[i]) {
-      const std::string file = resolveSamplePath(root, paths[i]);
+      const std::string file = resolveSamplePath(root, std::string(paths[i]));
       struct stat st;
       std::string reason;
       if (::stat(file.c_str(), &st) != 0) {
@@ -113,7 +112,8 @@ void loadSamples(Song& song, const std::vector<std::string>& paths, const std::s
       } else {
         const int code = loadSample(*sample, file, format);
         if (code == -1) reason = std::string("not a readable WAV file (") + SDL_GetError() + ")";
-        if (code < -1) reason = "cannot be converted to 44100 Hz 16-bit stereo";
+        if (code == SAMPLE_OUT_OF_MEMORY) reason = "not enough memory";
+        else if (code < -1) reason = "cannot be converted to 44100 Hz 16-bit stereo";
       }
       if (!reason.empty()) {
         err << "WARNING: Sample \"" << file << "\" cannot be loaded: " << reason

@@ -1,8 +1,16 @@
 // Converting the largest usual song (512 channels, 1000 patterns, a note on
-// every step) beside the plain read of the same file with fread. Reported:
-// the time of each and the ratio of conversion to plain read.
+// every step) beside the plain read of the same file with fread into newly
+// allocated memory, the two in turn in every iteration. Reported: the median
+// CPU time of each, their ratio, and the conversion's peak heap use beside the
+// file's size.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <new>
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +23,35 @@
 
 #include "song/song_file.h"
 #include "tools/plixtomid/converter.h"
+
+// Every allocation through operator new is counted at the size malloc really
+// gave, with its high-water mark.
+namespace {
+std::atomic<size_t> liveBytes{0};
+std::atomic<size_t> peakBytes{0};
+}  // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (!p) throw std::bad_alloc();
+  const size_t live = liveBytes += malloc_usable_size(p);
+  size_t peak = peakBytes;
+  while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
+  }
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  liveBytes -= malloc_usable_size(p);
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -66,23 +103,16 @@ size_t plainRead(const std::string& path) {
   return n;
 }
 
-double secondsOf(const std::string& path, int repeats) {
-  double best = 1e30;
-  for (int i = 0; i < repeats; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    plainRead(path);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
+double cpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-void BM_PlainRead(benchmark::State& state) {
-  const std::string path = songOnDisk().path();
-  size_t bytes = 0;
-  for (auto _ : state) bytes = plainRead(path);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+double median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
 }
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
 // The whole program run, as main runs it: read, build the tracks, write the
 // MIDI file. Argument: 0 plain, 1 no-note-off mode.
@@ -91,21 +121,33 @@ void BM_Convert(benchmark::State& state) {
   const std::string path = song.path();
   std::vector<const char*> argv = {"plixtomid", path.c_str()};
   if (state.range(0) != 0) argv.push_back("x");
-  double total = 0;
+  std::vector<double> reads, converts;
+  size_t peak = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    double t = cpuSeconds();
+    plainRead(path);
+    reads.push_back(cpuSeconds() - t);
+
+    const size_t before = liveBytes;
+    peakBytes = before;
+    t = cpuSeconds();
     std::ostringstream out;
     if (quorvel::runPlixToMid(static_cast<int>(argv.size()), argv.data(), out) != 0) std::abort();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    converts.push_back(cpuSeconds() - t);
+    peak = std::max(peak, peakBytes - before);
     if (out.str().find("Finished") == std::string::npos) state.SkipWithError("conversion failed");
   }
-  const double read = secondsOf(path, 5);  // after the loop: not in the timed region
-  const double convert = total / static_cast<double>(state.iterations());
-  state.counters["convert_ms"] = convert * 1e3;
-  state.counters["plain_read_ms"] = read * 1e3;
-  state.counters["ratio_to_plain_read"] = convert / read;
+  const double read = median(reads);
+  const double convert = median(converts);
+  const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
+  state.counters["convert_cpu_ms"] = convert * 1e3;
+  state.counters["read_cpu_ms"] = read * 1e3;
+  state.counters["ratio_to_read"] = convert / read;
+  state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+  state.counters["file_MiB"] = fileBytes / (1 << 20);
+  state.counters["peak_per_file"] = static_cast<double>(peak) / fileBytes;
   state.counters["midi_bytes"] = static_cast<double>(std::filesystem::file_size(song.midiPath()));
 }
-BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

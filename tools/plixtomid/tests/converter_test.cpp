@@ -218,6 +218,26 @@ TEST(PlixToMid, FullSizeSongIsWrittenWithAllItsTracks) {
             (Bytes{0x00, 0xB0, 0x0A, 0x3F, 0x3F, 0x90, 0x30, 0x7F, 0x00, 0xFF, 0x2F, 0x00}));
 }
 
+// Written track by track, the file is the one the whole multitrack gives.
+TEST(PlixToMid, TrackByTrackWritingEqualsTheWholeMultitrack) {
+  test::ScratchDir dir;
+  SongFileData data = songData(20, 2);
+  data.bpm = 97;
+  const int32_t kinds[] = {Note, NoteOff, NoteReverse, Empty, NoteOffset, 12, NoteReverseOffset};
+  for (int c = 0; c < 20; ++c) {
+    data.channels[static_cast<size_t>(c)].volume = c * 13;
+    data.channels[static_cast<size_t>(c)].left = 250 - c * 11;
+    for (int32_t step = c % 3; step < 48; step += 1 + c % 4)
+      test::setStep(data.channels[static_cast<size_t>(c)], step, kinds[(step + c) % 7]);
+  }
+  for (bool mode : {false, true}) {
+    ASSERT_TRUE(writeMidiFile(dir.file("whole.mid"), buildMultiTrack(data, mode)));
+    ASSERT_TRUE(writeSongAsMidi(dir.file("tracks.mid"), data, mode));
+    EXPECT_EQ(test::readBytes(dir.file("tracks.mid")), test::readBytes(dir.file("whole.mid")))
+        << "no-note-off mode " << mode;
+  }
+}
+
 // The longest name a directory entry can have still converts: the temporary
 // file must not need a longer one.
 TEST(PlixToMid, LongestFileNameConverts) {
