@@ -354,4 +354,12 @@ WriteResult writeSongFile(const std::string& path, const Song& song) {
   }
 }
 
+std::string exportName(const std::string& songPath, const std::string& extension) {
+  const size_t slash = songPath.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = songPath.rfind('.');
+  if (dot != std::string::npos && dot > start) return songPath.substr(0, dot + 1) + extension;
+  return songPath + "." + extension;
+}
+
 }  // namespace quorvel

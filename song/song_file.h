@@ -85,4 +85,10 @@ struct WriteResult {
 // not be told apart again.
 WriteResult writeSongFile(const std::string& path, const Song& song);
 
+// The name of a file made from a song beside it: the song's extension
+// replaced by `extension` ("mid", "wav"), or `extension` added when it has
+// none. A dot that opens the last component marks a hidden file, not an
+// extension.
+std::string exportName(const std::string& songPath, const std::string& extension);
+
 }  // namespace quorvel

@@ -16,36 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/heap_counter.h"
 #include "song/song.h"
 #include "song/song_file.h"
 
-// Every allocation through operator new is counted at the size malloc really
-// gave, so the memory figure is what the song costs (capacity, vector headers
-// and allocator rounding all included).
-namespace {
-std::atomic<size_t> liveBytes{0};
-}  // namespace
-
-// These replace the global forms: malloc and free pair up here, though the
-// compiler takes the free for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (!p) throw std::bad_alloc();
-  liveBytes += malloc_usable_size(p);
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  liveBytes -= malloc_usable_size(p);
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
-#pragma GCC diagnostic pop
 
 namespace quorvel {
 namespace {
@@ -60,7 +34,7 @@ void memoryFigure(benchmark::State& state, bool grownByKeys) {
   constexpr int32_t PATTERNS = 10000;
   double perChannelPattern = 0;
   for (auto _ : state) {
-    const size_t before = liveBytes;
+    const int64_t before = bench::liveHeapBytes();
     {
       Song song;
       song.sampleBank.append(std::make_unique<Sample>("./samples/a.wav"));
@@ -68,7 +42,7 @@ void memoryFigure(benchmark::State& state, bool grownByKeys) {
       for (int32_t i = 0; i < MAX_CHANNELS; ++i) song.addChannel(0);
       if (grownByKeys)
         while (song.lastPattern < PATTERNS - 1) song.growLastPattern();
-      const size_t used = liveBytes - before;
+      const int64_t used = bench::liveHeapBytes() - before;
       perChannelPattern = static_cast<double>(used) / (double{MAX_CHANNELS} * PATTERNS);
     }
   }

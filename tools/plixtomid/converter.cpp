@@ -81,14 +81,7 @@ midi::MidiMultiTrack buildMultiTrack(const SongFileData& song, bool noNoteOffMod
   return tracks;
 }
 
-std::string midiOutputName(const std::string& input) {
-  const size_t slash = input.rfind('/');
-  const size_t start = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = input.rfind('.');
-  // A dot that opens the last component marks a hidden file, not an extension.
-  if (dot != std::string::npos && dot > start) return input.substr(0, dot + 1) + "mid";
-  return input + ".mid";
-}
+std::string midiOutputName(const std::string& input) { return exportName(input, "mid"); }
 
 namespace {
 

@@ -314,14 +314,7 @@ bool parsePlixToWavArguments(int argc, const char* const* argv, PlixToWavOptions
   return true;
 }
 
-std::string wavOutputName(const std::string& input) {
-  const size_t slash = input.rfind('/');
-  const size_t start = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = input.rfind('.');
-  // A dot that opens the last component marks a hidden file, not an extension.
-  if (dot != std::string::npos && dot > start) return input.substr(0, dot + 1) + "wav";
-  return input + ".wav";
-}
+std::string wavOutputName(const std::string& input) { return exportName(input, "wav"); }
 
 std::string resolveSamplePath(const std::string& root, const std::string& path) {
   if (path.empty() || path[0] == '/' || root.empty() || root == ".") return path;

@@ -22,36 +22,9 @@
 #include <vector>
 
 #include "song/song_file.h"
+#include "bench/heap_counter.h"
 #include "tools/plixtomid/converter.h"
 
-// Every allocation through operator new is counted at the size malloc really
-// gave, with its high-water mark.
-namespace {
-std::atomic<size_t> liveBytes{0};
-std::atomic<size_t> peakBytes{0};
-}  // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (!p) throw std::bad_alloc();
-  const size_t live = liveBytes += malloc_usable_size(p);
-  size_t peak = peakBytes;
-  while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
-  }
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  liveBytes -= malloc_usable_size(p);
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -128,13 +101,12 @@ void BM_Convert(benchmark::State& state) {
     plainRead(path);
     reads.push_back(cpuSeconds() - t);
 
-    const size_t before = liveBytes;
-    peakBytes = before;
+    const int64_t before = quorvel::bench::restartHeapPeak();
     t = cpuSeconds();
     std::ostringstream out;
     if (quorvel::runPlixToMid(static_cast<int>(argv.size()), argv.data(), out) != 0) std::abort();
     converts.push_back(cpuSeconds() - t);
-    peak = std::max(peak, peakBytes - before);
+    peak = std::max(peak, static_cast<size_t>(quorvel::bench::heapPeakBytes() - before));
     if (out.str().find("Finished") == std::string::npos) state.SkipWithError("conversion failed");
   }
   const double read = median(reads);

@@ -17,42 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/heap_counter.h"
 #include "song/song_file.h"
 #include "tools/plixtowav/plixtowav.h"
 #include "tools/plixtowav/renderer.h"
 
-// Every allocation through operator new is counted at the size malloc really
-// gave; the peak is kept.
-namespace {
-std::atomic<int64_t> liveBytes{0};
-std::atomic<int64_t> peakBytes{0};
-
-void noteAllocation(int64_t bytes) {
-  const int64_t now = liveBytes += bytes;
-  int64_t peak = peakBytes.load();
-  while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-  }
-}
-}  // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (!p) throw std::bad_alloc();
-  noteAllocation(static_cast<int64_t>(malloc_usable_size(p)));
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  liveBytes -= static_cast<int64_t>(malloc_usable_size(p));
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
-#pragma GCC diagnostic pop
 
 namespace quorvel {
 namespace {
@@ -163,7 +132,7 @@ void memoryOfRender(benchmark::State& state, int32_t patterns) {
   int64_t peak = 0;
   for (auto _ : state) {
     {
-      const int64_t before = liveBytes;
+      const int64_t before = bench::liveHeapBytes();
       SongFileData data;
       if (readSongFile((folder.dir / "song.plix").string(), data).status != ReadStatus::Ok) std::abort();
       Song song;
@@ -171,12 +140,11 @@ void memoryOfRender(benchmark::State& state, int32_t patterns) {
       data = SongFileData();
       Song forSamples = benchSong(8, 1);
       fillSamples(forSamples);
-      songAndSamples = liveBytes - before;
+      songAndSamples = bench::liveHeapBytes() - before;
     }
-    const int64_t before = liveBytes;
-    peakBytes = before;
+    const int64_t before = bench::restartHeapPeak();
     if (folder.run() != 0) state.SkipWithError("render failed");
-    peak = peakBytes - before;
+    peak = bench::heapPeakBytes() - before;
   }
   state.counters["song_and_samples_bytes"] = static_cast<double>(songAndSamples);
   state.counters["peak_bytes"] = static_cast<double>(peak);
