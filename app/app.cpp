@@ -90,6 +90,9 @@ bool startUp(App& app, int* exitStatus) {
     return false;
   }
   app.seams.attachJoystick(app.screen->getJoystick());
+  app.platform.setWindowTitle(windowTitle(""));
+  // The filename keyboard takes typed characters (Shift gives "_").
+  if (DESKTOP_BUILD) SDL_EnableUNICODE(1);
 
   app.backBuffer = SDL_DisplayFormat(app.screen->getVideoSurface());
   if (!app.backBuffer) {
@@ -147,6 +150,10 @@ bool startUp(App& app, int* exitStatus) {
   return true;
 }
 
+std::string windowTitle(const std::string& songName) {
+  return songName.empty() ? "quorvel" : "quorvel \u2014 " + songName;
+}
+
 void runPass(App& app) {
   SDL_Surface* video = app.screen->getVideoSurface();
   SDL_BlitSurface(app.backBuffer, nullptr, video, nullptr);
@@ -170,6 +177,7 @@ void runPass(App& app) {
     app.pointer.mouseY = app.pointer.y;
   }
 
+  app.seams.setTyping(keyboardShown(app));
   pollHeldButtons(app);
   handleEvents(app);
   clockStage(app);

@@ -28,6 +28,9 @@ struct StatusMessage {
   std::string text;
   uint32_t setAt = 0;
   bool shown = false;
+  // Shown in place of the sample browser's line instead of being hidden by it
+  // (the browser's own complaints).
+  bool overBrowser = false;
 };
 
 // Elapsed times of one pass, read once at its start.
@@ -84,6 +87,16 @@ struct Painting {
   bool armed = true;
   int32_t kind = 0;
   uint32_t lastArm = 0;
+  // A mouse release re-arms at once, so that every click starts a new
+  // stroke. The handheld keeps the 380 ms rule alone: a touch screen bounces.
+  bool rearmOnRelease = DESKTOP_BUILD;
+};
+
+// Desktop only: the help screen, and a left press that closed it, which must
+// not paint while it is held.
+struct HelpState {
+  bool open = false;
+  bool pressClosedIt = false;
 };
 
 struct Browsers {
@@ -121,6 +134,8 @@ struct App {
   Browsers browsers;
   StatusMessage status;
 
+  HelpState help;
+
   // Where the step trace goes (one line per played step).
   FILE* trace = stdout;
   // Where start-up reports what is wrong (the configuration file, the
@@ -140,6 +155,8 @@ void shutDown(App& app);
 int runProgram(Seams& seams, Platform& platform, std::ostream& errors = std::cerr);
 // Passes until `running` is false, paced by paceLoop between them.
 void mainLoop(App& app);
+// "quorvel", or "quorvel — NAME" once the song was saved or loaded as NAME.
+std::string windowTitle(const std::string& songName);
 // Pass period of the loop when nothing is due: 100 passes a second. The
 // d-pad moves the pointer 2 px a pass, so this fixes its speed at 200 px/s
 // (the width of the screen in 1.6 s) whatever the machine, and keeps an idle
@@ -178,9 +195,17 @@ void songLengthUp(App& app);
 // ---- input (input.cpp) ----
 void pollHeldButtons(App& app);
 void handleEvents(App& app);
+// The character a key types on the filename keyboard, or 0 (only the
+// characters its on-screen keys offer; capitals type small letters).
+char typedCharacter(const SDL_keysym& key);
+// The filename keyboard is on screen (or takes it over in this pass).
+bool keyboardShown(const App& app);
 
 // ---- messages (messages.cpp) ----
 void setStatus(App& app, const std::string& text);
+// A message about the sample browser, shown while it stays open; the line
+// comes back when the message ends or the cursor moves.
+void setBrowserStatus(App& app, const std::string& text);
 void hideStatus(App& app);
 void messageStage(App& app);
 

@@ -50,6 +50,23 @@ bool nameStaysInSongFolder(const std::string& name) {
   return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
+// Files may have gone from the folder since the cursor was moved: it stays
+// on the last entry instead of pointing past the list.
+void keepSongCursorInRange(App& app) {
+  const int32_t last = static_cast<int32_t>(app.browsers.songEntries.size()) - 1;
+  int32_t& cursor = app.browsers.songCursor;
+  if (cursor > last) cursor = last < 0 ? 0 : last;
+  if (cursor < 0) cursor = 0;
+}
+
+// The overwrite question was about the name as it was: once the name
+// changes, a START must ask again about the new one instead of writing over
+// a file nobody was asked about.
+void nameChanged(App& app, const std::string& before) {
+  if (app.lines.overwrite == OpenLines::Overwrite::Asked && app.song.songName != before)
+    app.lines.overwrite = OpenLines::Overwrite::None;
+}
+
 void closeSaveDialog(App& app) {
   app.lines.overwrite = OpenLines::Overwrite::None;
   app.screens.filenameKeyboard = false;
@@ -62,6 +79,7 @@ void closeSaveDialog(App& app) {
 void keyboardClick(App& app) {
   const int32_t key = keyAtPointer(app);
   std::string& name = app.song.songName;
+  const std::string before = name;
   if (key >= 0) {
     name.push_back(KEYBOARD_ALPHABET[key]);
   } else if (pointerIn(app, clickArea(ControlId::Backspace))) {
@@ -72,6 +90,21 @@ void keyboardClick(App& app) {
     // Before the first load the label is empty and so is this region.
     name = app.song.lastLoadedName;
   }
+  nameChanged(app, before);
+  compose(app, ScreenMode::Menu);
+}
+
+void typeOnKeyboard(App& app, char c) {
+  const std::string before = app.song.songName;
+  app.song.songName.push_back(c);
+  nameChanged(app, before);
+  compose(app, ScreenMode::Menu);
+}
+
+void eraseOnKeyboard(App& app) {
+  const std::string before = app.song.songName;
+  if (!app.song.songName.empty()) app.song.songName.pop_back();
+  nameChanged(app, before);
   compose(app, ScreenMode::Menu);
 }
 
@@ -95,7 +128,9 @@ void saveSong(App& app) {
   }
   if (written) {
     setStatus(app, "\"" + path + "\" saved.");
+    app.platform.setWindowTitle(windowTitle(app.song.songName));
     refreshSongList(app);
+    keepSongCursorInRange(app);
   } else {
     // Wording and spelling as players have always seen them.
     setStatus(app, "Error occured while saving \"" + fileName + "\"");
@@ -174,6 +209,7 @@ void loadSong(App& app, const std::string& entry) {
     setStatus(app, "Song loaded!");
     app.song.lastLoadedName = entry.size() >= 5 ? entry.substr(0, entry.size() - 5) : entry;
     app.song.lastLoadedLabel = "Last loaded file: " + app.song.lastLoadedName;
+    app.platform.setWindowTitle(windowTitle(app.song.lastLoadedName));
   } else {
     setStatus(app, loadError);
   }
@@ -272,9 +308,22 @@ void confirmSampleEntry(App& app) {
   const std::string entry = browser.entries[static_cast<size_t>(browser.cursor)];
   if (hasWavExtension(entry)) {
     addChannelFromFile(app, entry);
-  } else {
-    enterSampleDirectory(browser);
-    resetMarquee(app);
+    return;
+  }
+  switch (enterSampleDirectory(browser)) {
+    case EnterResult::Entered:
+      resetMarquee(app);
+      break;
+    case EnterResult::CannotOpen: {
+      // Dot-less names are offered as folders without asking; README or
+      // LICENSE are files. The bare name keeps the message on one line.
+      const size_t slash = entry.rfind('/');
+      setBrowserStatus(app, "Can't open " + entry.substr(slash == std::string::npos ? 0 : slash + 1) + ".");
+      break;
+    }
+    case EnterResult::NothingToLoad:
+      setBrowserStatus(app, "Nothing to load in " + entry + ".");
+      break;
   }
 }
 

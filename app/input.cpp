@@ -2,6 +2,8 @@
 // commands according to the screen mode, the L/R mode and the open lines.
 #include "app/commands.h"
 
+#include <cstring>
+
 namespace quorvel {
 
 namespace {
@@ -44,6 +46,7 @@ void moveListCursor(App& app) {
   if (app.seams.buttonHeld(BTN_UP)) {
     if (app.lines.sampleBrowser && browser.cursor > 0) {
       --browser.cursor;
+      hideStatus(app);
       resetMarquee(app);
     } else if (app.lines.songBrowser && app.browsers.songCursor > 0) {
       --app.browsers.songCursor;
@@ -52,6 +55,7 @@ void moveListCursor(App& app) {
   } else if (app.seams.buttonHeld(BTN_DOWN)) {
     if (app.lines.sampleBrowser && browser.cursor < sampleLast) {
       ++browser.cursor;
+      hideStatus(app);
       resetMarquee(app);
     } else if (app.lines.songBrowser && app.browsers.songCursor < songLast) {
       ++app.browsers.songCursor;
@@ -197,7 +201,7 @@ void buttonR(App& app) {
 }
 
 void buttonStart(App& app) {
-  if (app.screens.filenameKeyboard && app.screens.mode == ScreenMode::Menu) {
+  if (keyboardShown(app)) {
     saveSong(app);
     return;
   }
@@ -275,6 +279,65 @@ bool pressButton(App& app, int button) {
   return true;
 }
 
+// A desktop key: help first, then typing on the filename keyboard, then the
+// button the key stands for. False when the held-button check must be
+// skipped.
+bool keyDown(App& app, const SDL_keysym& key) {
+  if (DESKTOP_BUILD) {
+    if (key.sym == SDLK_F1 || key.unicode == '?') {
+      app.help.open = true;
+      return false;
+    }
+    if (keyboardShown(app)) {
+      if (const char c = typedCharacter(key)) {
+        typeOnKeyboard(app, c);
+        return true;
+      }
+      if (key.sym == SDLK_BACKSPACE) {
+        eraseOnKeyboard(app);
+        return true;
+      }
+      // Return saves, Escape goes back and the arrows move the pointer as
+      // ever; a letter key that is also a button only types.
+      const bool passes = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER ||
+                          key.sym == SDLK_ESCAPE || key.sym == SDLK_UP || key.sym == SDLK_DOWN ||
+                          key.sym == SDLK_LEFT || key.sym == SDLK_RIGHT;
+      if (!passes) return true;
+      if (key.sym == SDLK_KP_ENTER) return pressButton(app, BTN_START);
+    }
+  }
+  const int button = keyboardButton(key.sym);
+  return button >= 0 ? pressButton(app, button) : true;
+}
+
+// While the help screen is shown nothing but the pointer's position and
+// closing the window reacts; any key, button or click closes it and does
+// nothing else. Returns true when the event was taken here.
+bool helpEvent(App& app, const SDL_Event& event) {
+  if (!app.help.open) return false;
+  switch (event.type) {
+    case SDL_MOUSEMOTION:
+      app.pointer.x = app.pointer.mouseX = event.motion.x;
+      app.pointer.y = app.pointer.mouseY = event.motion.y;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      // The button is still down: no painting until it comes up.
+      if (event.button.button == SDL_BUTTON_LEFT) app.help.pressClosedIt = true;
+      app.help.open = false;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_JOYBUTTONDOWN:
+      app.help.open = false;
+      break;
+    case SDL_QUIT:
+      app.running = false;
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
 void leftPress(App& app) {
   if (app.screens.mode == ScreenMode::Grid) {
     gridClick(app, false);
@@ -298,7 +361,37 @@ void wheel(App& app, int button) {
 
 }  // namespace
 
+bool keyboardShown(const App& app) {
+  // The message stage switches to the keyboard in the pass its button was
+  // clicked; a key in that same pass is already meant for it.
+  return app.screens.filenameKeyboard &&
+         (app.screens.mode == ScreenMode::Menu || !app.song.channels.empty());
+}
+
+char typedCharacter(const SDL_keysym& key) {
+  static constexpr const char* ALPHABET = "abcdefghijklmnopqrstuvwxyz-_. 0123456789";
+  int c = key.unicode < 0x80 ? key.unicode : 0;
+  if (c == 0) {
+    // Without a character from SDL, the keys that name one.
+    if ((key.sym >= SDLK_a && key.sym <= SDLK_z) || (key.sym >= SDLK_0 && key.sym <= SDLK_9) ||
+        key.sym == SDLK_MINUS || key.sym == SDLK_PERIOD || key.sym == SDLK_SPACE ||
+        key.sym == SDLK_UNDERSCORE) {
+      c = key.sym;
+    } else if (key.sym >= SDLK_KP0 && key.sym <= SDLK_KP9) {
+      c = '0' + (key.sym - SDLK_KP0);
+    } else if (key.sym == SDLK_KP_PERIOD) {
+      c = '.';
+    } else if (key.sym == SDLK_KP_MINUS) {
+      c = '-';
+    }
+  }
+  if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+  if (c == 0 || !std::strchr(ALPHABET, c)) return 0;
+  return static_cast<char>(c);
+}
+
 void pollHeldButtons(App& app) {
+  if (app.help.open) return;
   if (!linesOpen(app)) movePointer(app);
   if (app.pass.sinceListMove >= LIST_REPEAT_MS) moveListCursor(app);
   if (app.pass.sinceVolumeKey >= VOLUME_REPEAT_MS) {
@@ -315,6 +408,7 @@ void pollHeldButtons(App& app) {
 void handleEvents(App& app) {
   SDL_Event event;
   while (app.seams.pollEvent(&event)) {
+    if (helpEvent(app, event)) continue;
     bool check = true;
     switch (event.type) {
       case SDL_MOUSEMOTION:
@@ -330,11 +424,9 @@ void handleEvents(App& app) {
       case SDL_JOYBUTTONDOWN:
         check = pressButton(app, event.jbutton.button);
         break;
-      case SDL_KEYDOWN: {
-        int button = keyboardButton(event.key.keysym.sym);
-        if (button >= 0) check = pressButton(app, button);
+      case SDL_KEYDOWN:
+        check = keyDown(app, event.key.keysym);
         break;
-      }
       case SDL_QUIT:
         // Closing the window ends the program like the confirmed quit.
         app.running = false;
@@ -342,7 +434,7 @@ void handleEvents(App& app) {
       default:
         break;
     }
-    if (check) heldButtonCheck(app);
+    if (check) heldButtonCheck(app, &event);
   }
 }
 

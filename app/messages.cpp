@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "ui/help.h"
 
 namespace quorvel {
 
@@ -59,6 +60,7 @@ void openLine(App& app) {
       app.lines.sampleBrowser = false;
       return;
     }
+    if (app.status.shown && app.status.overBrowser) return;
     updateMarquee(app, entries[i]);
     hideStatus(app);
     drawLine(app, formatLine(buffer, BUFFER_CHARS, "sample to load: %s", entries[i].c_str()),
@@ -75,13 +77,19 @@ void openLine(App& app) {
       hideStatus(app);
     }
   } else if (app.lines.songBrowser) {
-    int32_t i = entryAt(app.browsers.songEntries, app.browsers.songCursor);
-    if (app.browsers.songEntries.empty() || i < 0) {
+    const auto& entries = app.browsers.songEntries;
+    if (entries.empty()) {
       app.lines.songBrowser = false;
       return;
     }
+    int32_t i = entryAt(entries, app.browsers.songCursor);
+    if (i < 0) {
+      // Songs removed since the cursor moved: the line stays, on an entry.
+      i = app.browsers.songCursor < 0 ? 0 : static_cast<int32_t>(entries.size()) - 1;
+      app.browsers.songCursor = i;
+    }
     hideStatus(app);
-    drawLine(app, formatLine(buffer, edge, "file to load: %s", app.browsers.songEntries[i].c_str()));
+    drawLine(app, formatLine(buffer, edge, "file to load: %s", entries[i].c_str()));
   } else if (app.lines.newSongQuestion) {
     hideStatus(app);
     drawLine(app, "make a new song?");
@@ -110,6 +118,12 @@ void setStatus(App& app, const std::string& text) {
   app.status.setAt = app.seams.ticks();
   app.status.shown = true;
   app.status.text = text;
+  app.status.overBrowser = false;
+}
+
+void setBrowserStatus(App& app, const std::string& text) {
+  setStatus(app, text);
+  app.status.overBrowser = true;
 }
 
 void hideStatus(App& app) { app.status.shown = false; }
@@ -126,6 +140,7 @@ void messageStage(App& app) {
     drawLine(app, formatLine(buffer, charsToEdge(LINE_X), "%s", app.status.text.c_str()));
     if (app.seams.ticks() - app.status.setAt > STATUS_SHOWN_MS - 1) app.status.shown = false;
   }
+  if (app.help.open) drawHelp(*app.screen);
 }
 
 }  // namespace quorvel

@@ -2,11 +2,15 @@
 // build has none of them and leaves every call empty.
 #include "app/platform.h"
 
+#include <SDL.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 
 #include <algorithm>
 
@@ -55,6 +59,29 @@ class DesktopPlatform : public Platform {
   void loadMmuhack() override {}
   void unloadMmuhack() override {}
   void startSystemMenu() override {}
+  void setWindowTitle(const std::string& title) override {
+    // Xlib converts a title through the character type of the C library,
+    // which is "C" (ASCII) unless asked: SDL then keeps the old title when
+    // the new one holds a non-ASCII character such as the dash. Titles are
+    // UTF-8, so the user's UTF-8 character type is taken, or C.UTF-8; where
+    // neither exists the dash becomes a hyphen.
+    static const bool utf8 = [] {
+      std::setlocale(LC_CTYPE, "");
+      if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return true;
+      return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    }();
+    std::string shown;
+    const std::string dash = "\u2014";
+    for (size_t i = 0; i < title.size(); ++i) {
+      if (!utf8 && title.compare(i, dash.size(), dash) == 0) {
+        shown += '-';
+        i += dash.size() - 1;
+      } else {
+        shown += title[i];
+      }
+    }
+    SDL_WM_SetCaption(shown.c_str(), shown.c_str());
+  }
 };
 
 #ifdef QUORVEL_GP2X

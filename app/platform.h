@@ -8,6 +8,14 @@
 
 namespace quorvel {
 
+// The desktop build adds what a keyboard and a window offer (typing, help,
+// window title); the handheld build behaves as the handheld always did.
+#ifdef QUORVEL_GP2X
+constexpr bool DESKTOP_BUILD = false;
+#else
+constexpr bool DESKTOP_BUILD = true;
+#endif
+
 // The operating-system calls behind the handheld's operations. Tests pass a
 // recording double, so the handheld code runs on the build machine without
 // touching its kernel modules, mixer or programs.
@@ -30,6 +38,8 @@ class Platform {
   virtual void unloadMmuhack() = 0;
   // Starts the system menu; returns only if that failed (or on the desktop).
   virtual void startSystemMenu() = 0;
+  // The desktop window's title (UTF-8); the handheld has no window.
+  virtual void setWindowTitle(const std::string& title) { (void)title; }
 };
 
 // The int handed to the OSS mixer's PCM level request: the low byte is

@@ -63,6 +63,18 @@ void topBar(App& app) {
     app.lines.deleteSelector = !app.lines.deleteSelector;
     deselect(app);
   } else if (pointerIn(app, clickArea(ControlId::SaveSong))) {
+    // Lines drawn before the keyboard in the message stage would keep it
+    // from taking over the screen (drawn but deaf to clicks and START), and
+    // a pending quit question would take the START meant for saving.
+    if (channels) {
+      app.lines.sampleBrowser = false;
+      app.lines.deleteSelector = false;
+      app.lines.songBrowser = false;
+      app.lines.newSongQuestion = false;
+      app.lines.copy = ChannelChoice::closed();
+      app.lines.paste = ChannelChoice::closed();
+      app.screens.quitPending = false;
+    }
     app.screens.filenameKeyboard = !app.screens.filenameKeyboard;
     deselect(app);
     compose(app, ScreenMode::Menu);
@@ -144,11 +156,31 @@ void gridClick(App& app, bool bForm) {
   }
 }
 
-void heldButtonCheck(App& app) {
-  const uint8_t buttons = app.seams.mouseButtons();
+void heldButtonCheck(App& app, const SDL_Event* event) {
+  uint8_t buttons = app.seams.mouseButtons();
+  // SDL_GetMouseState tells how the button is now, which for a quick click is
+  // already up again: the event says how it was.
+  const bool leftEvent = event &&
+                         (event->type == SDL_MOUSEBUTTONDOWN || event->type == SDL_MOUSEBUTTONUP) &&
+                         event->button.button == SDL_BUTTON_LEFT;
+  if (leftEvent) {
+    if (event->type == SDL_MOUSEBUTTONDOWN) buttons |= SDL_BUTTON_LMASK;
+    if (event->type == SDL_MOUSEBUTTONUP) {
+      buttons &= static_cast<uint8_t>(~SDL_BUTTON_LMASK);
+      if (app.painting.rearmOnRelease) {
+        app.painting.lastArm = app.pass.now;
+        app.painting.armed = true;
+      }
+    }
+  }
   if (buttons == 0 && app.pass.sinceArm >= REARM_MS) {
     app.painting.lastArm = app.pass.now;
     app.painting.armed = true;
+  }
+  if (app.help.pressClosedIt) {
+    // The press that closed the help screen is not a stroke.
+    if ((buttons & SDL_BUTTON_LMASK) != 0) return;
+    app.help.pressClosedIt = false;
   }
   if (app.screens.mode != ScreenMode::Grid || (buttons & SDL_BUTTON_LMASK) == 0) return;
 

@@ -2,7 +2,13 @@
 
 #include <sched.h>
 
+#include <algorithm>
+
 #include "app/app.h"
+
+#ifdef QUORVEL_X11_WARP
+#include <SDL_syswm.h>
+#endif
 
 namespace quorvel {
 
@@ -16,7 +22,11 @@ bool eventPending() {
 
 bool keyHeld(const Uint8* keys, SDLKey key) { return keys[key] != 0; }
 
-bool keyboardHeld(int button) {
+bool isArrow(SDLKey key) {
+  return key == SDLK_UP || key == SDLK_DOWN || key == SDLK_LEFT || key == SDLK_RIGHT;
+}
+
+bool keyboardHeld(int button, bool typing) {
   const Uint8* keys = SDL_GetKeyState(nullptr);
   if (!keys) return false;
   const bool up = keyHeld(keys, SDLK_UP), down = keyHeld(keys, SDLK_DOWN);
@@ -29,6 +39,7 @@ bool keyboardHeld(int button) {
     default: break;
   }
   for (const KeyBinding& b : KEY_BINDINGS) {
+    if (typing && !isArrow(b.key)) continue;
     if (b.button == button && keyHeld(keys, b.key)) return true;
   }
   return false;
@@ -40,12 +51,57 @@ uint32_t SdlSeams::ticks() { return SDL_GetTicks(); }
 
 bool SdlSeams::buttonHeld(int button) {
   if (joystick_ && SDL_JoystickGetButton(joystick_, button)) return true;
-  return keyboardHeld(button);
+  return keyboardHeld(button, typing_);
 }
 
 uint8_t SdlSeams::mouseButtons() { return SDL_GetMouseState(nullptr, nullptr); }
 
-void SdlSeams::warpMouse(uint16_t x, uint16_t y) { SDL_WarpMouse(x, y); }
+WindowPoint surfaceToWindow(int x, int y, int surfaceW, int surfaceH, int windowW, int windowH) {
+  if (surfaceW <= 0 || surfaceH <= 0 || windowW <= 0 || windowH <= 0) return {x, y};
+  // The screen keeps its shape: the smaller of the two ratios, the rest of
+  // the window split evenly as borders.
+  const double scale = std::min(static_cast<double>(windowW) / surfaceW,
+                                static_cast<double>(windowH) / surfaceH);
+  const double left = (windowW - surfaceW * scale) / 2;
+  const double top = (windowH - surfaceH * scale) / 2;
+  return {static_cast<int>(left + (x + 0.5) * scale), static_cast<int>(top + (y + 0.5) * scale)};
+}
+
+namespace {
+
+#ifdef QUORVEL_X11_WARP
+// Warps within our X window; false when SDL does not run on X11.
+bool warpInX11Window(int x, int y) {
+  SDL_Surface* video = SDL_GetVideoSurface();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!video || SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* display = info.info.x11.display;
+  const Window window = info.info.x11.window;
+  if (!display || !window) return false;
+  if (info.info.x11.lock_func) info.info.x11.lock_func();
+  XWindowAttributes attributes;
+  const bool known = XGetWindowAttributes(display, window, &attributes) != 0;
+  if (known) {
+    const WindowPoint p = surfaceToWindow(x, y, video->w, video->h, attributes.width, attributes.height);
+    XWarpPointer(display, None, window, 0, 0, 0, 0, p.x, p.y);
+    XFlush(display);
+  }
+  if (info.info.x11.unlock_func) info.info.x11.unlock_func();
+  return known;
+}
+#endif
+
+}  // namespace
+
+void SdlSeams::warpMouse(uint16_t x, uint16_t y) {
+#ifdef QUORVEL_X11_WARP
+  // The program never clamps the pointer: a step left of 0 means left of
+  // the screen, not 65534 pixels to the right.
+  if (warpInX11Window(static_cast<int16_t>(x), static_cast<int16_t>(y))) return;
+#endif
+  SDL_WarpMouse(x, y);
+}
 
 bool SdlSeams::pollEvent(SDL_Event* event) { return SDL_PollEvent(event) != 0; }
 

@@ -6,6 +6,16 @@
 
 namespace quorvel {
 
+// Where pixel (x, y) of a surfaceW x surfaceH screen lies in a window of
+// windowW x windowH that shows the screen scaled to fit and centred: the
+// middle of the scaled pixel, so that the window system reports it back as
+// (x, y).
+struct WindowPoint {
+  int x;
+  int y;
+};
+WindowPoint surfaceToWindow(int x, int y, int surfaceW, int surfaceH, int windowW, int windowH);
+
 class SdlSeams : public Seams {
  public:
   uint32_t ticks() override;
@@ -13,6 +23,10 @@ class SdlSeams : public Seams {
   // held when its two arrow keys are.
   bool buttonHeld(int button) override;
   uint8_t mouseButtons() override;
+  // In a scaled desktop window SDL_WarpMouse places the pointer at (x, y) of
+  // the window, not of the screen it shows (SDL 1.2's compatibility layer
+  // forgets the scaling), and the pointer jumps to a third of where it was
+  // at 3x. Under X11 the warp is therefore made in window pixels directly.
   void warpMouse(uint16_t x, uint16_t y) override;
   bool pollEvent(SDL_Event* event) override;
   // Sleeps in slices of at most IDLE_SLICE_MS, returning as soon as an event
@@ -23,12 +37,16 @@ class SdlSeams : public Seams {
   // overshoot by a millisecond or two, which would make the step late.
   void idlePrecisely(uint32_t ms) override;
   void attachJoystick(SDL_Joystick* joystick) override { joystick_ = joystick; }
+  // While typing only the arrow keys still read as held buttons: "-" types a
+  // minus instead of lowering the tempo.
+  void setTyping(bool typing) override { typing_ = typing; }
 
   static constexpr uint32_t IDLE_SLICE_MS = 2;
   static constexpr uint32_t PRECISE_MARGIN_MS = 2;
 
  private:
   SDL_Joystick* joystick_ = nullptr;
+  bool typing_ = false;
 };
 
 }  // namespace quorvel

@@ -45,6 +45,7 @@ inline constexpr KeyBinding KEY_BINDINGS[] = {
     {SDLK_SPACE, BTN_SELECT},
     {SDLK_b, BTN_B},
     {SDLK_x, BTN_X},
+    {SDLK_ESCAPE, BTN_X},  // back, cancel: what a desktop user reaches for
     {SDLK_a, BTN_A},
     {SDLK_y, BTN_Y},
     {SDLK_l, BTN_L},
@@ -78,6 +79,8 @@ class Seams {
   virtual void idlePrecisely(uint32_t ms) { idle(ms); }
   // The joystick the held buttons are read from (null: none).
   virtual void attachJoystick(SDL_Joystick* joystick) { (void)joystick; }
+  // While the user types a file name, the keys that type are not buttons.
+  virtual void setTyping(bool typing) { (void)typing; }
 };
 
 }  // namespace quorvel

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace quorvel {
 
@@ -35,6 +36,22 @@ std::vector<std::string> readNames(const std::string& directory, int& error) {
   return names;
 }
 
+// The sample listing of `directory`: WAV names bare, dot-less names as
+// directory + "/" + name. Returns the errno of a failed open or read, else 0.
+int sampleListing(const std::string& directory, std::vector<std::string>& entries) {
+  entries.clear();
+  int error = 0;
+  // Whether an entry is a file or a directory is never asked: a name without
+  // a dot is taken for a subdirectory, a WAV name for a sample.
+  for (const std::string& name : readNames(directory, error)) {
+    if (name.find('.') == std::string::npos)
+      entries.push_back(directory + "/" + name);
+    else if (hasWavExtension(name))
+      entries.push_back(name);
+  }
+  return error;
+}
+
 }  // namespace
 
 bool hasWavExtension(const std::string& name) {
@@ -45,16 +62,8 @@ bool hasWavExtension(const std::string& name) {
 }
 
 void listSampleDirectory(SampleBrowser& browser, const std::string& directory) {
-  browser.entries.clear();
   browser.directory = directory;
-  // Whether an entry is a file or a directory is never asked: a name without
-  // a dot is taken for a subdirectory, a WAV name for a sample.
-  for (const std::string& name : readNames(directory, browser.error)) {
-    if (name.find('.') == std::string::npos)
-      browser.entries.push_back(directory + "/" + name);
-    else if (hasWavExtension(name))
-      browser.entries.push_back(name);
-  }
+  browser.error = sampleListing(directory, browser.entries);
 }
 
 std::vector<std::string> listSongDirectory(const std::string& directory, int* error) {
@@ -71,13 +80,21 @@ void startSampleBrowser(SampleBrowser& browser, const std::string& top) {
   listSampleDirectory(browser, top);
 }
 
-void enterSampleDirectory(SampleBrowser& browser) {
-  if (browser.cursor < 0 || browser.cursor >= static_cast<int32_t>(browser.entries.size())) return;
+EnterResult enterSampleDirectory(SampleBrowser& browser) {
+  if (browser.cursor < 0 || browser.cursor >= static_cast<int32_t>(browser.entries.size()))
+    return EnterResult::CannotOpen;
   const std::string target = browser.entries[static_cast<size_t>(browser.cursor)];
+  std::vector<std::string> entries;
+  const int error = sampleListing(target, entries);
+  // A folder read only in part still offers what was read.
+  if (entries.empty()) return error != 0 ? EnterResult::CannotOpen : EnterResult::NothingToLoad;
   browser.depth += 1;
   browser.history.emplace_back(browser.directory, browser.cursor);
-  listSampleDirectory(browser, target);
+  browser.directory = target;
+  browser.entries = std::move(entries);
+  browser.error = error;
   browser.cursor = 0;
+  return EnterResult::Entered;
 }
 
 bool leaveSampleDirectory(SampleBrowser& browser) {

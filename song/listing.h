@@ -36,8 +36,17 @@ std::vector<std::string> listSongDirectory(const std::string& directory = "./sav
 // The start-up state: ("./samples", 0) pushed, then the top directory listed.
 void startSampleBrowser(SampleBrowser& browser, const std::string& top = "./samples");
 
-// Entering the directory entry at the cursor (depth, history, listing, cursor 0).
-void enterSampleDirectory(SampleBrowser& browser);
+// What confirming a directory entry came to.
+enum class EnterResult {
+  Entered,        // depth, history, listing and cursor 0 as for any level
+  CannotOpen,     // not a readable directory (a plain file, a dangling link...)
+  NothingToLoad,  // a directory without WAV files or subdirectories
+};
+
+// Entering the directory entry at the cursor (depth, history, listing, cursor
+// 0). A directory that cannot be opened or offers nothing leaves the browser
+// as it was: an empty listing could not be left again.
+EnterResult enterSampleDirectory(SampleBrowser& browser);
 
 // Up one level with the cursor restored (brought into range when the listing
 // became shorter). Returns true when the browser must close (it was at the top).

@@ -64,6 +64,8 @@ enum class ControlId : uint8_t {
   Backspace,
   ClearName,
   LastLoaded,
+  // desktop help, over any screen
+  HelpBox,
   Count
 };
 
@@ -123,6 +125,9 @@ inline constexpr std::array<Control, static_cast<size_t>(ControlId::Count)> CONT
     {ControlId::ClearName, "clear", {269, 51, 42, 13}, {269, 311, 51, 64}},
     // Its width follows the label (see lastLoadedDrawn and lastLoadedArea).
     {ControlId::LastLoaded, "lastloaded", {12, 108, 0, 13}, {12, 3, 108, 121}},
+    // Nearly the whole screen; any key or click closes it, so it has no
+    // area of its own.
+    {ControlId::HelpBox, "help", {4, 4, 312, 232}, {}},
 }};
 
 constexpr const Control& control(ControlId id) { return CONTROLS[static_cast<size_t>(id)]; }

@@ -131,8 +131,9 @@ play() {
   case $1 in
     key) xdotool keydown "$2" sleep 0.1 keyup "$2" ;;
     click) xdotool mousemove --window "$win" "$2" "$3" sleep 0.1 mousedown 1 sleep 0.1 mouseup 1 ;;
-    save)  # X twice closes whatever is open; New and B add a channel (Save needs one)
-      xdotool keydown x sleep 0.1 keyup x sleep 0.05 keydown x sleep 0.1 keyup x sleep 0.05 \
+    save)  # X (Escape, which also leaves the filename keyboard, where x types) twice
+      # closes whatever is open; New and B add a channel (Save needs one)
+      xdotool keydown Escape sleep 0.1 keyup Escape sleep 0.05 keydown Escape sleep 0.1 keyup Escape sleep 0.05 \
         mousemove --window "$win" 16 29 sleep 0.15 mousedown 1 sleep 0.1 mouseup 1 sleep 0.1 \
         keydown b sleep 0.1 keyup b sleep 0.1 \
         mousemove --window "$win" 84 29 sleep 0.15 mousedown 1 sleep 0.1 mouseup 1 sleep 0.2 \
@@ -168,10 +169,11 @@ while [ "$n" -lt "$events" ]; do
   sleep 0.03
 done
 
-# A program that still answers ends after START START (closing any dialog first).
+# A program that still answers ends after START START (closing any dialog
+# first, with Escape: on the filename keyboard x types).
 if kill -0 "$pid" 2>/dev/null; then
   for _ in 1 2 3 4; do
-    xdotool key --window "$win" x 2>/dev/null || true
+    xdotool key --window "$win" Escape 2>/dev/null || true
     sleep 0.15
   done
   xdotool keydown Return sleep 0.1 keyup Return sleep 0.3 keydown Return sleep 0.1 keyup Return 2>/dev/null || true

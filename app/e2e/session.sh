@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Plays one whole session on the real quorvel binary under a virtual X server,
-# as a person would with the keyboard and the mouse: add a channel from the
-# starter kit, paint steps, play, save under a new name, make a new song, load
-# the saved one, quit with START START. Checks the saved file's bytes, the step
-# trace, a screenshot and the exit status.
+# in the 3x window the README's run command opens, as a person would with the
+# keyboard and the mouse: add a channel from the starter kit, paint steps by
+# dragging and tapping, move the pointer with the arrow keys and paint with
+# "b", play, open and close the help screen, type a song name on the real
+# keyboard and save, make a new song, load the saved one, quit with Return
+# twice. Checks the saved file's bytes, the step trace, the window title, the
+# screen and the exit status.
+#
+# Every step waits for what it should show (pixels, a file, a title) instead
+# of sleeping a fixed time, and presses are held for at least 100 ms, so that
+# a busy machine only makes it slower. A failing run names its step and keeps
+# the folder with the last screenshot.
+#
+# Controls are clicked at the centres LAYOUT_POINTS prints, so the script
+# follows the layout table instead of keeping coordinates of its own.
 #
 # Usage: session.sh QUORVEL MAKE_BACKGROUND MAKE_KIT LAYOUT_POINTS
 set -euo pipefail
@@ -14,11 +25,16 @@ make_kit=$3
 layout_points=$4
 
 if [ -z "${QUORVEL_E2E_INNER:-}" ]; then
-  exec env QUORVEL_E2E_INNER=1 xvfb-run -a -s "-screen 0 640x480x24" "$0" "$@"
+  exec env QUORVEL_E2E_INNER=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
+
+SCALE=3
+HOLD=0.12        # seconds a key or button stays down
+WAIT_LIMIT=60    # seconds a step may take before it counts as failed
 
 work=$(mktemp -d)
 pid=""
+step="starting"
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
   # QUORVEL_E2E_KEEP=DIR keeps the run folder, screenshots and output for a look.
@@ -28,7 +44,11 @@ cleanup() {
 trap cleanup EXIT
 
 fail() {
-  echo "FAIL: $*" >&2
+  local kept
+  kept=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-e2e-failed.XXXXXX")
+  cp -r "$work/." "$kept/" 2>/dev/null || true
+  echo "FAIL during step \"$step\": $*" >&2
+  echo "--- last screenshot: $kept/shot.png (run folder kept in $kept)" >&2
   echo "--- saves: $(ls -A "$work/saves" 2>/dev/null | tr '\n' ' ')" >&2
   echo "--- program errors" >&2
   cat "$work/err.txt" >&2 || true
@@ -47,17 +67,93 @@ cp kit/kick.wav samples/kick.wav
 # libraries SDL loads at run time are unloaded before exit, so their one-off
 # allocations can no longer be told apart from ours.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-SDL12COMPAT_WINDOW_SCALING=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+SDL12COMPAT_WINDOW_SCALING=$SCALE SDL12COMPAT_SCALE_METHOD=nearest \
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
   "$quorvel" > trace.txt 2> err.txt &
 pid=$!
 
+# ---- helpers; coordinates are pixels of the 320x240 screen ----
+win_px() { echo $(($1 * SCALE + SCALE / 2)); }   # middle of a screen pixel in the window
+shoot() { import -window "$win" shot.png 2>/dev/null || true; }
+pixel() {  # "R G B" of screen pixel X Y in the last screenshot
+  local x y
+  x=$(win_px "$1"); y=$(win_px "$2")
+  convert shot.png -format '%[fx:int(255*p{'"$x"','"$y"'}.r)] %[fx:int(255*p{'"$x"','"$y"'}.g)] %[fx:int(255*p{'"$x"','"$y"'}.b)]' info: 2>/dev/null || echo "0 0 0"
+}
+is_rgb() {  # is_rgb X Y R G B: within 40 of the colour on every channel
+  local r g b
+  read -r r g b <<< "$(pixel "$1" "$2")"
+  [ $((r > $3 ? r - $3 : $3 - r)) -le 40 ] && [ $((g > $4 ? g - $4 : $4 - g)) -le 40 ] \
+    && [ $((b > $5 ? b - $5 : $5 - b)) -le 40 ]
+}
+is_red() { is_rgb "$1" "$2" 200 0 0; }
+white_in() {  # white_in X Y W H: some white text pixel inside the region
+  local m
+  m=$(convert shot.png -crop "$(($3 * SCALE))x$(($4 * SCALE))+$(($1 * SCALE))+$(($2 * SCALE))" +repage \
+        -colorspace gray -threshold 90% -format '%[fx:maxima]' info: 2>/dev/null || echo 0)
+  [ "${m%%.*}" = 1 ]
+}
+# until CONDITION...: runs it on fresh screenshots until it holds.
+until_shown() {
+  local end=$((SECONDS + WAIT_LIMIT))
+  while :; do
+    shoot
+    "$@" && return 0
+    [ $SECONDS -ge $end ] && fail "the screen never showed: $*"
+    sleep 0.1
+  done
+}
+until_true() {  # like until_shown, for conditions that need no screenshot
+  local end=$((SECONDS + WAIT_LIMIT))
+  until "$@"; do
+    [ $SECONDS -ge $end ] && { shoot; fail "never became true: $*"; }
+    sleep 0.1
+  done
+}
+# centre NAME [COLUMN [ROW]]: "X Y" of that control, from the layout.
+centre() {
+  local p
+  p=$(awk -v n="$1" -v c="${2:-0}" -v r="${3:-0}" '$1 == n && $2 == c && $3 == r { print $4, $5 }' "$work/points.txt")
+  [ -n "$p" ] || fail "no control $* in the layout"
+  echo "$p"
+}
+point() { xdotool mousemove --window "$win" "$(win_px "$1")" "$(win_px "$2")"; }
+press() { xdotool mousedown 1; sleep "$HOLD"; xdotool mouseup 1; }
+click() { point "$1" "$2"; sleep 0.1; press; }
+click_on() { click $(centre "$@"); }  # click_on NAME [COLUMN [ROW]]
+key() { xdotool keydown "$1"; sleep "$HOLD"; xdotool keyup "$1"; }
+title_is() { [ "$(xdotool getwindowname "$win" 2>/dev/null)" = "$1" ]; }
+# The pointer in screen pixels, from where X has it and where the window is.
+pointer_at() {
+  local X Y WIDTH HEIGHT WINDOW SCREEN wx wy
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  wx=$X; wy=$Y
+  eval "$(xdotool getmouselocation --shell)"
+  echo $(((X - wx) / SCALE)) $(((Y - wy) / SCALE))
+}
+pointer_is() { [ "$(pointer_at)" = "$1 $2" ]; }
+trace_has() { [ "$(wc -l < trace.txt)" -ge "$1" ]; }
+cell_x() { local x y; read -r x y <<< "$(centre cell "$1" 0)"; echo "$x"; }
+read -r _ ROW0 <<< "$(centre cell 0 0)"
+# First column and pitch of the step cells, for telling which one the
+# pointer rests on.
+CELL0=$(awk '$1 == "cell" && $2 == 0 && $3 == 0 { print $4 - 5 }' points.txt)
+CELL_DX=$(($(cell_x 1) - $(cell_x 0)))
+no_white() { ! white_in "$@"; }
+line_shown() { white_in 2 229 200 8; }
+no_line() { no_white 2 229 200 8; }
+help_shown() { is_rgb 3 100 0 255 0 && white_in 8 210 200 8; }
+no_help() { ! is_rgb 3 100 0 255 0; }
+
+step="waiting for the window"
 win=""
-for _ in $(seq 1 100); do
+end=$((SECONDS + WAIT_LIMIT))
+until [ -n "$win" ]; do
   win=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.1
+  [ $SECONDS -ge $end ] && fail "no window appeared"
+  kill -0 "$pid" 2>/dev/null || fail "quorvel ended at start-up"
+  [ -n "$win" ] || sleep 0.1
 done
-[ -n "$win" ] || fail "no window appeared"
 # A slow start (a sanitizer build on a busy machine) may replace the first
 # window it maps: take the one that is still there once it has settled.
 for _ in $(seq 1 50); do
@@ -67,123 +163,143 @@ for _ in $(seq 1 50); do
   [ -n "$latest" ] && win=$latest
 done
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-sleep 0.5
+until_true title_is "quorvel"
+# The top bar's button labels are drawn once the grid is.
+until_shown white_in 4 25 120 8
 
-pause() { sleep "${1:-0.4}"; }
-# The centre of a control from the layout: point NAME [COLUMN [ROW]] prints "X Y".
-point() {
-  local p
-  p=$(awk -v n="$1" -v c="${2:-0}" -v r="${3:-0}" '$1 == n && $2 == c && $3 == r { print $4, $5 }' "$work/points.txt")
-  [ -n "$p" ] || fail "no control $* in the layout"
-  echo "$p"
-}
-click() {  # click NAME [COLUMN [ROW]]: the centre of that control
-  local xy
-  xy=$(point "$@")
-  xdotool mousemove --window "$win" ${xy}
-  pause 0.15
-  xdotool click 1
-  pause
-}
-key() {
-  xdotool key "$1"
-  pause
-}
-pixel() {  # pixel X Y of the screenshot as "R G B"
-  convert shot.png -format '%[fx:int(255*p{'"$1"','"$2"'}.r)] %[fx:int(255*p{'"$1"','"$2"'}.g)] %[fx:int(255*p{'"$1"','"$2"'}.b)]' info:
-}
-cell() { point cell "$1" 0; }  # centre of step cell S in the first row
-
-# Add a channel: "New" opens the sample browser on kick.wav, B confirms.
-click new
+step="adding a channel"
+click_on new                      # the browser line shows kick.wav
+until_shown line_shown
 key b
-# Paint: drag across steps 0..3 of the first row, then tap steps 8 and 12.
-xdotool mousemove --window "$win" $(cell 0)
-pause 0.6
+until_shown white_in 4 49 60 8    # the channel's row: "C0:kick"
+until_shown no_line
+
+step="painting by dragging across steps 0-3"
+point "$(cell_x 0)" $ROW0
+sleep 0.2
 xdotool mousedown 1
-pause 0.15
+sleep "$HOLD"
 for s in 1 2 3; do
-  xdotool mousemove --window "$win" $(cell $s)
-  pause 0.15
+  point "$(cell_x $s)" $ROW0
+  until_shown is_red "$(cell_x $((s - 1)))" $ROW0
 done
 xdotool mouseup 1
-pause 0.6
+until_shown is_red "$(cell_x 3)" $ROW0
+
+step="tapping steps 8 and 12"
 for s in 8 12; do
-  xdotool mousemove --window "$win" $(cell $s)
-  pause 0.6
-  # A tap: the button stays down for a moment, as a finger's would.
-  xdotool mousedown 1
-  pause 0.15
-  xdotool mouseup 1
-  pause 0.6
+  click "$(cell_x $s)" $ROW0
+  until_shown is_red "$(cell_x $s)" $ROW0
 done
 
-# Play one pattern and a bit (2 s a pattern at 120 BPM), then stop.
-key space
-sleep 2.6
-key space
-
-# Save as "e2e": "Save" opens the filename keyboard; clear, type, START.
-click save
-click clear
-click keytop 4      # e
-click keybottom 2   # 2
-click keytop 4      # e
-[ -n "${QUORVEL_E2E_KEEP:-}" ] && import -window "$win" keyboard.png
-key Return
-for _ in $(seq 1 100); do
-  [ -f saves/e2e.plix ] && break
-  sleep 0.1
+# The arrow keys move the pointer 2 screen pixels a pass in the 3x window;
+# "b" then paints the cell it stands on. Hold Right from step 5 until the
+# pointer rests on a free cell further right (a gap or a note: hold again).
+step="moving the pointer with the arrow keys"
+point "$(cell_x 4)" $ROW0
+until_true pointer_is "$(cell_x 4)" $ROW0
+sleep 0.3                       # the program takes the motion in
+arrow_cell=""
+for _ in 1 2 3 4 5 6; do
+  read -r before_x before_y <<< "$(pointer_at)"
+  key Right
+  sleep 0.2                     # the last passes of the hold
+  read -r x y <<< "$(pointer_at)"
+  [ "$y" -eq "$before_y" ] || fail "Right moved the pointer from ($before_x, $before_y) to ($x, $y)"
+  [ "$x" -gt "$before_x" ] && [ $(((x - before_x) % 2)) -eq 0 ] \
+    || fail "Right moved the pointer from $before_x to $x, not by steps of 2"
+  [ "$x" -le 319 ] || fail "the pointer ran off the grid ($x)"
+  c=$(((x - CELL0) / CELL_DX))
+  if [ $(((x - CELL0) % CELL_DX)) -le 10 ] && [ "$c" -gt 4 ] && [ "$c" -ne 8 ] && [ "$c" -ne 12 ]; then
+    arrow_cell=$c
+    break
+  fi
 done
-[ -f saves/e2e.plix ] || fail "saves/e2e.plix was not written"
-
-# New song: the question, then B.
-click newsong
+[ -n "$arrow_cell" ] || fail "the pointer never rested on a free cell (at $x)"
+step="painting step $arrow_cell with b"
 key b
-# Load it back: the song list opens on the only entry, B loads it.
-click load
-key b
-pause 0.5
-import -window "$win" shot.png
+until_shown is_red "$(cell_x "$arrow_cell")" $ROW0
 
-# Quit: START, START.
+step="playing one pattern"
+key space
+until_true trace_has 18
+key space
+
+step="opening the help screen with F1"
+lines=$(wc -l < trace.txt)
+key F1
+until_shown help_shown
+step="closing the help screen with a key"
+key space                         # closes the help; does not play
+until_shown no_help
+sleep 0.5
+[ "$(wc -l < trace.txt)" -eq "$lines" ] || fail "the key that closed the help started playback"
+
+step="typing a song name on the keyboard"
+click_on save                     # the filename keyboard with "mysong"
+until_shown white_in 92 85 48 8
+for _ in 1 2 3 4 5 6; do key BackSpace; done
+until_shown no_white 92 85 48 8
+for k in e 2 e; do key "$k"; done
+until_shown white_in 92 85 24 8
+[ -n "${QUORVEL_E2E_KEEP:-}" ] && cp shot.png keyboard.png
 key Return
+until_true test -f saves/e2e.plix
+until_true title_is "quorvel — e2e"
+
+step="making a new song"
+click_on newsong                  # the question
+until_shown line_shown
+key b
+until_shown no_white 4 49 60 8    # the channel's row is gone
+
+step="loading the saved song"
+click_on load                     # the song list on e2e.plix
+until_shown line_shown
+key b
+until_shown is_red "$(cell_x 0)" $ROW0
+shoot
+
+step="quitting with Return twice"
+key Return
+until_shown line_shown            # "Quit? (START to confirm, X to deny)"
 key Return
 status=0
-for _ in $(seq 1 50); do
-  kill -0 "$pid" 2>/dev/null || break
+end=$((SECONDS + WAIT_LIMIT))
+while kill -0 "$pid" 2>/dev/null; do
+  [ $SECONDS -ge $end ] && fail "the program did not end after Return Return"
   sleep 0.1
 done
-if kill -0 "$pid" 2>/dev/null; then fail "the program did not end after START START"; fi
 wait "$pid" || status=$?
 pid=""
 [ "$status" -eq 0 ] || fail "exit status $status"
 
-# The saved file: header, one path line, one channel record with notes at
-# steps 0, 1, 2, 3, 8 and 12 of pattern 0.
+step="checking the saved file"
+# Header, one path line, one channel record with notes at steps 0-3, 8, 12
+# and the one painted with the arrow keys, in pattern 0.
 le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"; }
 {
   for v in 20 0 120 4 1 1; do le32 "$v"; done
   printf './samples/kick.wav\n'
   for v in 0 127 127 0 254 127 127; do le32 "$v"; done
   for s in $(seq 0 15); do
-    case $s in 0|1|2|3|8|12) le32 1 ;; *) le32 0 ;; esac
+    case $s in 0|1|2|3|8|12|"$arrow_cell") le32 1 ;; *) le32 0 ;; esac
     le32 0
   done
 } > expected.plix
 cmp expected.plix saves/e2e.plix || fail "saved song differs from the expected bytes"
 
-# The step trace: one line per played step, starting at 0.
+step="checking the step trace"
 head -n 16 trace.txt | tr '\n' ' ' | grep -q '^0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 ' \
   || fail "step trace does not start with one pattern of steps"
 
-# The screenshot after loading shows the loaded notes (red) and empty cells.
-red() { read -r r g b <<< "$(pixel "$1" "$2")"; [ "$r" -gt 150 ] && [ "$g" -lt 60 ] && [ "$b" -lt 60 ]; }
-for s in 0 1 2 3 8 12; do
-  red $(cell $s) || fail "step $s is not drawn as a note after loading ($(pixel $(cell $s)))"
+step="checking the loaded song on screen"
+for s in 0 1 2 3 8 12 "$arrow_cell"; do
+  is_red "$(cell_x "$s")" $ROW0 || fail "step $s is not drawn as a note after loading ($(pixel "$(cell_x "$s")" $ROW0))"
 done
 for s in 4 9 15; do
-  red $(cell $s) && fail "step $s is drawn as a note after loading"
+  [ "$s" = "$arrow_cell" ] && continue
+  is_red "$(cell_x $s)" $ROW0 && fail "step $s is drawn as a note after loading"
 done
 
 echo "e2e session passed"

@@ -145,6 +145,7 @@ TEST_F(PointerTest, CellAreaEdges) {
 
 TEST_F(PointerTest, ThreeQuickTapsThroughTheMainLoop) {
   addTestChannel();
+  app->painting.rearmOnRelease = false;  // the handheld's rule; the desktop re-arms on release
   advance(1000);
   for (int32_t expected : {Note, Empty, Empty}) {
     click(cellX(2), cellY(0));

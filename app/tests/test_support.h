@@ -83,6 +83,9 @@ class RecordingPlatform : public Platform {
   void loadMmuhack() override { record("loadMmuhack"); }
   void unloadMmuhack() override { record("unloadMmuhack"); }
   void startSystemMenu() override { record("startSystemMenu"); }
+  // Titles are kept apart from the calls: they are not part of their order.
+  std::vector<std::string> titles;
+  void setWindowTitle(const std::string& title) override { titles.push_back(title); }
 
  private:
   void record(const std::string& call);
