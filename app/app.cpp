@@ -107,7 +107,8 @@ bool startUp(App& app, int* exitStatus) {
     app.backgroundPicture = SDL_DisplayFormat(loaded);
     SDL_FreeSurface(loaded);
   } else {
-    *app.errors << "warning: cannot load data/gui/background.bmp, using a black background" << std::endl;
+    *app.errors << "warning: cannot load data/gui/background.bmp, using a black background"
+                << std::endl;
   }
 
   app.screen->showCursor(true);

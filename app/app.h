@@ -173,7 +173,9 @@ void compose(App& app);  // for the current screen mode
 View makeView(const App& app);
 
 // Whether the pointer lies in the area.
-inline bool pointerIn(const App& app, const Area& area) { return area.contains(app.pointer.x, app.pointer.y); }
+inline bool pointerIn(const App& app, const Area& area) {
+  return area.contains(app.pointer.x, app.pointer.y);
+}
 
 // Close all: every line and the menu screen closed, no menu row selected.
 void closeAll(App& app);

@@ -86,7 +86,8 @@ void keyboardClick(App& app) {
     if (!name.empty()) name.pop_back();
   } else if (pointerIn(app, clickArea(ControlId::ClearName))) {
     name.clear();
-  } else if (pointerIn(app, lastLoadedArea(static_cast<int32_t>(app.song.lastLoadedLabel.size())))) {
+  } else if (pointerIn(app,
+                       lastLoadedArea(static_cast<int32_t>(app.song.lastLoadedLabel.size())))) {
     // Before the first load the label is empty and so is this region.
     name = app.song.lastLoadedName;
   }
@@ -109,7 +110,8 @@ void eraseOnKeyboard(App& app) {
 }
 
 void saveSong(App& app) {
-  if (app.lines.overwrite == OpenLines::Overwrite::Asked) app.lines.overwrite = OpenLines::Overwrite::Confirmed;
+  if (app.lines.overwrite == OpenLines::Overwrite::Asked)
+    app.lines.overwrite = OpenLines::Overwrite::Confirmed;
   const std::string fileName = app.song.songName + ".plix";
   const std::string path = std::string(SONG_DIRECTORY) + "/" + fileName;
 
@@ -189,7 +191,8 @@ void loadSong(App& app, const std::string& entry) {
         continue;
       }
       int result = 0;
-      std::unique_ptr<Sample> sample = makeSample(std::string(samplePath), app.audio.deviceSpec, &result);
+      std::unique_ptr<Sample> sample =
+          makeSample(std::string(samplePath), app.audio.deviceSpec, &result);
       if (result == SAMPLE_OUT_OF_MEMORY) {
         complete = false;
         break;
@@ -304,21 +307,21 @@ void addChannelFromFile(App& app, const std::string& entry) {
 void confirmSampleEntry(App& app) {
   SampleBrowser& browser = app.browsers.samples;
   if (browser.entries.empty()) return;
-  if (browser.cursor < 0 || browser.cursor >= static_cast<int32_t>(browser.entries.size())) browser.cursor = 0;
+  if (browser.cursor < 0 || browser.cursor >= static_cast<int32_t>(browser.entries.size()))
+    browser.cursor = 0;
   const std::string entry = browser.entries[static_cast<size_t>(browser.cursor)];
   if (hasWavExtension(entry)) {
     addChannelFromFile(app, entry);
     return;
   }
   switch (enterSampleDirectory(browser)) {
-    case EnterResult::Entered:
-      resetMarquee(app);
-      break;
+    case EnterResult::Entered: resetMarquee(app); break;
     case EnterResult::CannotOpen: {
       // Dot-less names are offered as folders without asking; README or
       // LICENSE are files. The bare name keeps the message on one line.
       const size_t slash = entry.rfind('/');
-      setBrowserStatus(app, "Can't open " + entry.substr(slash == std::string::npos ? 0 : slash + 1) + ".");
+      setBrowserStatus(
+          app, "Can't open " + entry.substr(slash == std::string::npos ? 0 : slash + 1) + ".");
       break;
     }
     case EnterResult::NothingToLoad:

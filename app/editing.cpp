@@ -29,8 +29,8 @@ int32_t offsetParam(uint32_t sampleLength, int32_t offsetPercent) {
   // precision, and the product truncated: positions must match those already
   // stored in song files, which were computed this way (58 % of 100 bytes is
   // 57.99... and gives 56, where single precision would round up to 58).
-  const double position =
-      static_cast<double>(static_cast<float>(sampleLength)) * (static_cast<float>(offsetPercent) / 100.0);
+  const double position = static_cast<double>(static_cast<float>(sampleLength)) *
+                          (static_cast<float>(offsetPercent) / 100.0);
   uint32_t bytes = 0;
   if (position >= 4294967295.0)
     bytes = 0xFFFFFFFFu;
@@ -58,8 +58,9 @@ void writeStep(App& app, int32_t channel, int32_t step, int32_t kind) {
     }
   } else if (stepKindTraits(kind).writesParam) {
     const Channel& c = app.song.channels[static_cast<size_t>(channel)];
-    const uint32_t length =
-        app.song.sampleBank.validIndex(c.sampleIndex) ? app.song.sampleBank[c.sampleIndex].length : 0;
+    const uint32_t length = app.song.sampleBank.validIndex(c.sampleIndex)
+                                ? app.song.sampleBank[c.sampleIndex].length
+                                : 0;
     steps[step].param = offsetParam(length, app.editing.offsetPercent);
   }
 }
@@ -123,7 +124,8 @@ void pasteChannels(App& app) {
     for (size_t c = 0; c < app.song.channels.size(); ++c) {
       if (!oneChannelCopied && c >= app.editing.clipboard.size()) break;
       Pattern* p = currentPatternOf(app, static_cast<int32_t>(c));
-      if (p != nullptr) *p = oneChannelCopied ? app.editing.clipboard.front() : app.editing.clipboard[c];
+      if (p != nullptr)
+        *p = oneChannelCopied ? app.editing.clipboard.front() : app.editing.clipboard[c];
     }
     setStatus(app, "Pasted on all channels.");
   } else if (selector.isChannel() && !app.editing.clipboard.empty()) {

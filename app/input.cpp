@@ -14,8 +14,6 @@ constexpr int32_t POINTER_STEP = 2;
 constexpr int32_t MIN_LINES_PER_BEAT = 1;
 constexpr int32_t MAX_LINES_PER_BEAT = 16;
 
-
-
 bool linesOpen(const App& app) {
   return app.lines.sampleBrowser || app.lines.deleteSelector || app.lines.songBrowser ||
          app.lines.copy.open() || app.lines.paste.open();
@@ -111,7 +109,8 @@ void buttonB(App& app) {
   } else if (app.lines.paste.open()) {
     pasteChannels(app);
   } else if (app.lines.songBrowser) {
-    if (app.browsers.songCursor >= 0 && app.browsers.songCursor < static_cast<int32_t>(app.browsers.songEntries.size())) {
+    if (app.browsers.songCursor >= 0 &&
+        app.browsers.songCursor < static_cast<int32_t>(app.browsers.songEntries.size())) {
       loadSong(app, app.browsers.songEntries[static_cast<size_t>(app.browsers.songCursor)]);
     }
     app.lines.songBrowser = false;
@@ -193,7 +192,8 @@ void buttonR(App& app) {
       if (app.song.linesPerBeat < MAX_LINES_PER_BEAT) ++app.song.linesPerBeat;
       break;
     case LrMode::Channels:
-      if (app.screens.firstVisibleChannel + 1 < app.song.channelCount()) ++app.screens.firstVisibleChannel;
+      if (app.screens.firstVisibleChannel + 1 < app.song.channelCount())
+        ++app.screens.firstVisibleChannel;
       break;
     case LrMode::Menu: break;
   }
@@ -227,8 +227,9 @@ bool buttonX(App& app) {
       sampleBrowserBack(app);
     }
     app.screens.quitPending = false;
-  } else if (app.screens.mode == ScreenMode::Menu || app.lines.newSongQuestion || app.lines.deleteSelector ||
-             app.screens.filenameKeyboard || app.lines.songBrowser || app.song.channels.empty()) {
+  } else if (app.screens.mode == ScreenMode::Menu || app.lines.newSongQuestion ||
+             app.lines.deleteSelector || app.screens.filenameKeyboard || app.lines.songBrowser ||
+             app.song.channels.empty()) {
     closeAll(app);
     compose(app, ScreenMode::Grid);
     app.screens.quitPending = false;
@@ -326,14 +327,9 @@ bool helpEvent(App& app, const SDL_Event& event) {
       app.help.open = false;
       break;
     case SDL_KEYDOWN:
-    case SDL_JOYBUTTONDOWN:
-      app.help.open = false;
-      break;
-    case SDL_QUIT:
-      app.running = false;
-      break;
-    default:
-      break;
+    case SDL_JOYBUTTONDOWN: app.help.open = false; break;
+    case SDL_QUIT: app.running = false; break;
+    default: break;
   }
   return true;
 }
@@ -418,21 +414,14 @@ void handleEvents(App& app) {
       case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == 1) leftPress(app);
         break;
-      case SDL_MOUSEBUTTONUP:
-        wheel(app, event.button.button);
-        break;
-      case SDL_JOYBUTTONDOWN:
-        check = pressButton(app, event.jbutton.button);
-        break;
-      case SDL_KEYDOWN:
-        check = keyDown(app, event.key.keysym);
-        break;
+      case SDL_MOUSEBUTTONUP: wheel(app, event.button.button); break;
+      case SDL_JOYBUTTONDOWN: check = pressButton(app, event.jbutton.button); break;
+      case SDL_KEYDOWN: check = keyDown(app, event.key.keysym); break;
       case SDL_QUIT:
         // Closing the window ends the program like the confirmed quit.
         app.running = false;
         break;
-      default:
-        break;
+      default: break;
     }
     if (check) heldButtonCheck(app, &event);
   }

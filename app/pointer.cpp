@@ -136,7 +136,8 @@ void gridClick(App& app, bool bForm) {
     if (bForm && hit.part == RowPart::Cell) {
       cellChannel = c;
       cellStep = hit.step;
-      if (app.painting.armed) app.painting.kind = toggleKind(app.editing.stepTool, cellKind(app, c, hit.step));
+      if (app.painting.armed)
+        app.painting.kind = toggleKind(app.editing.stepTool, cellKind(app, c, hit.step));
       break;
     }
   }
@@ -200,7 +201,8 @@ void heldButtonCheck(App& app, const SDL_Event* event) {
     }
     if (hit.part == RowPart::Cell) {
       deselect(app);
-      if (app.painting.armed) app.painting.kind = toggleKind(app.editing.stepTool, cellKind(app, c, hit.step));
+      if (app.painting.armed)
+        app.painting.kind = toggleKind(app.editing.stepTool, cellKind(app, c, hit.step));
       cellChannel = c;
       cellStep = hit.step;
       break;
@@ -217,8 +219,9 @@ void menuClick(App& app) {
   app.screens.configRow = -1;
   for (int32_t i = 0; i <= control(ControlId::ConfigRows).rows; ++i) {
     // The randomizer's row comes after the six setting rows.
-    const Area row = i < control(ControlId::ConfigRows).rows ? clickArea(ControlId::ConfigRows, 0, i)
-                                                             : clickArea(ControlId::RandomizeRow);
+    const Area row = i < control(ControlId::ConfigRows).rows
+                         ? clickArea(ControlId::ConfigRows, 0, i)
+                         : clickArea(ControlId::RandomizeRow);
     if (!pointerIn(app, row)) continue;
     app.screens.configRow = i;
     switch (i) {
@@ -241,11 +244,8 @@ void menuClick(App& app) {
         if (!app.song.channels.empty()) toggleMuteAll(app);
         app.screens.configRow = -1;
         break;
-      case 6:
-        app.screens.configRow = -1;
-        break;
-      default:
-        break;  // rows 0 and 1: selected for the volume keys
+      case 6: app.screens.configRow = -1; break;
+      default: break;  // rows 0 and 1: selected for the volume keys
     }
     break;
   }

@@ -60,8 +60,8 @@ WindowPoint surfaceToWindow(int x, int y, int surfaceW, int surfaceH, int window
   if (surfaceW <= 0 || surfaceH <= 0 || windowW <= 0 || windowH <= 0) return {x, y};
   // The screen keeps its shape: the smaller of the two ratios, the rest of
   // the window split evenly as borders.
-  const double scale = std::min(static_cast<double>(windowW) / surfaceW,
-                                static_cast<double>(windowH) / surfaceH);
+  const double scale =
+      std::min(static_cast<double>(windowW) / surfaceW, static_cast<double>(windowH) / surfaceH);
   const double left = (windowW - surfaceW * scale) / 2;
   const double top = (windowH - surfaceH * scale) / 2;
   return {static_cast<int>(left + (x + 0.5) * scale), static_cast<int>(top + (y + 0.5) * scale)};
@@ -83,7 +83,8 @@ bool warpInX11Window(int x, int y) {
   XWindowAttributes attributes;
   const bool known = XGetWindowAttributes(display, window, &attributes) != 0;
   if (known) {
-    const WindowPoint p = surfaceToWindow(x, y, video->w, video->h, attributes.width, attributes.height);
+    const WindowPoint p =
+        surfaceToWindow(x, y, video->w, video->h, attributes.width, attributes.height);
     XWarpPointer(display, None, window, 0, 0, 0, 0, p.x, p.y);
     XFlush(display);
   }

@@ -36,9 +36,7 @@ int32_t readValue(const uint8_t* data, int64_t length, int64_t position) {
 // sample what this mixer has always produced (songs rendered and compared
 // before keep matching), and the offset, one step in 65536 per voice, is far
 // below hearing.
-int32_t scaled(int32_t s, int32_t gain) {
-  return static_cast<int16_t>(((s * gain) >> 8) - 1);
-}
+int32_t scaled(int32_t s, int32_t gain) { return static_cast<int16_t>(((s * gain) >> 8) - 1); }
 
 // The end-of-voice test, made once per buffer after all of the voice's frames.
 void finishVoice(Voice& v, int64_t position, int64_t length) {
@@ -163,8 +161,7 @@ typedef int16_t AliasedHalf __attribute__((may_alias));
 // (x >> 8) - 1 in one operation fewer. With gains within +-255 (every song's)
 // the scaled value already fits in 16 bits, which saves the narrowing.
 template <bool SHIFTED, bool NARROW = false>
-inline void mixOne(int16_t* __restrict out, int32_t s, int32_t left, int32_t right,
-                   int32_t shift) {
+inline void mixOne(int16_t* __restrict out, int32_t s, int32_t left, int32_t right, int32_t shift) {
   int32_t a = (s * left - 256) >> 8;
   int32_t b = (s * right - 256) >> 8;
   if (!NARROW) {
@@ -210,8 +207,8 @@ inline void mixWordBlock(int16_t* __restrict out, const AliasedWord* __restrict 
   const AliasedHalf* s = reinterpret_cast<const AliasedHalf*>(both);
   for (int32_t j = 0; j < 2 * WORD_BLOCK; ++j) {
     // Bits 8..23 of the product, from its low and high 16 bits, less one.
-    uint16_t low = static_cast<uint16_t>(static_cast<uint16_t>(s[j]) *
-                                         static_cast<uint16_t>(gains[j]));
+    uint16_t low =
+        static_cast<uint16_t>(static_cast<uint16_t>(s[j]) * static_cast<uint16_t>(gains[j]));
     int16_t high = static_cast<int16_t>((s[j] * gains[j]) >> 16);
     int16_t a = static_cast<int16_t>(
         static_cast<uint16_t>((low >> 8) | static_cast<uint16_t>(high << 8)) - 1);
@@ -234,8 +231,8 @@ inline void mixWordBlock(int16_t* __restrict out, const AliasedWord* __restrict 
 
 // n frames from 32-bit words, frame f reading words[f] (words[-f] backward).
 template <bool BACKWARD, bool HIGH, bool SHIFTED>
-void mixWords(int16_t* __restrict out, const AliasedWord* __restrict words, int32_t n,
-              int32_t left, int32_t right, int32_t shift) {
+void mixWords(int16_t* __restrict out, const AliasedWord* __restrict words, int32_t n, int32_t left,
+              int32_t right, int32_t shift) {
   constexpr int32_t DIR = BACKWARD ? -1 : 1;
   int16_t gains[2 * WORD_BLOCK];
   for (int32_t j = 0; j < 2 * WORD_BLOCK; j += 2) {
@@ -256,8 +253,8 @@ void mixWords(int16_t* __restrict out, const AliasedWord* __restrict words, int3
 // the shortest loop (one load and two multiplies per frame), two frames a
 // round so that the loop's own work is shared.
 template <bool BACKWARD, bool SHIFTED, bool NARROW>
-void mixHalves(int16_t* __restrict out, const AliasedHalf* __restrict src, int32_t n,
-               int32_t left, int32_t right, int32_t shift) {
+void mixHalves(int16_t* __restrict out, const AliasedHalf* __restrict src, int32_t n, int32_t left,
+               int32_t right, int32_t shift) {
   constexpr int32_t STEP = BACKWARD ? -2 : 2;
   int16_t* end = out + 2 * n;
   if (n & 1) {
@@ -362,8 +359,7 @@ __attribute__((target("sse2"))) inline void mixBlockSse2(int16_t* out, const uin
 // first frame not mixed. The fields are copied out first: vector stores may
 // alias anything, which would make the compiler reload them every block.
 template <bool BACKWARD, bool SHIFTED>
-__attribute__((target("sse2"))) int32_t mixBlocksSse2(const VoiceMix& m, int32_t f,
-                                                      int32_t end) {
+__attribute__((target("sse2"))) int32_t mixBlocksSse2(const VoiceMix& m, int32_t f, int32_t end) {
   const __m128i gains = _mm_set1_epi32(static_cast<int32_t>(
       (static_cast<uint32_t>(m.right) << 16) | (static_cast<uint32_t>(m.left) & 0xFFFF)));
   const __m128i shiftCount = _mm_cvtsi32_si128(m.shift > 0 ? m.shift - 1 : 0);
@@ -389,8 +385,8 @@ __attribute__((target("avx2"))) inline void mixBlockAvx2(int16_t* out, const uin
   a = _mm256_sub_epi16(a, _mm256_set1_epi16(1));
   __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
   if (SHIFTED) {
-    __m256i half = _mm256_add_epi16(_mm256_and_si256(a, b),
-                                    _mm256_srai_epi16(_mm256_xor_si256(a, b), 1));
+    __m256i half =
+        _mm256_add_epi16(_mm256_and_si256(a, b), _mm256_srai_epi16(_mm256_xor_si256(a, b), 1));
     b = _mm256_sra_epi16(half, shiftCount);
   } else {
     b = _mm256_adds_epi16(b, a);
@@ -399,8 +395,7 @@ __attribute__((target("avx2"))) inline void mixBlockAvx2(int16_t* out, const uin
 }
 
 template <bool BACKWARD, bool SHIFTED>
-__attribute__((target("avx2"))) int32_t mixBlocksAvx2(const VoiceMix& m, int32_t f,
-                                                      int32_t end) {
+__attribute__((target("avx2"))) int32_t mixBlocksAvx2(const VoiceMix& m, int32_t f, int32_t end) {
   const __m256i gains = _mm256_set1_epi32(static_cast<int32_t>(
       (static_cast<uint32_t>(m.right) << 16) | (static_cast<uint32_t>(m.left) & 0xFFFF)));
   const __m128i shiftCount = _mm_cvtsi32_si128(m.shift > 0 ? m.shift - 1 : 0);
@@ -513,7 +508,8 @@ void mixAll(int16_t* frames, int32_t frameCount, VoiceTable& voices, const Chann
     afterNext = next < count ? nextActive(voices, next + 1, count) : count;
     if (afterNext < count) {
       prefetchVoice(voices[static_cast<size_t>(afterNext)], n);
-      if (afterNext + 1 < count) __builtin_prefetch(voices[static_cast<size_t>(afterNext) + 1].sample);
+      if (afterNext + 1 < count)
+        __builtin_prefetch(voices[static_cast<size_t>(afterNext) + 1].sample);
     }
     Voice& v = voices[static_cast<size_t>(i)];
     VoiceMix m{frames,
@@ -554,7 +550,7 @@ bool cpuHas(MixPath path) {
 MixPath choosePath() {
   if (cpuHas(MixPath::Avx2)) return MixPath::Avx2;
   if (cpuHas(MixPath::Sse2)) return MixPath::Sse2;
-  // Without vector units the halfword loop is the shorter one.
+    // Without vector units the halfword loop is the shorter one.
 #if defined(__SSE2__) || defined(__ARM_NEON) || defined(__aarch64__) || defined(__ALTIVEC__) || \
     defined(__VX__)
   return MixPath::PortableWords;

@@ -38,9 +38,10 @@ int tooLong() {
 // format; refused from the header alone when above MAX_SAMPLE_BYTES.
 bool fitsTheLimit(uint64_t frames, int freq, const SDL_AudioSpec& deviceSpec) {
   if (freq <= 0) return frames == 0;
-  const uint64_t deviceFrameBytes = valueBytes(deviceSpec.format) * std::max<uint64_t>(deviceSpec.channels, 1);
-  const long double converted = static_cast<long double>(frames) * std::max(deviceSpec.freq, 1) / freq *
-                                static_cast<long double>(deviceFrameBytes);
+  const uint64_t deviceFrameBytes =
+      valueBytes(deviceSpec.format) * std::max<uint64_t>(deviceSpec.channels, 1);
+  const long double converted = static_cast<long double>(frames) * std::max(deviceSpec.freq, 1) /
+                                freq * static_cast<long double>(deviceFrameBytes);
   return converted <= static_cast<long double>(MAX_SAMPLE_BYTES);
 }
 
@@ -143,10 +144,14 @@ class MemoryInput : public WavInput {
   }
 
  private:
-  static sf_count_t length(void* self) { return static_cast<sf_count_t>(static_cast<MemoryInput*>(self)->size_); }
+  static sf_count_t length(void* self) {
+    return static_cast<sf_count_t>(static_cast<MemoryInput*>(self)->size_);
+  }
   static sf_count_t seek(sf_count_t offset, int whence, void* self) {
     MemoryInput& in = *static_cast<MemoryInput*>(self);
-    const sf_count_t base = whence == SEEK_CUR ? in.position_ : whence == SEEK_END ? length(self) : 0;
+    const sf_count_t base = whence == SEEK_CUR   ? in.position_
+                            : whence == SEEK_END ? length(self)
+                                                 : 0;
     const sf_count_t target = base + offset;
     if (target < 0) return -1;
     in.position_ = target;
@@ -234,14 +239,16 @@ int loadWithSndfile(Sample& sample, WavInput& input, const SDL_AudioSpec& device
 bool chunksFitTheFile(WavInput& input) {
   const uint64_t size = input.size();
   uint8_t head[12];
-  if (!input.readAt(0, head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+  if (!input.readAt(0, head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0 ||
+      std::memcmp(head + 8, "WAVE", 4) != 0)
     return true;  // not a RIFF WAVE file: SDL refuses it without allocating
   uint64_t at = 12;
   while (at + 8 <= size) {
     uint8_t chunk[8];
     if (!input.readAt(at, chunk, sizeof chunk)) return false;
     const uint64_t length = static_cast<uint64_t>(chunk[4]) | static_cast<uint64_t>(chunk[5]) << 8 |
-                            static_cast<uint64_t>(chunk[6]) << 16 | static_cast<uint64_t>(chunk[7]) << 24;
+                            static_cast<uint64_t>(chunk[6]) << 16 |
+                            static_cast<uint64_t>(chunk[7]) << 24;
     if (length > size - at - 8) return false;
     at += 8 + length + (length & 1);
   }
@@ -308,12 +315,14 @@ int loadSample(Sample& sample, const std::string& path, const SDL_AudioSpec& dev
   return loadFrom(sample, input, deviceSpec);
 }
 
-int loadSampleFromMemory(Sample& sample, const uint8_t* bytes, size_t size, const SDL_AudioSpec& deviceSpec) {
+int loadSampleFromMemory(Sample& sample, const uint8_t* bytes, size_t size,
+                         const SDL_AudioSpec& deviceSpec) {
   MemoryInput input(bytes, size);
   return loadFrom(sample, input, deviceSpec);
 }
 
-std::unique_ptr<Sample> makeSample(const std::string& path, const SDL_AudioSpec& deviceSpec, int* result) {
+std::unique_ptr<Sample> makeSample(const std::string& path, const SDL_AudioSpec& deviceSpec,
+                                   int* result) {
   auto sample = std::make_unique<Sample>(path);
   const int code = loadSample(*sample, path, deviceSpec);
   if (result) *result = code;

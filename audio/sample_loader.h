@@ -33,7 +33,8 @@ int loadSample(Sample& sample, const std::string& path, const SDL_AudioSpec& dev
 constexpr int SAMPLE_OUT_OF_MEMORY = -4;
 
 // The same for the bytes of a WAV file already in memory.
-int loadSampleFromMemory(Sample& sample, const uint8_t* bytes, size_t size, const SDL_AudioSpec& deviceSpec);
+int loadSampleFromMemory(Sample& sample, const uint8_t* bytes, size_t size,
+                         const SDL_AudioSpec& deviceSpec);
 
 // A sample constructed from a path: name and path set, then loaded; a failed
 // load leaves it empty and is not reported. `result`, when given, receives

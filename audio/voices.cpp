@@ -88,7 +88,7 @@ void actionNoteReverseOffset(Voice& v, const Channel& channel, const Step& step,
 
 // One action per kind, in the order of the kind table.
 constexpr std::array<StepAction, STEP_KIND_COUNT> stepActions = {
-    actionEmpty,   actionNote,        actionNoteOff,    actionReverse,           actionOffset,
+    actionEmpty,       actionNote,       actionNoteOff,       actionReverse,           actionOffset,
     actionNoteReverse, actionNoteOffset, actionReverseOffset, actionNoteReverseOffset,
 };
 

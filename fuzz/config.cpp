@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Settings again{-1, -1};
   std::ostringstream err2;
   if (!parseConfig(formatConfig(settings), again, err2)) std::abort();
-  if (again.globalVolume != settings.globalVolume || again.softClipping != settings.softClipping) std::abort();
+  if (again.globalVolume != settings.globalVolume || again.softClipping != settings.softClipping)
+    std::abort();
   return 0;
 }

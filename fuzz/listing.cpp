@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorvel;
   namespace fs = std::filesystem;
   static const std::string root = [] {
-    std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/listfuzz-XXXXXX");
+    std::string pattern =
+        (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/listfuzz-XXXXXX");
     if (!mkdtemp(pattern.data())) fail("no scratch directory");
     return pattern;
   }();
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!::mkdir((top + "/" + name).c_str(), 0755)) {
         folders.insert(name);
         if (!inner.empty() && inner != "." && inner != ".." && inner.size() <= 255)
-          if (std::FILE* f = std::fopen((top + "/" + name + "/" + inner).c_str(), "w")) std::fclose(f);
+          if (std::FILE* f = std::fopen((top + "/" + name + "/" + inner).c_str(), "w"))
+            std::fclose(f);
       } else {
         continue;
       }
@@ -78,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Song list: every name.
   const std::vector<std::string> songs = listSongDirectory(top);
-  if (bag(songs) != std::multiset<std::string>(names.begin(), names.end())) fail("song list differs");
+  if (bag(songs) != std::multiset<std::string>(names.begin(), names.end()))
+    fail("song list differs");
 
   // Sample list: WAV names bare, dot-less names as paths, nothing else.
   SampleBrowser browser;
@@ -98,9 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     browser.cursor = static_cast<int32_t>(i);
     const std::string here = browser.directory;
     enterSampleDirectory(browser);
-    if (browser.depth != 1 || browser.history.size() != 2 || browser.cursor != 0) fail("entering lost count");
+    if (browser.depth != 1 || browser.history.size() != 2 || browser.cursor != 0)
+      fail("entering lost count");
     const bool closes = leaveSampleDirectory(browser);
-    if (closes || browser.depth != 0 || browser.directory != here || browser.cursor != static_cast<int32_t>(i))
+    if (closes || browser.depth != 0 || browser.directory != here ||
+        browser.cursor != static_cast<int32_t>(i))
       fail("leaving did not return");
   }
 
@@ -110,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(isTemporaryName(n, ".plix") && !folders.count(n))) remaining.insert(n);
   removeLeftoverTemporaries(top, ".plix");
   const std::vector<std::string> after = listSongDirectory(top);
-  if (bag(after) != std::multiset<std::string>(remaining.begin(), remaining.end())) fail("cleanup removed wrong names");
+  if (bag(after) != std::multiset<std::string>(remaining.begin(), remaining.end()))
+    fail("cleanup removed wrong names");
   return 0;
 }

@@ -38,7 +38,8 @@ std::string wav(int tag, int channels, int rate, int bits, int frames) {
   const int bytesPerValue = bits / 8;
   for (int f = 0; f < frames; ++f)
     for (int c = 0; c < channels; ++c)
-      for (int b = 0; b < bytesPerValue; ++b) pcm.push_back(static_cast<char>((f * 37 + c * 11 + b * 5) & 0xFF));
+      for (int b = 0; b < bytesPerValue; ++b)
+        pcm.push_back(static_cast<char>((f * 37 + c * 11 + b * 5) & 0xFF));
   std::string out = "RIFF";
   put32(out, static_cast<uint32_t>(36 + pcm.size()));
   out += "WAVEfmt ";
@@ -117,22 +118,26 @@ int main(int argc, char** argv) {
   for (const auto& [name, bytes] : configs) write(dir / "config" / name, bytes);
 
   const std::vector<std::pair<std::string, std::string>> samples = {
-      {"u8_mono_22k.wav", wav(1, 1, 22050, 8, 64)},   {"s16_stereo_44k.wav", wav(1, 2, 44100, 16, 64)},
-      {"s16_mono_48k.wav", wav(1, 1, 48000, 16, 64)}, {"s24_stereo_44k.wav", wav(1, 2, 44100, 24, 32)},
-      {"f32_mono_44k.wav", wav(3, 1, 44100, 32, 32)}, {"alaw_mono_8k.wav", wav(6, 1, 8000, 8, 64)},
-      {"ulaw_mono_8k.wav", wav(7, 1, 8000, 8, 64)},   {"s16_stereo_1hz.wav", wav(1, 2, 1, 16, 16)},
+      {"u8_mono_22k.wav", wav(1, 1, 22050, 8, 64)},
+      {"s16_stereo_44k.wav", wav(1, 2, 44100, 16, 64)},
+      {"s16_mono_48k.wav", wav(1, 1, 48000, 16, 64)},
+      {"s24_stereo_44k.wav", wav(1, 2, 44100, 24, 32)},
+      {"f32_mono_44k.wav", wav(3, 1, 44100, 32, 32)},
+      {"alaw_mono_8k.wav", wav(6, 1, 8000, 8, 64)},
+      {"ulaw_mono_8k.wav", wav(7, 1, 8000, 8, 64)},
+      {"s16_stereo_1hz.wav", wav(1, 2, 1, 16, 16)},
   };
   for (const auto& [name, bytes] : samples) write(dir / "sample" / name, bytes);
 
   const std::string nul(1, '\0');
   const std::vector<std::pair<std::string, std::string>> listings = {
-      {"browser.names", "kick.WAV" + nul + "Snare.Wav" + nul + "hat.wav" + nul + "loop.wave" + nul + "notes.txt" +
-                            nul + "drums/808.wav" + nul + "README" + nul + "take1." + nul + ".beep.wav" + nul +
-                            "old.kits/x.wav"},
-      {"leftovers.names", ".mysong.plix.a1B2c3" + nul + ".mysong.plix.a1B2c" + nul + "mysong.plix" + nul +
-                              ".d.plix.a1B2c3/x" + nul + ".notes.txt.ZZZZZZ"},
-      {"odd_bytes.names", std::string("a\nb.wav") + nul + "\xff\xfe.WAV" + nul + " " + nul + "-" + nul + "..." +
-                              nul + "tab\there"},
+      {"browser.names", "kick.WAV" + nul + "Snare.Wav" + nul + "hat.wav" + nul + "loop.wave" + nul +
+                            "notes.txt" + nul + "drums/808.wav" + nul + "README" + nul + "take1." +
+                            nul + ".beep.wav" + nul + "old.kits/x.wav"},
+      {"leftovers.names", ".mysong.plix.a1B2c3" + nul + ".mysong.plix.a1B2c" + nul + "mysong.plix" +
+                              nul + ".d.plix.a1B2c3/x" + nul + ".notes.txt.ZZZZZZ"},
+      {"odd_bytes.names", std::string("a\nb.wav") + nul + "\xff\xfe.WAV" + nul + " " + nul + "-" +
+                              nul + "..." + nul + "tab\there"},
   };
   for (const auto& [name, bytes] : listings) write(dir / "listing" / name, bytes);
   return 0;

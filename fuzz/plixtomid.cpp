@@ -77,11 +77,14 @@ bool walkTrack(const uint8_t* p, size_t size) {
 
 // Header, then `tracks` track chunks exactly filling the file.
 bool walkMidi(const std::vector<uint8_t>& f, uint32_t tracks) {
-  if (f.size() < 14 || std::string(f.begin(), f.begin() + 4) != "MThd" || be(&f[4], 4) != 6) return false;
-  if (be(&f[8], 2) != 1 || be(&f[10], 2) != tracks || be(&f[12], 2) != quorvel::MIDI_DIVISION) return false;
+  if (f.size() < 14 || std::string(f.begin(), f.begin() + 4) != "MThd" || be(&f[4], 4) != 6)
+    return false;
+  if (be(&f[8], 2) != 1 || be(&f[10], 2) != tracks || be(&f[12], 2) != quorvel::MIDI_DIVISION)
+    return false;
   size_t at = 14;
   for (uint32_t t = 0; t < tracks; ++t) {
-    if (at + 8 > f.size() || std::string(f.begin() + at, f.begin() + at + 4) != "MTrk") return false;
+    if (at + 8 > f.size() || std::string(f.begin() + at, f.begin() + at + 4) != "MTrk")
+      return false;
     const size_t length = be(&f[at + 4], 4);
     at += 8;
     if (length > f.size() - at || !walkTrack(&f[at], length)) return false;
@@ -95,7 +98,8 @@ bool walkMidi(const std::vector<uint8_t>& f, uint32_t tracks) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorvel;
   static const std::string dir = [] {
-    std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/plixfuzz-XXXXXX");
+    std::string pattern =
+        (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/plixfuzz-XXXXXX");
     if (!mkdtemp(pattern.data())) fail("no scratch directory");
     return pattern;
   }();
@@ -120,8 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (converted != readable) fail("a readable song was not converted, or the reverse");
   if (converted) {
     std::ifstream in(output, std::ios::binary);
-    const std::vector<uint8_t> midi{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!walkMidi(midi, static_cast<uint32_t>(song.channels.size()) + 1)) fail("MIDI file does not walk");
+    const std::vector<uint8_t> midi{std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
+    if (!walkMidi(midi, static_cast<uint32_t>(song.channels.size()) + 1))
+      fail("MIDI file does not walk");
   } else if (access(output.c_str(), F_OK) == 0) {
     fail("a MIDI file was left by a failed conversion");
   }

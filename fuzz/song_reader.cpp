@@ -47,7 +47,9 @@ void* operator new(size_t size, const std::nothrow_t&) noexcept {
     return nullptr;
   }
 }
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
 void operator delete(void* p, const std::nothrow_t&) noexcept { uncounted(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { uncounted(p); }
 void* operator new(size_t size) { return counted(size); }
@@ -61,16 +63,18 @@ namespace quorvel {
 namespace {
 
 bool sameData(const SongFileData& a, const SongFileData& b) {
-  if (a.lastPattern != b.lastPattern || a.bpm != b.bpm || a.linesPerBeat != b.linesPerBeat) return false;
-  if (a.samplePaths.size() != b.samplePaths.size() || a.channels.size() != b.channels.size()) return false;
+  if (a.lastPattern != b.lastPattern || a.bpm != b.bpm || a.linesPerBeat != b.linesPerBeat)
+    return false;
+  if (a.samplePaths.size() != b.samplePaths.size() || a.channels.size() != b.channels.size())
+    return false;
   for (size_t i = 0; i < a.samplePaths.size(); ++i)
     if (a.samplePaths[i] != b.samplePaths[i]) return false;
   for (size_t i = 0; i < a.channels.size(); ++i) {
     const Channel& x = a.channels[i];
     const Channel& y = b.channels[i];
-    if (x.id != y.id || x.sampleIndex != y.sampleIndex || x.volume != y.volume || x.savedLeft != y.savedLeft ||
-        x.savedRight != y.savedRight || x.left != y.left || x.right != y.right || x.muted != y.muted ||
-        x.patterns != y.patterns)
+    if (x.id != y.id || x.sampleIndex != y.sampleIndex || x.volume != y.volume ||
+        x.savedLeft != y.savedLeft || x.savedRight != y.savedRight || x.left != y.left ||
+        x.right != y.right || x.muted != y.muted || x.patterns != y.patterns)
       return false;
   }
   return true;
@@ -100,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> again = encodeSong(song);
 
   SongFileData reread;
-  if (parseSongFile(again.data(), again.size(), reread).status != ReadStatus::Ok) fail("re-encoded song refused");
+  if (parseSongFile(again.data(), again.size(), reread).status != ReadStatus::Ok)
+    fail("re-encoded song refused");
   if (!sameData(read, reread)) fail("re-encoded song reads back different");
   // Every field is kept as read, so the bytes come back as they were, but
   // for the version (ours) and whatever followed the last record.

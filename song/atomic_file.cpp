@@ -51,7 +51,8 @@ AtomicWriteResult writeFileAtomicallyThroughFd(const std::string& path,
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.size() > MAX_TEMPORARY_BASE) base.resize(MAX_TEMPORARY_BASE);  // room for the suffix within NAME_MAX
+  if (base.size() > MAX_TEMPORARY_BASE)
+    base.resize(MAX_TEMPORARY_BASE);  // room for the suffix within NAME_MAX
 
   std::string tempName = directory;
   if (tempName.back() != '/') tempName += '/';
@@ -136,7 +137,8 @@ bool isTemporaryName(const std::string& name, const std::string& extension) {
   }
   const std::string base = name.substr(1, dot - 1);
   const bool endsInExtension =
-      base.size() > extension.size() && base.compare(base.size() - extension.size(), extension.size(), extension) == 0;
+      base.size() > extension.size() &&
+      base.compare(base.size() - extension.size(), extension.size(), extension) == 0;
   return endsInExtension || base.size() == MAX_TEMPORARY_BASE;
 }
 

@@ -77,7 +77,8 @@ bool parseConfig(const std::string& text, Settings& settings, std::ostream& err)
 }
 
 std::string formatConfig(const Settings& settings) {
-  return std::to_string(settings.globalVolume) + "\n" + std::to_string(settings.softClipping) + "\n0\n0";
+  return std::to_string(settings.globalVolume) + "\n" + std::to_string(settings.softClipping) +
+         "\n0\n0";
 }
 
 bool writeConfig(const std::string& path, const Settings& settings) {

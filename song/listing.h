@@ -31,7 +31,8 @@ void listSampleDirectory(SampleBrowser& browser, const std::string& directory);
 // Every name in `directory` but "." and "..", in directory order. When the
 // directory cannot be opened or read to its end, `error` (if given) gets the
 // errno and the names read so far are returned; otherwise it gets 0.
-std::vector<std::string> listSongDirectory(const std::string& directory = "./saves", int* error = nullptr);
+std::vector<std::string> listSongDirectory(const std::string& directory = "./saves",
+                                           int* error = nullptr);
 
 // The start-up state: ("./samples", 0) pushed, then the top directory listed.
 void startSampleBrowser(SampleBrowser& browser, const std::string& top = "./samples");

@@ -34,7 +34,8 @@ inline void putInt(uint8_t* p, int32_t value) {
 
 inline int32_t getInt(const uint8_t* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+                              static_cast<uint32_t>(p[2]) << 16 |
+                              static_cast<uint32_t>(p[3]) << 24);
 }
 
 size_t recordBytes(int32_t lastPattern) {
@@ -207,10 +208,12 @@ ReadResult parseInto(Source& in, SongFileData& data) {
     return damaged("lines per beat " + std::to_string(data.linesPerBeat) + " is out of range");
   if (channelCount < 0 || channelCount > MAX_CHANNELS)
     return damaged("channel count " + std::to_string(channelCount) + " is out of range");
-  if (sampleCount < 0) return damaged("sample count " + std::to_string(sampleCount) + " is negative");
+  if (sampleCount < 0)
+    return damaged("sample count " + std::to_string(sampleCount) + " is negative");
 
   // Every path line takes at least its line feed.
-  if (static_cast<size_t>(sampleCount) > in.remaining()) return damaged("file is shorter than its sample list");
+  if (static_cast<size_t>(sampleCount) > in.remaining())
+    return damaged("file is shorter than its sample list");
   data.samplePaths.reserve(static_cast<size_t>(sampleCount));
   for (int32_t i = 0; i < sampleCount; ++i) {
     std::string_view path;
@@ -236,12 +239,12 @@ ReadResult parseInto(Source& in, SongFileData& data) {
     c.left = getInt(f + 20);
     c.right = getInt(f + 24);
     if (c.sampleIndex < 0 || c.sampleIndex >= sampleCount)
-      return damaged("channel " + std::to_string(n) + " names sample " + std::to_string(c.sampleIndex) +
-                     ", which is not listed");
+      return damaged("channel " + std::to_string(n) + " names sample " +
+                     std::to_string(c.sampleIndex) + ", which is not listed");
     if (c.muted != 0 && c.muted != 1)
       return damaged("channel " + std::to_string(n) + " has mute flag " + std::to_string(c.muted));
-    if (!validLevel(c.volume) || !validLevel(c.left) || !validLevel(c.right) || !validLevel(c.savedLeft) ||
-        !validLevel(c.savedRight))
+    if (!validLevel(c.volume) || !validLevel(c.left) || !validLevel(c.right) ||
+        !validLevel(c.savedLeft) || !validLevel(c.savedRight))
       return damaged("channel " + std::to_string(n) + " has a level outside 0 to 254");
 
     c.patterns.resize(patterns);

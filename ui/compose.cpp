@@ -70,15 +70,17 @@ const T& orDefault(const T* part) {
 }
 
 Shown resolve(const View& view) {
-  return {orDefault(view.song),    orDefault(view.transport), orDefault(view.screens),
-          orDefault(view.levels),  orDefault(view.editing),   orDefault(view.settings)};
+  return {orDefault(view.song),   orDefault(view.transport), orDefault(view.screens),
+          orDefault(view.levels), orDefault(view.editing),   orDefault(view.settings)};
 }
 
 class Painter {
  public:
   Painter(Screen& screen, SDL_Surface* target) : screen_(screen), target_(target) {}
 
-  void fill(int x, int y, int w, int h, Rgb c) { screen_.fillRectOn(x, y, w, h, c.r, c.g, c.b, target_); }
+  void fill(int x, int y, int w, int h, Rgb c) {
+    screen_.fillRectOn(x, y, w, h, c.r, c.g, c.b, target_);
+  }
   void box(int x, int y, int w, int h, Rgb c) {
     screen_.drawBoxOn(Screen::makeRect(x, y, w, h), c.r, c.g, c.b, 1, target_);
   }
@@ -89,7 +91,9 @@ class Painter {
     screen_.drawFramedBoxOn(Screen::makeRect(x, y, w, h), fillColour.r, fillColour.g, fillColour.b,
                             border.r, border.g, border.b, target_);
   }
-  void framed(const Rect& r, Rgb fillColour, Rgb border) { framed(r.x, r.y, r.w, r.h, fillColour, border); }
+  void framed(const Rect& r, Rgb fillColour, Rgb border) {
+    framed(r.x, r.y, r.w, r.h, fillColour, border);
+  }
   void text(const char* s, int x, int y, SDL_Color colour = textColour) {
     screen_.textOn(s, x, y, target_, colour);
   }
@@ -103,7 +107,8 @@ void drawHeader(Painter& p, const Shown& v, const Song& song, char (&buffer)[255
   const bool hasChannels = !song.channels.empty();
   if (hasChannels) p.framed(drawnRect(ControlId::Eraser), ERASER, ERASER);
 
-  for (ControlId button : {ControlId::NewChannel, ControlId::DeleteChannel, ControlId::SaveSong, ControlId::LoadSong})
+  for (ControlId button :
+       {ControlId::NewChannel, ControlId::DeleteChannel, ControlId::SaveSong, ControlId::LoadSong})
     p.framed(drawnRect(button), BUTTON_FACE, GREEN);
 
   const int selected = static_cast<int>(v.editing.stepTool);
@@ -188,14 +193,16 @@ void drawRows(Painter& p, const Shown& v, const Song& song, char (&buffer)[255])
     if (channel.muted != 0) p.box(mute.x + 1, mute.y + 1, mute.w - 2, mute.h - 2, MUTE_MARK);
 
     const bool hasPattern =
-        v.transport.currentPattern >= 0 && static_cast<size_t>(v.transport.currentPattern) < channel.patterns.size();
+        v.transport.currentPattern >= 0 &&
+        static_cast<size_t>(v.transport.currentPattern) < channel.patterns.size();
     for (int k = 0; k < STEPS_PER_PATTERN; ++k) {
       const Rect cell = drawnRect(ControlId::StepCells, k, i);
       const int x = cell.x + 1;
       const bool onBeat = song.linesPerBeat > 0 && k % song.linesPerBeat == 0;
       p.outline(cell.x, cell.y, cell.w, cell.h, onBeat ? BRIGHT_RED : WHITE);
       if (!hasPattern) continue;
-      const int32_t kind = channel.patterns[static_cast<size_t>(v.transport.currentPattern)][k].kind;
+      const int32_t kind =
+          channel.patterns[static_cast<size_t>(v.transport.currentPattern)][k].kind;
       if (kind == Empty) {
         p.outline(x, y, 10, 10, BLACK);
       } else {
@@ -212,7 +219,8 @@ void drawPanel(Painter& p, const Shown& v, const Song& song, char (&buffer)[255]
   const Rect panel = drawnRect(ControlId::Panel);
   p.fill(panel.x, panel.y, panel.w, panel.h, BUTTON_FACE);
   for (int i = 0; i < control(ControlId::ConfigRows).rows; ++i) {
-    p.framed(drawnRect(ControlId::ConfigRows, 0, i), PANEL_BOX, i == v.screens.configRow ? BRIGHT_RED : GREEN);
+    p.framed(drawnRect(ControlId::ConfigRows, 0, i), PANEL_BOX,
+             i == v.screens.configRow ? BRIGHT_RED : GREEN);
   }
   p.framed(drawnRect(ControlId::RandomTarget), PANEL_BOX, GREEN);
 
@@ -233,12 +241,14 @@ void drawPanel(Painter& p, const Shown& v, const Song& song, char (&buffer)[255]
   const int32_t patterns = song.lastPattern + 1;
   if (v.editing.randomTarget == -1) {
     formatLine(buffer, WHOLE_BUFFER, "%i\n\n%i pattern\n\n%s\n\n%s\n\n%s\n\n%s\n\nC:All",
-               v.settings.globalVolume, patterns, onOff(v.transport.loopPattern), onOff(v.transport.loopSong),
-               onOff(v.settings.softClipping), onOff(v.editing.muteAll));
+               v.settings.globalVolume, patterns, onOff(v.transport.loopPattern),
+               onOff(v.transport.loopSong), onOff(v.settings.softClipping),
+               onOff(v.editing.muteAll));
   } else {
     formatLine(buffer, WHOLE_BUFFER, "%i\n\n%i pattern\n\n%s\n\n%s\n\n%s\n\n%s\n\nC:%i",
-               v.settings.globalVolume, patterns, onOff(v.transport.loopPattern), onOff(v.transport.loopSong),
-               onOff(v.settings.softClipping), onOff(v.editing.muteAll), v.editing.randomTarget);
+               v.settings.globalVolume, patterns, onOff(v.transport.loopPattern),
+               onOff(v.transport.loopSong), onOff(v.settings.softClipping),
+               onOff(v.editing.muteAll), v.editing.randomTarget);
   }
   p.text(buffer, 214, 116);
 
@@ -249,7 +259,8 @@ void drawPanel(Painter& p, const Shown& v, const Song& song, char (&buffer)[255]
 
 void drawKeyboard(Painter& p, const Song& song, char (&buffer)[255]) {
   for (ControlId keys : {ControlId::KeysTop, ControlId::KeysMiddle, ControlId::KeysBottom}) {
-    for (int c = 0; c < control(keys).columns; ++c) p.framed(drawnRect(keys, c), BUTTON_FACE, GREEN);
+    for (int c = 0; c < control(keys).columns; ++c)
+      p.framed(drawnRect(keys, c), BUTTON_FACE, GREEN);
   }
   p.framed(drawnRect(ControlId::Backspace), BUTTON_FACE, GREEN);
   p.framed(drawnRect(ControlId::ClearName), BUTTON_FACE, GREEN);
@@ -331,14 +342,16 @@ void drawInformationLine(Screen& screen, const View& view) {
   const Shown v = resolve(view);
   const Song& song = v.song;
   char buffer[255];
-  screen.text(formatLine(buffer, charsToEdge(92), "Pat:%i-16th:%i-LPB:%i-BPM:%i", v.transport.currentPattern,
-                         v.transport.currentStep, song.linesPerBeat, song.bpm),
-              92, 10);
+  screen.text(
+      formatLine(buffer, charsToEdge(92), "Pat:%i-16th:%i-LPB:%i-BPM:%i",
+                 v.transport.currentPattern, v.transport.currentStep, song.linesPerBeat, song.bpm),
+      92, 10);
 }
 
 void drawPlayhead(Screen& screen, int32_t currentStep) {
   const Rect mark = drawnRect(ControlId::BeatMarks);
-  screen.fillRect(playheadX(currentStep), mark.y, mark.w, mark.h, PLAYHEAD.r, PLAYHEAD.g, PLAYHEAD.b);
+  screen.fillRect(playheadX(currentStep), mark.y, mark.w, mark.h, PLAYHEAD.r, PLAYHEAD.g,
+                  PLAYHEAD.b);
 }
 
 void drawLatency(Screen& screen, int32_t latency) {

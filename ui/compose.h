@@ -20,7 +20,7 @@ void composeScreen(Screen& screen, SDL_Surface* backBuffer, SDL_Surface* backgro
 // Overlays on the video surface.
 void drawInformationLine(Screen& screen, const View& view);  // "Pat:..-16th:..-LPB:..-BPM:.."
 void drawPlayhead(Screen& screen, int32_t currentStep);      // 10x3 at y 42
-void drawLatency(Screen& screen, int32_t latency);          // "latency: %ims" at (208, 229)
+void drawLatency(Screen& screen, int32_t latency);           // "latency: %ims" at (208, 229)
 
 // Running time of a song shown on the menu screen.
 struct RunningTime {

@@ -146,8 +146,8 @@ int main() {
   std::vector<int32_t> sorted = latencies;
   std::sort(sorted.begin(), sorted.end());
   const int32_t median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
-  std::printf("steps: %zu, mean latency: %.3f ms, median: %d ms, worst: %d ms\n",
-              latencies.size(), mean, median, worst);
+  std::printf("steps: %zu, mean latency: %.3f ms, median: %d ms, worst: %d ms\n", latencies.size(),
+              mean, median, worst);
   std::printf("cpu: %.3f s = %.1f %% of one core\n", cpu, 100.0 * cpu / wall);
   return 0;
 }

@@ -107,8 +107,9 @@ TEST_F(DialogsTest, EveryKeyTypesItsCharacterAndGapsTypeNothing) {
   const struct {
     int x, y;
     const char* name;
-  } cases[] = {{12, 35, "a"}, {23, 48, "a"}, {24, 40, ""}, {27, 40, ""}, {28, 40, "b"}, {20, 49, ""},
-               {20, 50, ""},  {20, 51, "t"}, {183, 64, " "}, {167, 80, "9"}, {168, 70, ""}, {311, 48, "s"}, {312, 40, ""}};
+  } cases[] = {{12, 35, "a"}, {23, 48, "a"},  {24, 40, ""},  {27, 40, ""},   {28, 40, "b"},
+               {20, 49, ""},  {20, 50, ""},   {20, 51, "t"}, {183, 64, " "}, {167, 80, "9"},
+               {168, 70, ""}, {311, 48, "s"}, {312, 40, ""}};
   for (const auto& c : cases) {
     app->song.songName.clear();
     keyAt(c.x, c.y);
@@ -285,11 +286,13 @@ TEST_F(DialogsTest, ALoadThatFailsLeavesTheSongAsItWas) {
   app->transport.currentStep = 6;
   app->screens.firstVisibleChannel = 2;
 
-  for (const char* entry : {"short.plix", "badindex.plix", "empty.plix", "folder.plix", "gone.plix"}) {
+  for (const char* entry :
+       {"short.plix", "badindex.plix", "empty.plix", "folder.plix", "gone.plix"}) {
     SCOPED_TRACE(entry);
     app->lines.songBrowser = true;
     loadSong(*app, entry);
-    EXPECT_EQ(app->status.text, std::string("Error occured while loading song \"saves/") + entry + "\"");
+    EXPECT_EQ(app->status.text,
+              std::string("Error occured while loading song \"saves/") + entry + "\"");
     EXPECT_EQ(encodeSong(app->song), before);
     EXPECT_EQ(app->song.sampleBank.size(), samples);
     EXPECT_FALSE(app->lines.songBrowser);

@@ -51,9 +51,9 @@ struct KindFlags {
   bool operator==(const KindFlags&) const = default;
 };
 constexpr std::pair<int32_t, KindFlags> NAMED_KINDS[] = {
-    {Empty, {false, false, false}},      {Note, {true, false, false}},
-    {Reverse, {false, true, false}},     {Offset, {false, false, true}},
-    {NoteReverse, {true, true, false}},  {NoteOffset, {true, false, true}},
+    {Empty, {false, false, false}},       {Note, {true, false, false}},
+    {Reverse, {false, true, false}},      {Offset, {false, false, true}},
+    {NoteReverse, {true, true, false}},   {NoteOffset, {true, false, true}},
     {ReverseOffset, {false, true, true}}, {NoteReverseOffset, {true, true, true}},
 };
 
@@ -74,11 +74,15 @@ int32_t kindOf(KindFlags flags) {
 TEST(ToggleKind, EachToolFlipsItsOwnFlag) {
   for (int32_t kind = -1; kind <= 16; ++kind) {
     const KindFlags f = flagsOf(kind);
-    EXPECT_EQ(toggleKind(StepTool::Note, kind), kindOf({!f.note, f.reverse, f.offset})) << "kind " << kind;
-    EXPECT_EQ(toggleKind(StepTool::Reverse, kind), kindOf({f.note, !f.reverse, f.offset})) << "kind " << kind;
-    EXPECT_EQ(toggleKind(StepTool::Offset, kind), kindOf({f.note, f.reverse, !f.offset})) << "kind " << kind;
+    EXPECT_EQ(toggleKind(StepTool::Note, kind), kindOf({!f.note, f.reverse, f.offset}))
+        << "kind " << kind;
+    EXPECT_EQ(toggleKind(StepTool::Reverse, kind), kindOf({f.note, !f.reverse, f.offset}))
+        << "kind " << kind;
+    EXPECT_EQ(toggleKind(StepTool::Offset, kind), kindOf({f.note, f.reverse, !f.offset}))
+        << "kind " << kind;
     // The note-off replaces any step and takes itself away; the eraser clears.
-    EXPECT_EQ(toggleKind(StepTool::NoteOff, kind), kind == NoteOff ? Empty : NoteOff) << "kind " << kind;
+    EXPECT_EQ(toggleKind(StepTool::NoteOff, kind), kind == NoteOff ? Empty : NoteOff)
+        << "kind " << kind;
     EXPECT_EQ(toggleKind(StepTool::Eraser, kind), Empty) << "kind " << kind;
   }
 }
@@ -99,8 +103,9 @@ TEST(OffsetParam, PercentOfLengthRoundedDownToEven) {
     int32_t param;
   };
   const Case cases[] = {
-      {901, 50, 450}, {901, 0, 0}, {901, 100, 900}, {900, 100, 900}, {901, 33, 296},  // 297.33 -> 297 -> 296
-      {0, 50, 0},     {3, 100, 2}, {1, 100, 0},
+      {901, 50, 450},  {901, 0, 0},    {901, 100, 900},
+      {900, 100, 900}, {901, 33, 296},  // 297.33 -> 297 -> 296
+      {0, 50, 0},      {3, 100, 2},    {1, 100, 0},
       {100, 58, 56},  // 57.999... in double precision, not 58
       {200, 29, 56},  // 57.999... again
   };
@@ -152,7 +157,8 @@ TEST_F(EditingTest, OffsetKindsComputeParamFromTheChannelsSample) {
 TEST_F(EditingTest, OffsetToolOnNoteReverseKeepsItsParam) {
   addChannels({901});
   app.editing.offsetPercent = 50;
-  writeStep(app, 0, 0, toggleKind(StepTool::Reverse, toggleKind(StepTool::Note, 0)));  // note, then reverse: 5
+  writeStep(app, 0, 0,
+            toggleKind(StepTool::Reverse, toggleKind(StepTool::Note, 0)));  // note, then reverse: 5
   EXPECT_EQ(pattern(0)[0].param, 450);
   app.editing.offsetPercent = 10;
   writeStep(app, 0, 0, toggleKind(StepTool::Offset, pattern(0)[0].kind));
@@ -230,7 +236,13 @@ TEST_F(EditingTest, CopyAndPasteCombinations) {
     const char* pasteText;
   };
   const Case cases[] = {
-      {"all to all, fourth added", 1, 1, true, {0, 1, 2, -1}, "All channels copied.", "Pasted on all channels."},
+      {"all to all, fourth added",
+       1,
+       1,
+       true,
+       {0, 1, 2, -1},
+       "All channels copied.",
+       "Pasted on all channels."},
       {"one to all", 3, 1, false, {1, 1, 1, -1}, "C1 copied.", "Pasted on all channels."},
       {"all to one", 1, 4, false, {-1, -1, 0, -1}, "All channels copied.", "Pasted on: C2"},
       {"one to one", 2, 3, false, {-1, 0, -1, -1}, "C0 copied.", "Pasted on: C1"},
@@ -342,8 +354,9 @@ TEST_F(EditingTest, RandomTargetCycle) {
     int32_t to;
   };
   const Case cases[] = {
-      {0, 2, -1}, {3, -1, 0}, {3, 0, 1}, {3, 1, 2}, {3, 2, -1}, {1, -1, 0}, {1, 0, -1}, {3, 7, 0},  // stale
-      {3, 3, 1},  // not above the count: stepped as it is
+      {0, 2, -1}, {3, -1, 0}, {3, 0, 1},  {3, 1, 2},
+      {3, 2, -1}, {1, -1, 0}, {1, 0, -1}, {3, 7, 0},  // stale
+      {3, 3, 1},                                      // not above the count: stepped as it is
   };
   for (const Case& c : cases) {
     app.song.channels.clear();

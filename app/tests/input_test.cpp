@@ -131,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                       VolumeCase{"offsetBottom", StepTool::Offset, 0, 120, BTN_VOLDOWN, 0, 120},
                       VolumeCase{"tempoDown", StepTool::Note, 0, 120, BTN_VOLDOWN, 0, 119},
                       VolumeCase{"tempoFloor", StepTool::Note, 0, 5, BTN_VOLDOWN, 0, 5},
-                      VolumeCase{"tempoBelowFloorStays", StepTool::NoteOff, 0, 3, BTN_VOLDOWN, 0, 3}),
+                      VolumeCase{"tempoBelowFloorStays", StepTool::NoteOff, 0, 3, BTN_VOLDOWN, 0,
+                                 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A selected level comes before the offset tool and the tempo; only the
@@ -394,7 +395,8 @@ TEST_F(InputTest, BServesTheOpenLinesOneByOneInItsOrder) {
   for (size_t served = 0; served < std::size(order); ++served) {
     pressButton(BTN_B);
     for (size_t i = 0; i < std::size(order); ++i)
-      EXPECT_EQ(order[i].open(*app), i > served) << "B number " << served + 1 << ", " << order[i].name;
+      EXPECT_EQ(order[i].open(*app), i > served)
+          << "B number " << served + 1 << ", " << order[i].name;
   }
 }
 
@@ -483,19 +485,24 @@ TEST_P(InputKeys, KeyActsAsItsButton) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputKeys,
-    ::testing::Values(
-        KeyCase{"returnIsStart", SDLK_RETURN, BTN_START, [](const App& a) { return a.screens.quitPending; }},
-        KeyCase{"spaceIsSelect", SDLK_SPACE, BTN_SELECT,
-                [](const App& a) { return a.transport.playing; }},
-        KeyCase{"yIsY", SDLK_y, BTN_Y, [](const App& a) { return a.screens.lr == LrMode::LinesPerBeat; }},
-        KeyCase{"xIsX", SDLK_x, BTN_X, [](const App& a) { return a.lines.paste == ChannelChoice::all(); }},
-        KeyCase{"aIsA", SDLK_a, BTN_A, [](const App& a) { return a.lines.copy == ChannelChoice::all(); }},
-        KeyCase{"rIsR", SDLK_r, BTN_R,
-                [](const App& a) { return a.status.text == "Max song length. (Y) To change it."; }},
-        KeyCase{"downIsDown", SDLK_DOWN, BTN_DOWN, nullptr},
-        KeyCase{"plusIsVolUp", SDLK_KP_PLUS, BTN_VOLUP, nullptr},
-        KeyCase{"equalsIsVolUp", SDLK_EQUALS, BTN_VOLUP, nullptr},
-        KeyCase{"minusIsVolDown", SDLK_MINUS, BTN_VOLDOWN, nullptr}),
+    ::testing::Values(KeyCase{"returnIsStart", SDLK_RETURN, BTN_START,
+                              [](const App& a) { return a.screens.quitPending; }},
+                      KeyCase{"spaceIsSelect", SDLK_SPACE, BTN_SELECT,
+                              [](const App& a) { return a.transport.playing; }},
+                      KeyCase{"yIsY", SDLK_y, BTN_Y,
+                              [](const App& a) { return a.screens.lr == LrMode::LinesPerBeat; }},
+                      KeyCase{"xIsX", SDLK_x, BTN_X,
+                              [](const App& a) { return a.lines.paste == ChannelChoice::all(); }},
+                      KeyCase{"aIsA", SDLK_a, BTN_A,
+                              [](const App& a) { return a.lines.copy == ChannelChoice::all(); }},
+                      KeyCase{"rIsR", SDLK_r, BTN_R,
+                              [](const App& a) {
+                                return a.status.text == "Max song length. (Y) To change it.";
+                              }},
+                      KeyCase{"downIsDown", SDLK_DOWN, BTN_DOWN, nullptr},
+                      KeyCase{"plusIsVolUp", SDLK_KP_PLUS, BTN_VOLUP, nullptr},
+                      KeyCase{"equalsIsVolUp", SDLK_EQUALS, BTN_VOLUP, nullptr},
+                      KeyCase{"minusIsVolDown", SDLK_MINUS, BTN_VOLDOWN, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The production seams read the keyboard as held buttons; two arrows give a

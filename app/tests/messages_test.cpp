@@ -67,7 +67,7 @@ TEST_F(MessagesTest, LongStatusIsCutAtTheScreenEdge) {
 
 struct LineCase {
   const char* name;
-  int deleteCursor;       // -1: closed
+  int deleteCursor;  // -1: closed
   int copySelector;
   int pasteSelector;
   bool newSongQuestion;
@@ -103,14 +103,14 @@ TEST_P(MessagesLines, FirstOpenLineReplacesTheStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MessagesLines,
-    ::testing::Values(
-        LineCase{"delete", 1, 3, 0, true, false, "channel to delete: C1"},
-        LineCase{"songBeforeQuestion", -1, 0, 0, true, true, "file to load: second.plix"},
-        LineCase{"newSong", -1, 2, 0, true, false, "make a new song?"},
-        LineCase{"copyAll", -1, 1, 1, false, false, "Channel to copy: All."},
-        LineCase{"copyOne", -1, 3, 0, false, false, "Channel to copy: C1"},
-        LineCase{"pasteAll", -1, 0, 1, false, false, "Paste on: All channels."},
-        LineCase{"pasteOne", -1, 0, 2, false, false, "Paste on: C0"}),
+    ::testing::Values(LineCase{"delete", 1, 3, 0, true, false, "channel to delete: C1"},
+                      LineCase{"songBeforeQuestion", -1, 0, 0, true, true,
+                               "file to load: second.plix"},
+                      LineCase{"newSong", -1, 2, 0, true, false, "make a new song?"},
+                      LineCase{"copyAll", -1, 1, 1, false, false, "Channel to copy: All."},
+                      LineCase{"copyOne", -1, 3, 0, false, false, "Channel to copy: C1"},
+                      LineCase{"pasteAll", -1, 0, 1, false, false, "Paste on: All channels."},
+                      LineCase{"pasteOne", -1, 0, 2, false, false, "Paste on: C0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MessagesTest, LinesAreNotDrawnOnTheMenuScreen) {

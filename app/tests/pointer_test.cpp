@@ -44,7 +44,9 @@ class PointerTest : public test::AppFixture {
     app->pass.sinceArm = t - app->painting.lastArm;
     heldButtonCheck(*app);
   }
-  int32_t kind(int c, int s) { return app->song.channels[static_cast<size_t>(c)].patterns[0][s].kind; }
+  int32_t kind(int c, int s) {
+    return app->song.channels[static_cast<size_t>(c)].patterns[0][s].kind;
+  }
   std::vector<int32_t> row(int c) {
     std::vector<int32_t> out;
     for (int s = 0; s < 16; ++s) out.push_back(kind(c, s));
@@ -130,8 +132,8 @@ TEST_F(PointerTest, CellAreaEdges) {
     int x, y;
     int channel, step;  // the cell written, -1 none
   } cases[] = {
-      {84, 48, 0, 0},  {94, 58, 0, 0},  {84, 47, -1, -1}, {84, 59, -1, -1}, {83, 53, -1, -1},
-      {99, 53, 0, 1},  {114, 68, 1, 2},  {309, 48, 0, 15}, {319, 58, 0, 15}, {320, 53, -1, -1},
+      {84, 48, 0, 0}, {94, 58, 0, 0},  {84, 47, -1, -1}, {84, 59, -1, -1}, {83, 53, -1, -1},
+      {99, 53, 0, 1}, {114, 68, 1, 2}, {309, 48, 0, 15}, {319, 58, 0, 15}, {320, 53, -1, -1},
   };
   for (const auto& c : cases) {
     for (Channel& ch : app->song.channels) ch.patterns[0] = Pattern{};
@@ -216,8 +218,14 @@ TEST_F(PointerTest, LevelPartsSelectForTheVolumeKeys) {
     int32_t volume, left, right;
   };
   const Case cases[] = {
-      {20, 0, 1, -1, -1}, {60, 1, 2, -1, -1}, {68, 1, -1, 2, -1}, {108, 0, -1, 1, -1}, {116, 0, -1, -1, 1},
-      {156, 1, -1, -1, 2}, {64, 0, -1, -1, -1},  // the gap between V and L deselects
+      {20, 0, 1, -1, -1},
+      {60, 1, 2, -1, -1},
+      {68, 1, -1, 2, -1},
+      {108, 0, -1, 1, -1},
+      {116, 0, -1, -1, 1},
+      {156, 1, -1, -1, 2},
+      // the gap between V and L deselects
+      {64, 0, -1, -1, -1},
   };
   for (const Case& c : cases) {
     gridMouse(c.x, lineY(c.row));
@@ -270,8 +278,9 @@ TEST_F(PointerTest, TopBarButtonsToggleTheirFlags) {
   bool& (*filenameKeyboard)(App&) = [](App& a) -> bool& { return a.screens.filenameKeyboard; };
   bool& (*songBrowser)(App&) = [](App& a) -> bool& { return a.lines.songBrowser; };
   bool& (*newSongQuestion)(App&) = [](App& a) -> bool& { return a.lines.newSongQuestion; };
-  const Case cases[] = {{1, sampleBrowser},  {31, sampleBrowser},    {33, deleteSelector}, {65, filenameKeyboard},
-                        {143, songBrowser},  {251, newSongQuestion}, {313, newSongQuestion}};
+  const Case cases[] = {{1, sampleBrowser},     {31, sampleBrowser}, {33, deleteSelector},
+                        {65, filenameKeyboard}, {143, songBrowser},  {251, newSongQuestion},
+                        {313, newSongQuestion}};
   for (const Case& c : cases) {
     const bool before = c.flag(*app);
     app->levels.volume = 0;

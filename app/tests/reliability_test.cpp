@@ -79,7 +79,8 @@ std::string readFile(const std::string& path) {
 std::string songWithPaths(const std::vector<std::string>& paths, int32_t channels = 0) {
   std::string out;
   auto put = [&](int32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(static_cast<uint32_t>(v) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+      out.push_back(static_cast<char>(static_cast<uint32_t>(v) >> (8 * i)));
   };
   put(SONG_FILE_VERSION);
   put(0);
@@ -99,7 +100,8 @@ bool sanitized() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
   return true;
 #else
   return false;
@@ -204,8 +206,12 @@ TEST_F(Reliability, LeftoverTemporaryFilesAreRemovedBeforeListing) {
   // A long song name is cut to 200 bytes in the temporary name, extension and all.
   const std::vector<std::string> leftovers = {".mysong.plix.a1B2c3", ".x.plix.ZZZZZZ",
                                               "." + std::string(200, 'n') + ".q1W2e3"};
-  const std::vector<std::string> kept = {".mysong.plix.a1B2c",  "mysong.plix.a1B2c3", ".notes.txt.a1B2c3",
-                                         ".mysong.plix.a1B2c!", ".mysong.plix",        "keep.plix",
+  const std::vector<std::string> kept = {".mysong.plix.a1B2c",
+                                         "mysong.plix.a1B2c3",
+                                         ".notes.txt.a1B2c3",
+                                         ".mysong.plix.a1B2c!",
+                                         ".mysong.plix",
+                                         "keep.plix",
                                          "." + std::string(199, 'n') + ".q1W2e3"};
   auto plant = [&] {
     for (const std::string& name : leftovers) folder->writeFile("saves/" + name, "half");
@@ -273,8 +279,9 @@ TEST_F(Reliability, ASampleTooLargeForMemoryEndsTheLoadWithTheError) {
   if (sanitized()) GTEST_SKIP() << "a sanitizer's address space cannot be capped";
   test::writeWav("samples/kick.wav", 100);
   test::writeWav("samples/long.wav", 44100 * 300);  // 5 minutes, 53 MB
-  folder->writeFile("saves/big.plix",
-                    songWithPaths({"./samples/kick.wav", "./samples/long.wav", "./samples/kick.wav"}, 3));
+  folder->writeFile(
+      "saves/big.plix",
+      songWithPaths({"./samples/kick.wav", "./samples/long.wav", "./samples/kick.wav"}, 3));
   addTestChannel();
   app->transport.currentPattern = 0;
   app->transport.playing = true;

@@ -170,7 +170,8 @@ TEST(ShellBackground, PresentPictureIsConverted) {
   useDummyDrivers();
   TempRunFolder folder;
   std::filesystem::create_directories("data/gui");
-  SDL_Surface* picture = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 24, 0xff, 0xff00, 0xff0000, 0);
+  SDL_Surface* picture =
+      SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 24, 0xff, 0xff00, 0xff0000, 0);
   SDL_FillRect(picture, nullptr, SDL_MapRGB(picture->format, 0, 0, 200));
   ASSERT_EQ(SDL_SaveBMP(picture, "data/gui/background.bmp"), 0);
   SDL_FreeSurface(picture);
@@ -189,11 +190,17 @@ TEST(ShellPlatform, MixerWordPacksLeftLowAndRightHigh) {
     int right, left, word;
   };
   const Case cases[] = {
-      {255, 255, 204 | 204 << 8}, {128, 128, 102 | 102 << 8}, {0, 100, 80},
-      {100, 0, 80 << 8},          {0, 0, 0},                  {1000, 0, 204 << 8},
+      {255, 255, 204 | 204 << 8},
+      {128, 128, 102 | 102 << 8},
+      {0, 100, 80},
+      {100, 0, 80 << 8},
+      {0, 0, 0},
+      {1000, 0, 204 << 8},
       // Values no key reaches but a hand-edited file may hold: the word
       // is held to the device's range and nothing overflows.
-      {268435456, 268435456, 204 | 204 << 8}, {INT_MAX, INT_MIN, 204 << 8}, {-5, 256, 204},
+      {268435456, 268435456, 204 | 204 << 8},
+      {INT_MAX, INT_MIN, 204 << 8},
+      {-5, 256, 204},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(mixerLevelWord(c.right, c.left), c.word) << c.right << "," << c.left;
@@ -241,9 +248,10 @@ TEST(ShellPlatform, HandheldPlatformMakesItsCallsInOrder) {
   auto platform = makePlatform(PlatformKind::Gp2x, system);
   runEveryPlatformCall(*platform);
   EXPECT_THAT(system.calls,
-              ElementsAre("open /dev/mixer", "ioctl 7 0xc0044d04 " + std::to_string(40 | 80 << 8), "close 7",
-                          "system /sbin/rmmod mmuhack", "system /sbin/insmod mmuhack.o", "open /dev/mmuhack",
-                          "close 7", "system /sbin/rmmod mmuhack", "chdir /usr/gp2x", "execl /usr/gp2x/gp2xmenu"));
+              ElementsAre("open /dev/mixer", "ioctl 7 0xc0044d04 " + std::to_string(40 | 80 << 8),
+                          "close 7", "system /sbin/rmmod mmuhack", "system /sbin/insmod mmuhack.o",
+                          "open /dev/mmuhack", "close 7", "system /sbin/rmmod mmuhack",
+                          "chdir /usr/gp2x", "execl /usr/gp2x/gp2xmenu"));
 }
 
 TEST(ShellPlatform, HandheldVolumeWithoutAMixerDeviceStops) {
@@ -315,7 +323,7 @@ struct PaceCase {
   const char* name;
   bool playing;
   int32_t bpm;
-  uint32_t sinceTick;  // at the pass start
+  uint32_t sinceTick;   // at the pass start
   uint32_t passLength;  // time the pass took
   int expectedIdle;     // -1: no idle call
   bool precise;         // waiting for a step rather than the period
@@ -345,17 +353,18 @@ TEST_P(ShellPace, WaitsUntilThePeriodOrTheDueStep) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ShellPace,
-                         ::testing::Values(PaceCase{"stoppedFullPeriod", false, 120, 0, 0, 10, false},
-                                           PaceCase{"stoppedRestOfPeriod", false, 120, 0, 4, 6, false},
-                                           PaceCase{"stoppedLongPass", false, 120, 0, 12, -1, false},
-                                           PaceCase{"stoppedIgnoresTheClock", false, 120, 124, 0, 10, false},
-                                           PaceCase{"playingStepFar", true, 120, 10, 1, 9, false},
-                                           PaceCase{"playingStepSoon", true, 120, 120, 1, 4, true},
-                                           PaceCase{"playingStepAtPeriodEnd", true, 120, 115, 0, 10, true},
-                                           PaceCase{"playingStepDue", true, 120, 124, 1, -1, true},
-                                           PaceCase{"playingStepLate", true, 120, 200, 1, -1, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellPace,
+    ::testing::Values(PaceCase{"stoppedFullPeriod", false, 120, 0, 0, 10, false},
+                      PaceCase{"stoppedRestOfPeriod", false, 120, 0, 4, 6, false},
+                      PaceCase{"stoppedLongPass", false, 120, 0, 12, -1, false},
+                      PaceCase{"stoppedIgnoresTheClock", false, 120, 124, 0, 10, false},
+                      PaceCase{"playingStepFar", true, 120, 10, 1, 9, false},
+                      PaceCase{"playingStepSoon", true, 120, 120, 1, 4, true},
+                      PaceCase{"playingStepAtPeriodEnd", true, 120, 115, 0, 10, true},
+                      PaceCase{"playingStepDue", true, 120, 124, 1, -1, true},
+                      PaceCase{"playingStepLate", true, 120, 200, 1, -1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShellPass, MainLoopPacesPassesWhenIdle) {
   // One quit event after a few passes: the loop runs at the pass period.

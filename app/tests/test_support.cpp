@@ -247,9 +247,9 @@ bool AppFixture::videoShowsText(const std::string& text, int x, int y) const {
   SDL_Surface* glyphs = renderText(text.c_str(), textColour);
   if (!glyphs) return false;
   // Render onto black the way the screen does, then compare the lit pixels.
-  SDL_Surface* probe = SDL_CreateRGBSurface(SDL_SWSURFACE, glyphs->w, glyphs->h,
-                                            video->format->BitsPerPixel, video->format->Rmask,
-                                            video->format->Gmask, video->format->Bmask, 0);
+  SDL_Surface* probe =
+      SDL_CreateRGBSurface(SDL_SWSURFACE, glyphs->w, glyphs->h, video->format->BitsPerPixel,
+                           video->format->Rmask, video->format->Gmask, video->format->Bmask, 0);
   SDL_FillRect(probe, nullptr, SDL_MapRGB(probe->format, 0, 0, 0));
   SDL_BlitSurface(glyphs, nullptr, probe, nullptr);
   const uint32_t white = SDL_MapRGB(video->format, 255, 255, 255);

@@ -20,9 +20,12 @@
 namespace quorvel {
 // Readable failure messages for the typed state.
 inline void PrintTo(const ChannelChoice& c, std::ostream* os) {
-  if (!c.open()) *os << "closed";
-  else if (c.isAll()) *os << "all";
-  else *os << "C" << c.channelIndex();
+  if (!c.open())
+    *os << "closed";
+  else if (c.isAll())
+    *os << "all";
+  else
+    *os << "C" << c.channelIndex();
 }
 }  // namespace quorvel
 
@@ -31,7 +34,9 @@ namespace quorvel::test {
 // A copy or paste line choice by the number the line counts with: 0 closed,
 // 1 all channels, n + 2 channel n.
 inline ChannelChoice choice(int32_t n) {
-  return n == 0 ? ChannelChoice::closed() : n == 1 ? ChannelChoice::all() : ChannelChoice::channel(n - 2);
+  return n == 0   ? ChannelChoice::closed()
+         : n == 1 ? ChannelChoice::all()
+                  : ChannelChoice::channel(n - 2);
 }
 
 // Seams with a scripted clock, held buttons, a mouse button mask, recorded

@@ -195,9 +195,8 @@ TEST_F(TransportTest, NotesSoundWhereTheirStepsFall) {
     seams.now += 1;
     size_t upTo = static_cast<size_t>((seams.now - start) * 441 / 10);
     if (upTo * 2 > out.size()) break;
-    mixVoices(out.data() + rendered * 2, static_cast<int32_t>(upTo - rendered),
-              app->audio.voices, app->song.channels.data(),
-              static_cast<int32_t>(app->song.channels.size()), 0);
+    mixVoices(out.data() + rendered * 2, static_cast<int32_t>(upTo - rendered), app->audio.voices,
+              app->song.channels.data(), static_cast<int32_t>(app->song.channels.size()), 0);
     rendered = upTo;
   }
   std::vector<size_t> onsets;

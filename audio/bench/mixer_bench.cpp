@@ -91,9 +91,9 @@ __attribute__((target("avx2"))) void floorMix(int16_t* frames, VoiceTable& voice
       __m256i* out = reinterpret_cast<__m256i*>(frames + 2 * f);
       __m256i b = _mm256_loadu_si256(out);
       if (SHIFTED) {
-        b = _mm256_sra_epi16(_mm256_add_epi16(_mm256_and_si256(a, b),
-                                              _mm256_srai_epi16(_mm256_xor_si256(a, b), 1)),
-                             shiftCount);
+        b = _mm256_sra_epi16(
+            _mm256_add_epi16(_mm256_and_si256(a, b), _mm256_srai_epi16(_mm256_xor_si256(a, b), 1)),
+            shiftCount);
       } else {
         b = _mm256_adds_epi16(b, a);
       }
@@ -148,8 +148,8 @@ struct Fixture {
     int32_t sampleCount = memory == Memory::Cache ? CACHE_SAMPLES : voices;
     uint32_t room = static_cast<uint32_t>(resetEvery * BUFFER_BYTES);
     stretch = memory == Memory::Cache ? CACHE_SAMPLE_BYTES : room + 128;
-    uint32_t sampleBytes = memory == Memory::Cache ? CACHE_SAMPLE_BYTES
-                                                   : stretch * static_cast<uint32_t>(candidates);
+    uint32_t sampleBytes =
+        memory == Memory::Cache ? CACHE_SAMPLE_BYTES : stretch * static_cast<uint32_t>(candidates);
     for (int32_t i = 0; i < sampleCount; ++i) {
       auto s = std::make_unique<Sample>();
       s->length = sampleBytes;
@@ -170,9 +170,8 @@ struct Fixture {
       uint32_t slack = memory == Memory::Cache ? CACHE_SAMPLE_BYTES - room - 64 : 32;
       int32_t position = static_cast<int32_t>(rng() % slack / 4 * 4) + (i % 4 == 1 ? 2 : 0) +
                          (backward ? static_cast<int32_t>(room) + 28 : 0);
-      start[static_cast<size_t>(i)] =
-          Voice{samples[static_cast<size_t>(i % sampleCount)].get(), position,
-                backward ? 1 : 0, backward ? 1 : 0};
+      start[static_cast<size_t>(i)] = Voice{samples[static_cast<size_t>(i % sampleCount)].get(),
+                                            position, backward ? 1 : 0, backward ? 1 : 0};
     }
     for (int32_t c = 0; c < candidates; ++c) {
       VoiceTable t = start;
@@ -208,12 +207,11 @@ void runOnce(Candidate& c, const Fixture& fx, int32_t index, int16_t* out, int32
   std::memset(out, 0, BUFFER_BYTES);
   switch (c.kind) {
     case Candidate::Mixer:
-      mixVoicesOn(c.path, out, BUFFER_FRAMES, c.voices, fx.channels.data(), fx.voiceCount,
-                  shift);
+      mixVoicesOn(c.path, out, BUFFER_FRAMES, c.voices, fx.channels.data(), fx.voiceCount, shift);
       break;
     case Candidate::Floor:
-      (shift ? floorMix<true> : floorMix<false>)(out, c.voices, fx.channels.data(),
-                                                  fx.voiceCount, shift);
+      (shift ? floorMix<true> : floorMix<false>)(out, c.voices, fx.channels.data(), fx.voiceCount,
+                                                 shift);
       break;
     case Candidate::Sdl:
       // The same amount of data per stream, read forward from where the

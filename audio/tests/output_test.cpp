@@ -10,7 +10,8 @@ namespace quorvel {
 namespace {
 
 int16_t littleEndianAt(const std::vector<uint8_t>& bytes, size_t value) {
-  return static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * value] | (bytes[2 * value + 1] << 8)));
+  return static_cast<int16_t>(
+      static_cast<uint16_t>(bytes[2 * value] | (bytes[2 * value + 1] << 8)));
 }
 
 struct OutputCase {
@@ -26,7 +27,8 @@ class DeviceOutput : public ::testing::TestWithParam<OutputCase> {};
 // the host's own order (a big-endian host fails here if host order leaks out).
 TEST_P(DeviceOutput, WritesLittleEndianFrames) {
   const OutputCase& c = GetParam();
-  auto sample = testing::makeFrames(std::vector<std::pair<int16_t, int16_t>>(64, {c.sampleValue, 0}));
+  auto sample =
+      testing::makeFrames(std::vector<std::pair<int16_t, int16_t>>(64, {c.sampleValue, 0}));
   Channel channel(0, 0);
   channel.left = c.gainLeft;
   channel.right = c.gainRight;
@@ -49,16 +51,17 @@ TEST_P(DeviceOutput, WritesLittleEndianFrames) {
   EXPECT_EQ(voices[0].position, 16 * OUTPUT_FRAME_BYTES);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DeviceOutput,
-    ::testing::Values(
-        // 32767 at gain 254, halved by soft clipping 1: 16255 (0x3F7F), right
-        // muted to -1 (0xFFFF).
-        OutputCase{"HalvedLoudLeft", 32767, 254, 0, 1, 16255, -1},
-        // Values whose two bytes differ.
-        OutputCase{"Negative", -32768, 254, 128, 0, -32513, -16385},
-        OutputCase{"MixedBytes", 0x1234, 254, 254, 0, 0x120E, 0x120E}),
-    [](const ::testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, DeviceOutput,
+                         ::testing::Values(
+                             // 32767 at gain 254, halved by soft clipping 1: 16255 (0x3F7F), right
+                             // muted to -1 (0xFFFF).
+                             OutputCase{"HalvedLoudLeft", 32767, 254, 0, 1, 16255, -1},
+                             // Values whose two bytes differ.
+                             OutputCase{"Negative", -32768, 254, 128, 0, -32513, -16385},
+                             OutputCase{"MixedBytes", 0x1234, 254, 254, 0, 0x120E, 0x120E}),
+                         [](const ::testing::TestParamInfo<OutputCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST(DeviceOutput, NoVoicesGiveSilence) {
   VoiceTable voices{};

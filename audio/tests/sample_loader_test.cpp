@@ -211,8 +211,8 @@ TEST(LoadSample, OtherContainersNamedWavAreRefused) {
   if (!haveSox()) GTEST_SKIP() << "sox is not installed";
   auto dir = testing::scratchDir("aiff");
   auto path = (dir / "really_aiff.wav").string();
-  std::string cmd = "/usr/bin/sox -q -n -t aiff -b 16 -r 44100 -c 1 '" + path +
-                    "' synth 0.1 sine 1000";
+  std::string cmd =
+      "/usr/bin/sox -q -n -t aiff -b 16 -r 44100 -c 1 '" + path + "' synth 0.1 sine 1000";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::string expected = sdlLoaderError(path);
   ASSERT_FALSE(expected.empty());
@@ -237,8 +237,8 @@ TEST(LoadSample, UnconvertibleDeviceFormatGivesMinusTwo) {
 
   if (haveSox()) {
     auto floatPath = (dir / "f32.wav").string();
-    std::string cmd = "/usr/bin/sox -q -n -b 32 -e float -r 44100 -c 1 '" + floatPath +
-                      "' synth 0.1 sine 1000";
+    std::string cmd =
+        "/usr/bin/sox -q -n -b 32 -e float -r 44100 -c 1 '" + floatPath + "' synth 0.1 sine 1000";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     Sample viaSndfile;
     EXPECT_EQ(loadSample(viaSndfile, floatPath, odd), -2);
@@ -275,7 +275,8 @@ TEST_P(SampleLimit, HeadersAskingForMoreThanTenMinutesAreRefused) {
   const LimitCase& c = GetParam();
   auto dir = testing::scratchDir("limit");
   auto path = (dir / (std::string(c.name) + ".wav")).string();
-  writeWav(path, c.channels, c.rate, c.bits, std::string(c.frames * c.channels * c.bits / 8, '\x10'), c.formatTag);
+  writeWav(path, c.channels, c.rate, c.bits,
+           std::string(c.frames * c.channels * c.bits / 8, '\x10'), c.formatTag);
   Sample sample;
   const int result = loadSample(sample, path, deviceFormat());
   if (c.refused) {
@@ -324,7 +325,9 @@ TEST(LoadSample, NamedPipeIsRefusedWithoutWaiting) {
   ASSERT_TRUE(pipe.made());
   Sample sample;
   int result = 0;
-  EXPECT_LT(quorvel::testing::millisecondsOf([&] { result = loadSample(sample, path, deviceFormat()); }), 1500);
+  EXPECT_LT(
+      quorvel::testing::millisecondsOf([&] { result = loadSample(sample, path, deviceFormat()); }),
+      1500);
   EXPECT_EQ(result, -1);
   EXPECT_EQ(std::string(SDL_GetError()), "Not a regular file: " + path);
   EXPECT_TRUE(sample.empty());
@@ -339,7 +342,8 @@ TEST(LoadSampleFromMemory, GivesWhatTheFileGives) {
   writeWav(paths[0], 1, 22050, 8, tonePcm(1, 22050, 8));
   if (haveSox()) {
     paths.push_back((dir / "f32.wav").string());
-    std::string cmd = "/usr/bin/sox -q -n -b 32 -e float -r 48000 -c 2 '" + paths[1] + "' synth 0.1 sine 1000";
+    std::string cmd =
+        "/usr/bin/sox -q -n -b 32 -e float -r 48000 -c 2 '" + paths[1] + "' synth 0.1 sine 1000";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
   for (const std::string& path : paths) {
@@ -348,8 +352,8 @@ TEST(LoadSampleFromMemory, GivesWhatTheFileGives) {
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     Sample fromFile, fromMemory;
     ASSERT_EQ(loadSample(fromFile, path, deviceFormat()), 0);
-    ASSERT_EQ(loadSampleFromMemory(fromMemory, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                   deviceFormat()),
+    ASSERT_EQ(loadSampleFromMemory(fromMemory, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                   bytes.size(), deviceFormat()),
               0);
     ASSERT_EQ(fromMemory.length, fromFile.length);
     EXPECT_EQ(std::memcmp(fromMemory.data.get(), fromFile.data.get(), fromFile.length), 0);
@@ -374,10 +378,14 @@ TEST(SampleName, FollowsTheNameRule) {
     const char* path;
     const char* name;
   } cases[] = {
-      {"./samples/kick.wav", "kick"},       {"./samples/drums/snare01.wav", "snare"},
-      {"./samples/ab.wav", "ab"},           {"./samples/abcd", ""},
-      {"abc", "abc"},                       {"kick.wav", "kick"},
-      {"./samples/dir.v2/hat.WAV", "hat"},  {"./samples/", ""},
+      {"./samples/kick.wav", "kick"},
+      {"./samples/drums/snare01.wav", "snare"},
+      {"./samples/ab.wav", "ab"},
+      {"./samples/abcd", ""},
+      {"abc", "abc"},
+      {"kick.wav", "kick"},
+      {"./samples/dir.v2/hat.WAV", "hat"},
+      {"./samples/", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Sample::nameFromPath(c.path), c.name) << c.path;
 }

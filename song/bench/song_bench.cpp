@@ -20,13 +20,14 @@
 #include "song/song.h"
 #include "song/song_file.h"
 
-
 namespace quorvel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+double seconds(Clock::time_point from) {
+  return std::chrono::duration<double>(Clock::now() - from).count();
+}
 
 // Memory of 512 channels x 10 000 patterns, made both ways a song gets long:
 // channels added to a long song, and a song lengthened pattern by pattern.
@@ -49,8 +50,12 @@ void memoryFigure(benchmark::State& state, bool grownByKeys) {
   state.counters["bytes_per_channel_pattern"] = perChannelPattern;
   state.counters["ratio_to_128"] = perChannelPattern / sizeof(Pattern);
 }
-BENCHMARK_CAPTURE(memoryFigure, channels_added_to_long_song, false)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(memoryFigure, song_grown_pattern_by_pattern, true)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(memoryFigure, channels_added_to_long_song, false)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(memoryFigure, song_grown_pattern_by_pattern, true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // 512 channels x 1 000 patterns, about 65 MB on disk, with some steps set.
 const Song& bigSong() {

@@ -67,7 +67,8 @@ TEST(Config, UnopenableFileIsReported) {
     Settings settings;
     std::ostringstream err;
     bool read = true;
-    EXPECT_LT(testing::millisecondsOf([&] { read = readConfig(path, settings, err); }), 1500) << path;
+    EXPECT_LT(testing::millisecondsOf([&] { read = readConfig(path, settings, err); }), 1500)
+        << path;
     EXPECT_FALSE(read) << path;
     EXPECT_EQ(err.str(), CANT_OPEN) << path;
   }

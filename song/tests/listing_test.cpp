@@ -37,8 +37,8 @@ void makeDir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0
 class SampleListing : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* f : {"kick.WAV", "Snare.Wav", "hat.wav", "loop.wave", "notes.txt", "README", "take1.",
-                          ".beep.wav", "x.wAv"})
+    for (const char* f : {"kick.WAV", "Snare.Wav", "hat.wav", "loop.wave", "notes.txt", "README",
+                          "take1.", ".beep.wav", "x.wAv"})
       makeFile(dir / f);
     makeDir(dir / "drums");
     makeDir(dir / "old.kits");
@@ -59,7 +59,8 @@ TEST_F(SampleListing, KeepsWavFilesAndDotlessNamesInDirectoryOrder) {
   for (const std::string& n : readdirOrder(d)) {
     if (n.find('.') == std::string::npos)
       expectedOrder.push_back(d + "/" + n);
-    else if (n != "loop.wave" && n != "notes.txt" && n != "take1." && n != "old.kits" && n != "x.wAv")
+    else if (n != "loop.wave" && n != "notes.txt" && n != "take1." && n != "old.kits" &&
+             n != "x.wAv")
       expectedOrder.push_back(n);
   }
   EXPECT_EQ(browser.entries, expectedOrder);
@@ -88,8 +89,9 @@ TEST_F(SampleListing, UnopenableDirectoryListsNothingAndKeepsTheError) {
 
 TEST(WavExtension, ComparesTheTextAfterTheLastDot) {
   const std::pair<const char*, bool> table[] = {
-      {"a.wav", true},   {"a.Wav", true},  {"a.WAV", true},  {"a.wAV", false}, {"a.wave", false},
-      {"a.wav.txt", false}, {"a.txt.wav", true}, {".wav", true}, {"wav", false}, {"a.", false},
+      {"a.wav", true},   {"a.Wav", true},      {"a.WAV", true},     {"a.wAV", false},
+      {"a.wave", false}, {"a.wav.txt", false}, {"a.txt.wav", true}, {".wav", true},
+      {"wav", false},    {"a.", false},
   };
   for (const auto& [name, wav] : table) EXPECT_EQ(hasWavExtension(name), wav) << name;
 }

@@ -65,13 +65,13 @@ TEST(SongFile, RecordFieldsAreInFileOrder) {
   c.savedRight = 22;
   const std::vector<uint8_t> bytes = encodeSong(song);
   const size_t record = 24 + 16;
-  EXPECT_EQ(intAt(bytes, record + 0), 0);    // sampleIndex
-  EXPECT_EQ(intAt(bytes, record + 4), 11);   // savedLeft
-  EXPECT_EQ(intAt(bytes, record + 8), 22);   // savedRight
-  EXPECT_EQ(intAt(bytes, record + 12), 1);   // muted
-  EXPECT_EQ(intAt(bytes, record + 16), 0);   // volume
-  EXPECT_EQ(intAt(bytes, record + 20), 0);   // left
-  EXPECT_EQ(intAt(bytes, record + 24), 0);   // right
+  EXPECT_EQ(intAt(bytes, record + 0), 0);   // sampleIndex
+  EXPECT_EQ(intAt(bytes, record + 4), 11);  // savedLeft
+  EXPECT_EQ(intAt(bytes, record + 8), 22);  // savedRight
+  EXPECT_EQ(intAt(bytes, record + 12), 1);  // muted
+  EXPECT_EQ(intAt(bytes, record + 16), 0);  // volume
+  EXPECT_EQ(intAt(bytes, record + 20), 0);  // left
+  EXPECT_EQ(intAt(bytes, record + 24), 0);  // right
 }
 
 }  // namespace
@@ -119,7 +119,8 @@ TEST(SongFile, SaveAndLoadKeepTheSong) {
   EXPECT_EQ(data.lastPattern, 3);
   EXPECT_EQ(data.bpm, 97);
   EXPECT_EQ(data.linesPerBeat, 3);
-  EXPECT_EQ(data.samplePaths, (std::vector<std::string>{"./samples/kick.wav", "./samples/drums/snare01.WAV"}));
+  EXPECT_EQ(data.samplePaths,
+            (std::vector<std::string>{"./samples/kick.wav", "./samples/drums/snare01.WAV"}));
   ASSERT_EQ(data.channels.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     const Channel& in = data.channels[i];
@@ -133,7 +134,8 @@ TEST(SongFile, SaveAndLoadKeepTheSong) {
     EXPECT_EQ(in.savedRight, was.savedRight);
     EXPECT_EQ(in.muted, was.muted);
     ASSERT_EQ(in.patterns.size(), 4u);  // patterns beyond the song's end are not saved
-    for (size_t p = 0; p < 4; ++p) EXPECT_EQ(in.patterns[p], was.patterns[p]) << "channel " << i << " pattern " << p;
+    for (size_t p = 0; p < 4; ++p)
+      EXPECT_EQ(in.patterns[p], was.patterns[p]) << "channel " << i << " pattern " << p;
   }
   Channel muted = data.channels[2];
   muted.unmute();
@@ -171,8 +173,8 @@ void setInt(std::vector<uint8_t>& bytes, size_t offset, int32_t value) {
 
 struct Damage {
   const char* what;
-  size_t keep;      // bytes of the good file kept (SIZE_MAX: all)
-  size_t offset;    // where `value` is written (SIZE_MAX: nowhere)
+  size_t keep;    // bytes of the good file kept (SIZE_MAX: all)
+  size_t offset;  // where `value` is written (SIZE_MAX: nowhere)
   int32_t value;
   const char* reason;  // part of the reason given
 };
@@ -184,7 +186,8 @@ const Damage DAMAGES[] = {
     {"header cut short", 23, SIZE_MAX, 0, "shorter than its header"},
     {"path line cut short", 24 + 20, SIZE_MAX, 0, "shorter than its sample list"},
     {"more samples than bytes", SIZE_MAX, 20, 1000000000, "shorter than its sample list"},
-    {"record cut short", FIRST_RECORD + 2 * RECORD - 1, SIZE_MAX, 0, "shorter than its channel records"},
+    {"record cut short", FIRST_RECORD + 2 * RECORD - 1, SIZE_MAX, 0,
+     "shorter than its channel records"},
     {"more channels than records", SIZE_MAX, 16, 3, "shorter than its channel records"},
     {"huge song in a small file", SIZE_MAX, 4, 42999, "shorter than its channel records"},
     {"negative lastPattern", SIZE_MAX, 4, -1, "pattern count -1"},
@@ -223,8 +226,8 @@ TEST_P(DamagedFile, IsRefusedWithItsReason) {
     SCOPED_TRACE(fromFile ? "from a file" : "from memory");
     SongFileData data;
     data.bpm = 33;  // the caller's object stays as it was
-    const ReadResult r =
-        fromFile ? readSongFile(dir / "damaged.plix", data) : parseSongFile(bytes.data(), bytes.size(), data);
+    const ReadResult r = fromFile ? readSongFile(dir / "damaged.plix", data)
+                                  : parseSongFile(bytes.data(), bytes.size(), data);
     EXPECT_EQ(r.status, ReadStatus::Damaged);
     EXPECT_NE(r.reason.find(d.reason), std::string::npos) << "reason: " << r.reason;
     EXPECT_EQ(data.bpm, 33);
@@ -301,14 +304,16 @@ TEST(SongFile, LargeFileReadsBackAcrossBufferRefills) {
   // that lines and records straddle its refills.
   Song song;
   for (int i = 0; i < 30000; ++i)
-    song.sampleBank.append(std::make_unique<Sample>("./samples/" + std::string(static_cast<size_t>(i % 61), 'p') +
-                                                    std::to_string(i) + ".wav"));
-  song.sampleBank.append(std::make_unique<Sample>("./samples/" + std::string(3 << 20, 'q') + ".wav"));
+    song.sampleBank.append(std::make_unique<Sample>(
+        "./samples/" + std::string(static_cast<size_t>(i % 61), 'p') + std::to_string(i) + ".wav"));
+  song.sampleBank.append(
+      std::make_unique<Sample>("./samples/" + std::string(3 << 20, 'q') + ".wav"));
   song.sampleBank.append(std::make_unique<Sample>(""));
   song.lastPattern = 8999;
   for (int i = 0; i < 3; ++i) {
     song.addChannel(30000 + i % 2);
-    for (int32_t p = 0; p <= song.lastPattern; p += 7) song.channels.back().patterns[static_cast<size_t>(p)][p % 16] = {p % 9, p * i};
+    for (int32_t p = 0; p <= song.lastPattern; p += 7)
+      song.channels.back().patterns[static_cast<size_t>(p)][p % 16] = {p % 9, p * i};
   }
   ScratchDir dir;
   ASSERT_TRUE(writeSongFile(dir / "big.plix", song).ok);
@@ -318,7 +323,8 @@ TEST(SongFile, LargeFileReadsBackAcrossBufferRefills) {
   const ReadResult r = readSongFile(dir / "big.plix", data);
   ASSERT_EQ(r.status, ReadStatus::Ok) << r.reason;
   ASSERT_EQ(data.samplePaths.size(), 30002u);
-  for (int i = 0; i < song.sampleBank.size(); ++i) ASSERT_EQ(data.samplePaths[static_cast<size_t>(i)], song.sampleBank[i].path) << i;
+  for (int i = 0; i < song.sampleBank.size(); ++i)
+    ASSERT_EQ(data.samplePaths[static_cast<size_t>(i)], song.sampleBank[i].path) << i;
   ASSERT_EQ(data.channels.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(data.channels[i].sampleIndex, song.channels[i].sampleIndex);
@@ -340,7 +346,8 @@ TEST(SongFile, NamedPipeIsRefusedWithoutWaiting) {
   ASSERT_TRUE(pipe.made());
   SongFileData data;
   ReadResult result;
-  const long long ms = testing::millisecondsOf([&] { result = readSongFile(dir / "pipe.plix", data); });
+  const long long ms =
+      testing::millisecondsOf([&] { result = readSongFile(dir / "pipe.plix", data); });
   EXPECT_EQ(result.status, ReadStatus::CannotOpen);
   EXPECT_LT(ms, 1500);
 }

@@ -56,14 +56,14 @@ const LevelCase LEVEL_CASES[] = {
     {Level::Volume, +1, 127, 127, false, 127, 127, 254},  // sum would pass 254
     {Level::Volume, -1, 127, 127, true, 126, 126, 252},
     {Level::Volume, +1, 0, 100, true, 1, 101, 102},
-    {Level::Volume, -1, 0, 100, true, 0, 99, 99},          // left stays clamped at 0
-    {Level::Volume, +1, 254, 0, false, 254, 0, 254},       // left clamped, right +1 gives 255
+    {Level::Volume, -1, 0, 100, true, 0, 99, 99},     // left stays clamped at 0
+    {Level::Volume, +1, 254, 0, false, 254, 0, 254},  // left clamped, right +1 gives 255
     {Level::Volume, -1, 0, 0, true, 0, 0, 0},
     {Level::Left, +1, 127, 127, true, 128, 126, 254},
     {Level::Left, +1, 254, 0, false, 254, 0, 254},
     {Level::Left, -1, 0, 254, false, 0, 254, 254},
     {Level::Left, -1, 60, 40, true, 59, 41, 100},
-    {Level::Left, +1, 100, 0, false, 100, 0, 100},         // left may not pass volume
+    {Level::Left, +1, 100, 0, false, 100, 0, 100},  // left may not pass volume
     {Level::Right, +1, 127, 127, true, 126, 128, 254},
     {Level::Right, -1, 10, 0, false, 10, 0, 10},
     {Level::Right, +1, 0, 254, false, 0, 254, 254},
@@ -78,8 +78,8 @@ TEST(Song, LevelRuleKeepsVolumeTheSumOfTheGains) {
     const bool applied = t.which == Level::Volume ? c.changeVolume(t.delta)
                          : t.which == Level::Left ? c.changeLeft(t.delta)
                                                   : c.changeRight(t.delta);
-    SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(t.which) << " delta " << t.delta << " from "
-                                      << t.left << "/" << t.right);
+    SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(t.which) << " delta "
+                                      << t.delta << " from " << t.left << "/" << t.right);
     EXPECT_EQ(applied, t.applied);
     EXPECT_EQ(c.left, t.newLeft);
     EXPECT_EQ(c.right, t.newRight);
@@ -178,7 +178,8 @@ TEST(Song, ChannelPastTheVoiceTableIsRefused) {
 
 TEST(Song, StepDuration) {
   Song song;
-  for (const auto& [bpm, ms] : {std::pair{120, 125}, {5, 3000}, {1, 15000}, {7, 2142}, {1000, 15}, {60001, 0}}) {
+  for (const auto& [bpm, ms] :
+       {std::pair{120, 125}, {5, 3000}, {1, 15000}, {7, 2142}, {1000, 15}, {60001, 0}}) {
     song.bpm = bpm;
     EXPECT_EQ(song.stepDuration(), ms) << bpm;
   }

@@ -39,7 +39,8 @@ class ScratchDir {
   // Names in the directory, "." and ".." left out.
   std::vector<std::string> names() const {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(path_)) out.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(path_))
+      out.push_back(e.path().filename().string());
     return out;
   }
 
@@ -54,7 +55,8 @@ inline std::vector<uint8_t> readBytes(const std::string& path) {
 
 inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void writeText(const std::string& path, const std::string& text) {
@@ -67,7 +69,8 @@ inline void writeText(const std::string& path, const std::string& text) {
 // test of code that blocks on it fails by its clock instead of hanging.
 class NamedPipe {
  public:
-  explicit NamedPipe(std::string path, std::chrono::milliseconds rescueAfter = std::chrono::milliseconds(3000))
+  explicit NamedPipe(std::string path,
+                     std::chrono::milliseconds rescueAfter = std::chrono::milliseconds(3000))
       : path_(std::move(path)) {
     made_ = ::mkfifo(path_.c_str(), 0644) == 0;
     rescuer_ = std::thread([this, rescueAfter] {
@@ -104,7 +107,9 @@ template <class F>
 long long millisecondsOf(F&& f) {
   const auto start = std::chrono::steady_clock::now();
   f();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
 }
 
 }  // namespace quorvel::testing

@@ -27,10 +27,12 @@ constexpr const char* HELP_TEXT =
 
 void putChannelEvents(const Channel& channel, int32_t lastPattern, int midiCh, bool noNoteOffMode,
                       midi::MidiTrack& track) {
-  const midi::MidiMessage noteOn = midi::MidiMessage::noteOn(midiCh, MIDI_NOTE, noteVelocity(channel.volume));
+  const midi::MidiMessage noteOn =
+      midi::MidiMessage::noteOn(midiCh, MIDI_NOTE, noteVelocity(channel.volume));
   const midi::MidiMessage noteOff =
       midi::MidiMessage::noteOff(midiCh, MIDI_NOTE, MIDI_NOTE_OFF_VELOCITY);
-  track.putEvent(0, midi::MidiMessage::controlChange(midiCh, MIDI_PAN_CONTROLLER, panValue(channel.left)));
+  track.putEvent(
+      0, midi::MidiMessage::controlChange(midiCh, MIDI_PAN_CONTROLLER, panValue(channel.left)));
 
   const size_t patterns = std::min(channel.patterns.size(), static_cast<size_t>(lastPattern) + 1);
   uint32_t tick = 0;
@@ -63,7 +65,9 @@ uint32_t tempoMicroseconds(int32_t bpm) {
   return std::min(us, midi::MAX_TEMPO);
 }
 
-int midiChannel(int32_t c) { return static_cast<int>((static_cast<int64_t>(c) + 1) % 16 + 16) % 16; }
+int midiChannel(int32_t c) {
+  return static_cast<int>((static_cast<int64_t>(c) + 1) % 16 + 16) % 16;
+}
 
 int noteVelocity(int32_t volume) { return std::clamp<int32_t>(volume, 0, 127); }
 
@@ -75,8 +79,8 @@ midi::MidiMultiTrack buildMultiTrack(const SongFileData& song, bool noNoteOffMod
   tracks.getTrack(0)->putEvent(0, midi::MidiMessage::tempoEvent(tempoMicroseconds(song.bpm)));
   const int32_t lastPattern = std::max(song.lastPattern, 0);
   for (int c = 0; c < channels; ++c) {
-    putChannelEvents(song.channels[static_cast<size_t>(c)], lastPattern, midiChannel(c), noNoteOffMode,
-                     *tracks.getTrack(c + 1));
+    putChannelEvents(song.channels[static_cast<size_t>(c)], lastPattern, midiChannel(c),
+                     noNoteOffMode, *tracks.getTrack(c + 1));
   }
   return tracks;
 }
@@ -93,25 +97,30 @@ bool writeFileThrough(const std::string& path,
   // atomic file's sink. A failed write is thrown out of the producer.
   struct Abandoned {};
   try {
-    return writeFileAtomically(path, [&](const ByteSink& sink) {
-             cookie_io_functions_t io{};
-             io.write = [](void* cookie, const char* bytes, size_t size) -> ssize_t {
-               const ByteSink& out = *static_cast<const ByteSink*>(cookie);
-               return out(reinterpret_cast<const uint8_t*>(bytes), size) ? static_cast<ssize_t>(size) : -1;
-             };
-             FILE* file = fopencookie(const_cast<ByteSink*>(&sink), "wb", io);
-             if (file == nullptr) throw Abandoned{};
-             bool written = false;
-             {
-               midi::MidiFileWriteStreamFile stream(file);
-               try {
-                 written = body(stream);
-               } catch (const std::bad_alloc&) {
-                 written = false;
-               }
-             }
-             if (std::fclose(file) != 0 || !written) throw Abandoned{};
-           }).ok;
+    return writeFileAtomically(path,
+                               [&](const ByteSink& sink) {
+                                 cookie_io_functions_t io{};
+                                 io.write = [](void* cookie, const char* bytes,
+                                               size_t size) -> ssize_t {
+                                   const ByteSink& out = *static_cast<const ByteSink*>(cookie);
+                                   return out(reinterpret_cast<const uint8_t*>(bytes), size)
+                                              ? static_cast<ssize_t>(size)
+                                              : -1;
+                                 };
+                                 FILE* file = fopencookie(const_cast<ByteSink*>(&sink), "wb", io);
+                                 if (file == nullptr) throw Abandoned{};
+                                 bool written = false;
+                                 {
+                                   midi::MidiFileWriteStreamFile stream(file);
+                                   try {
+                                     written = body(stream);
+                                   } catch (const std::bad_alloc&) {
+                                     written = false;
+                                   }
+                                 }
+                                 if (std::fclose(file) != 0 || !written) throw Abandoned{};
+                               })
+        .ok;
   } catch (const Abandoned&) {
     return false;
   }

@@ -88,7 +88,8 @@ void MidiTrack::clear() {
   events_ = 0;
 }
 
-MidiMultiTrack::MidiMultiTrack(int trackCount) : tracks_(static_cast<size_t>(std::max(trackCount, 0))) {}
+MidiMultiTrack::MidiMultiTrack(int trackCount)
+    : tracks_(static_cast<size_t>(std::max(trackCount, 0))) {}
 
 MidiTrack* MidiMultiTrack::getTrack(int i) {
   return i >= 0 && i < getNumTracks() ? &tracks_[static_cast<size_t>(i)] : nullptr;

@@ -58,7 +58,8 @@ bool parseLoops(const std::string& text, int32_t& loops) {
 }
 
 bool parseSeconds(const std::string& text, double& seconds) {
-  if (text.empty() || text[0] == '-' || text[0] == '+' || std::isspace(static_cast<unsigned char>(text[0]))) {
+  if (text.empty() || text[0] == '-' || text[0] == '+' ||
+      std::isspace(static_cast<unsigned char>(text[0]))) {
     return false;
   }
   char* end = nullptr;
@@ -93,7 +94,8 @@ SDL_AudioSpec outputFormat() {
 // Decodes the samples the channels use, each at its index; the rest stay
 // empty, as they would never sound. A sample that cannot be loaded stays
 // empty too (its channels are silent) and is named in a warning.
-void loadSamples(Song& song, const SamplePathList& paths, const std::string& root, std::ostream& err) {
+void loadSamples(Song& song, const SamplePathList& paths, const std::string& root,
+                 std::ostream& err) {
   std::vector<bool> used(paths.size(), false);
   for (const Channel& c : song.channels) {
     if (c.sampleIndex >= 0 && static_cast<size_t>(c.sampleIndex) < paths.size()) {
@@ -112,8 +114,10 @@ void loadSamples(Song& song, const SamplePathList& paths, const std::string& roo
       } else {
         const int code = loadSample(*sample, file, format);
         if (code == -1) reason = std::string("not a readable WAV file (") + SDL_GetError() + ")";
-        if (code == SAMPLE_OUT_OF_MEMORY) reason = "not enough memory";
-        else if (code < -1) reason = "cannot be converted to 44100 Hz 16-bit stereo";
+        if (code == SAMPLE_OUT_OF_MEMORY)
+          reason = "not enough memory";
+        else if (code < -1)
+          reason = "cannot be converted to 44100 Hz 16-bit stereo";
       }
       if (!reason.empty()) {
         err << "WARNING: Sample \"" << file << "\" cannot be loaded: " << reason

@@ -58,8 +58,7 @@ void SongRenderer::runDueSteps() {
         continue;
       }
       const Step& s = channel.patterns[static_cast<size_t>(pattern)][step];
-      runStepAction(s.kind, voices_[static_cast<size_t>(channel.id)], channel, s,
-                    song_.sampleBank);
+      runStepAction(s.kind, voices_[static_cast<size_t>(channel.id)], channel, s, song_.sampleBank);
     }
     ++nextStep_;
     nextStepFrame_ = stepStartFrame(nextStep_, stepDurationMs_);

@@ -15,8 +15,8 @@ constexpr int32_t RENDER_BLOCK_FRAMES = 256;  // the live callback's buffer
 constexpr int32_t AUTO_TAIL_SECONDS = 10;     // longest ring-out when none is asked for
 
 struct RenderSettings {
-  int32_t loops = 1;                 // whole passes over patterns 0..lastPattern
-  std::optional<double> tailSeconds; // none: until every voice has ended
+  int32_t loops = 1;                  // whole passes over patterns 0..lastPattern
+  std::optional<double> tailSeconds;  // none: until every voice has ended
   int32_t softClipping = 0;
   // Milliseconds per step; none: the song's stepDuration(). Lets a caller lay
   // the step starts wherever it needs them.

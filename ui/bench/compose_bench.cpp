@@ -22,7 +22,8 @@ struct Display {
     backBuffer = SDL_DisplayFormat(screen.getVideoSurface());
     background = SDL_DisplayFormat(screen.getVideoSurface());
     SDL_FillRect(background, nullptr, SDL_MapRGB(background->format, 20, 24, 32));
-    for (int i = 0; i < 5; ++i) song.sampleBank.append(std::make_unique<Sample>("samples/s" + std::to_string(i) + ".wav"));
+    for (int i = 0; i < 5; ++i)
+      song.sampleBank.append(std::make_unique<Sample>("samples/s" + std::to_string(i) + ".wav"));
     for (int c = 0; c < 12; ++c) {
       Channel channel(c % 5, 0);
       channel.id = c;

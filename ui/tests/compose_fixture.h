@@ -41,7 +41,9 @@ class ComposeTest : public ::testing::Test {
       song.channels.push_back(std::move(channel));
     }
   }
-  void compose(int mode) { composeScreen(screen(), backBuffer, background, view, static_cast<ScreenMode>(mode)); }
+  void compose(int mode) {
+    composeScreen(screen(), backBuffer, background, view, static_cast<ScreenMode>(mode));
+  }
   Uint32 at(int x, int y) { return pixelAt(backBuffer, x, y); }
   Uint32 ground() const { return mapped(0, 64, 96); }
 

@@ -23,7 +23,8 @@ TEST(Font, FixedRows) {
       {255, {0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Row& row : fixed)
-    for (int r = 0; r < 8; ++r) EXPECT_EQ(fontGlyphs[8 * row.code + r], row.rows[r]) << row.code << " row " << r;
+    for (int r = 0; r < 8; ++r)
+      EXPECT_EQ(fontGlyphs[8 * row.code + r], row.rows[r]) << row.code << " row " << r;
 }
 
 // Every code other than the three blanks has a drawing: a glyph lost in

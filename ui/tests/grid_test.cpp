@@ -99,7 +99,8 @@ TEST_F(ComposeTest, RowsFollowFirstVisibleChannel) {
       const int y = rowY(i);
       if (i < c.rows) {
         const int ch = c.first + i;
-        EXPECT_TRUE(textAt(backBuffer, "C" + std::to_string(ch) + ":" + names[ch % 4], 4, y + 1, white(), ground()))
+        EXPECT_TRUE(textAt(backBuffer, "C" + std::to_string(ch) + ":" + names[ch % 4], 4, y + 1,
+                           white(), ground()))
             << c.first << " row " << i;
         EXPECT_EQ(at(markX(1) + 4, y - 1), white()) << c.first << " row " << i;
       } else {
@@ -195,8 +196,17 @@ TEST_F(ComposeTest, EveryStepKindsCellDrawing) {
       {5, {{0, 0, 4, 8, 200, 0, 0, false}, {4, 0, 4, 8, 0, 0, 255, false}}},
       {6, {{0, 0, 4, 8, 200, 0, 0, false}, {4, 0, 4, 8, 128, 0, 128, false}}},
       {7, {{0, 0, 4, 8, 0, 0, 255, false}, {4, 0, 4, 8, 128, 0, 128, false}}},
-      {8, {{0, 0, 4, 4, 200, 0, 0, false}, {4, 0, 4, 8, 0, 0, 255, false}, {0, 4, 4, 4, 128, 0, 128, false}}},
-      {9, {}}, {10, {}}, {11, {}}, {12, {}}, {13, {}}, {14, {}}, {15, {}},
+      {8,
+       {{0, 0, 4, 4, 200, 0, 0, false},
+        {4, 0, 4, 8, 0, 0, 255, false},
+        {0, 4, 4, 4, 128, 0, 128, false}}},
+      {9, {}},
+      {10, {}},
+      {11, {}},
+      {12, {}},
+      {13, {}},
+      {14, {}},
+      {15, {}},
   };
   addSample("kick");
   addChannels(1);
@@ -218,7 +228,8 @@ TEST_F(ComposeTest, EveryStepKindsCellDrawing) {
         for (int py = 0; py < part.h; ++py)
           for (int px = 0; px < part.w; ++px) {
             const bool edge = py == 0 || px == 0 || py == part.h - 1 || px == part.w - 1;
-            if (!part.outline || edge) want[1 + part.dy + py][1 + part.dx + px] = mapped(part.r, part.g, part.b);
+            if (!part.outline || edge)
+              want[1 + part.dy + py][1 + part.dx + px] = mapped(part.r, part.g, part.b);
           }
       for (int py = 0; py < 11; ++py)
         for (int px = 0; px < 11; ++px) {
@@ -267,7 +278,8 @@ TEST_F(ComposeTest, NoteIndicatorMovesWithTheTool) {
   };
   const Case cases[] = {{-1, 162, 0}, {1, 162, 1}, {2, 163, 2}, {3, 163, 3}, {4, 163, 4}};
   const int xs[5] = {0, 0, 181, 200, 219};
-  const Uint32 colours[5] = {0, mapped(200, 0, 0), mapped(128, 128, 128), mapped(0, 0, 255), mapped(128, 0, 128)};
+  const Uint32 colours[5] = {0, mapped(200, 0, 0), mapped(128, 128, 128), mapped(0, 0, 255),
+                             mapped(128, 0, 128)};
   for (const Case& c : cases) {
     editing.stepTool = static_cast<StepTool>(c.tool);
     compose(0);
@@ -299,9 +311,9 @@ TEST_F(ComposeTest, OffsetIndicatorWidth) {
     const char* text;  // nullptr: no number
   };
   const Case cases[] = {
-      {4, 0, 14, "0"},   {4, 7, 14, "7"},     {4, 9, 14, "9"},    {4, 10, 18, "10"},
-      {4, 42, 18, "42"}, {4, 99, 18, "99"},   {4, 100, 26, "100"}, {1, 42, 14, nullptr},
-      {-1, 100, 14, nullptr},
+      {4, 0, 14, "0"},     {4, 7, 14, "7"},      {4, 9, 14, "9"},
+      {4, 10, 18, "10"},   {4, 42, 18, "42"},    {4, 99, 18, "99"},
+      {4, 100, 26, "100"}, {1, 42, 14, nullptr}, {-1, 100, 14, nullptr},
   };
   const Uint32 purple = mapped(128, 0, 128);
   for (const Case& c : cases) {
@@ -358,7 +370,8 @@ TEST_F(Overlays, InformationLineAndLatency) {
   transport.currentPattern = 12;
   transport.currentStep = 7;
   drawInformationLine(screen(), view);
-  EXPECT_TRUE(textAt(video(), "Pat:12-16th:7-LPB:3-BPM:133", 92, 10, mapped(255, 255, 255), mapped(0, 0, 0)));
+  EXPECT_TRUE(textAt(video(), "Pat:12-16th:7-LPB:3-BPM:133", 92, 10, mapped(255, 255, 255),
+                     mapped(0, 0, 0)));
   drawLatency(screen(), 17);
   EXPECT_TRUE(textAt(video(), "latency: 17ms", 208, 229, mapped(255, 255, 255), mapped(0, 0, 0)));
 }
@@ -378,8 +391,8 @@ TEST_F(Overlays, LongInformationLineIsClippedAtTheEdge) {
   view.editing = &editing;
   transport.currentPattern = -2147483647;
   drawInformationLine(screen(), view);
-  EXPECT_TRUE(textAt(video(), "Pat:-2147483647-16th:0-LPB:4-BPM:2147483647", 92, 10, mapped(255, 255, 255),
-                     mapped(0, 0, 0)));
+  EXPECT_TRUE(textAt(video(), "Pat:-2147483647-16th:0-LPB:4-BPM:2147483647", 92, 10,
+                     mapped(255, 255, 255), mapped(0, 0, 0)));
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ TEST(RunningTime, FromTempoAndLength) {
     int bpm, lastPattern, h, m, s;
   };
   const Case cases[] = {
-      {120, 0, 0, 0, 2},    {120, 99, 0, 3, 20},  {60, 0, 0, 0, 4},      {7, 0, 0, 0, 34},
-      {1, 42999, 10, 40, 0},  // 2866 hours wrap to 10
-      {0, 5, 0, 0, 0},        // no tempo, no time (and no division by zero)
+      {120, 0, 0, 0, 2},  {120, 99, 0, 3, 20},   {60, 0, 0, 0, 4},
+      {7, 0, 0, 0, 34},   {1, 42999, 10, 40, 0},  // 2866 hours wrap to 10
+      {0, 5, 0, 0, 0},                            // no tempo, no time (and no division by zero)
       {-120, 5, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -48,8 +48,8 @@ TEST(FormatLine, CharsToEdgeCountsPartlyVisibleCharacters) {
   struct Case {
     int x, chars;
   };
-  for (const Case c : {Case{0, 40}, Case{4, 40}, Case{92, 29}, Case{208, 14}, Case{312, 1}, Case{319, 1},
-                       Case{320, 0}, Case{400, 0}}) {
+  for (const Case c : {Case{0, 40}, Case{4, 40}, Case{92, 29}, Case{208, 14}, Case{312, 1},
+                       Case{319, 1}, Case{320, 0}, Case{400, 0}}) {
     EXPECT_EQ(charsToEdge(c.x), c.chars) << c.x;
   }
 }
@@ -92,12 +92,19 @@ TEST_F(ComposeTest, PanelLabelsAndValues) {
   settings.softClipping = 2;  // anything but 1 is off
   editing.muteAll = 1;
   compose(1);
-  const char* labels[] = {"Configuration: ", " gp2x global volume: ", " Song length (0h:3m:20s): ",
-                          " Loop current pattern: ", " Loop song: ", " Soft clipping: ",
-                          " Mute all channels: ", " Randomize:"};
-  for (int i = 0; i < 8; ++i) EXPECT_TRUE(inkAt(backBuffer, labels[i], 4, 100 + 16 * i, white())) << i;
+  const char* labels[] = {"Configuration: ",
+                          " gp2x global volume: ",
+                          " Song length (0h:3m:20s): ",
+                          " Loop current pattern: ",
+                          " Loop song: ",
+                          " Soft clipping: ",
+                          " Mute all channels: ",
+                          " Randomize:"};
+  for (int i = 0; i < 8; ++i)
+    EXPECT_TRUE(inkAt(backBuffer, labels[i], 4, 100 + 16 * i, white())) << i;
   const char* values[] = {"200", "100 pattern", "on", "off", "off", "on", "C:All"};
-  for (int i = 0; i < 7; ++i) EXPECT_TRUE(textAt(backBuffer, values[i], 214, 116 + 16 * i, white(), valueFill())) << i;
+  for (int i = 0; i < 7; ++i)
+    EXPECT_TRUE(textAt(backBuffer, values[i], 214, 116 + 16 * i, white(), valueFill())) << i;
 
   song.lastPattern = 0;
   editing.randomTarget = 2;
@@ -115,10 +122,16 @@ TEST_F(ComposeTest, RandomKindIndicator) {
     Uint32 topLeft, topRight, bottomLeft, bottomRight;
   };
   const Case cases[] = {
-      {1, red, red, red, red},          {3, blue, blue, blue, blue},     {4, purple, purple, purple, purple},
-      {5, red, blue, red, blue},        {6, red, purple, red, purple},   {7, blue, purple, blue, purple},
-      {8, red, blue, purple, blue},     {2, face(), face(), face(), face()},
-      {0, face(), face(), face(), face()}, {9, face(), face(), face(), face()},
+      {1, red, red, red, red},
+      {3, blue, blue, blue, blue},
+      {4, purple, purple, purple, purple},
+      {5, red, blue, red, blue},
+      {6, red, purple, red, purple},
+      {7, blue, purple, blue, purple},
+      {8, red, blue, purple, blue},
+      {2, face(), face(), face(), face()},
+      {0, face(), face(), face(), face()},
+      {9, face(), face(), face(), face()},
   };
   for (const Case& c : cases) {
     editing.randomKind = c.kind;

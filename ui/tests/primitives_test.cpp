@@ -74,7 +74,9 @@ TEST_F(Primitives, FramedBoxLeavesCornersOut) {
   for (int y = 10; y <= 11; ++y) border.insert({9, y}), border.insert({14, y});
   for (int y = 5; y < 17; ++y)
     for (int x = 5; x < 19; ++x) {
-      const Uint32 want = fill.count({x, y}) ? mapped(1, 2, 3) : border.count({x, y}) ? mapped(250, 0, 0) : ground();
+      const Uint32 want = fill.count({x, y})     ? mapped(1, 2, 3)
+                          : border.count({x, y}) ? mapped(250, 0, 0)
+                                                 : ground();
       ASSERT_EQ(pixelAt(target, x, y), want) << x << ", " << y;
     }
 }
@@ -82,7 +84,8 @@ TEST_F(Primitives, FramedBoxLeavesCornersOut) {
 TEST_F(Primitives, BoxOutlineIsTheEdgeOnly) {
   screen().drawBoxOn(Screen::makeRect(0, 0, 10, 10), 0, 255, 0, 0, target);
   Points edge;
-  for (int i = 0; i < 10; ++i) edge.insert({i, 0}), edge.insert({i, 9}), edge.insert({0, i}), edge.insert({9, i});
+  for (int i = 0; i < 10; ++i)
+    edge.insert({i, 0}), edge.insert({i, 9}), edge.insert({0, i}), edge.insert({9, i});
   EXPECT_EQ(edge.size(), 36u);
   EXPECT_TRUE(exactly(target, edge, mapped(0, 255, 0), ground(), 0, 0, 20, 20));
 }

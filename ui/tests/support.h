@@ -52,8 +52,8 @@ inline ::testing::AssertionResult textAt(SDL_Surface* s, const std::string& text
         const Uint32 got = pixelAt(s, x, y);
         if (got != want) {
           return ::testing::AssertionFailure()
-                 << "text \"" << text << "\" char " << i << " pixel (" << x << ", " << y << "): got "
-                 << got << " want " << want;
+                 << "text \"" << text << "\" char " << i << " pixel (" << x << ", " << y
+                 << "): got " << got << " want " << want;
         }
       }
     }
@@ -93,7 +93,8 @@ inline ::testing::AssertionResult inkAt(SDL_Surface* s, const std::string& text,
         const int y = y0 + r;
         if (x < 0 || x >= s->w || y < 0 || y >= s->h) continue;
         if ((fontGlyphs[8 * code + r] & (1u << b)) && pixelAt(s, x, y) != ink)
-          return ::testing::AssertionFailure() << "text \"" << text << "\" ink at (" << x << ", " << y << ")";
+          return ::testing::AssertionFailure()
+                 << "text \"" << text << "\" ink at (" << x << ", " << y << ")";
       }
   }
   return ::testing::AssertionSuccess();

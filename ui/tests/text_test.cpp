@@ -34,7 +34,7 @@ class TextMeasure : public ::testing::TestWithParam<TextCase> {};
 TEST_P(TextMeasure, SizeAndEveryPixel) {
   const TextCase& c = GetParam();
   SDL_Surface* s = c.length < 0 ? renderText(c.bytes.c_str(), textColour)
-                                 : renderTextN(c.bytes.data(), c.length, textColour);
+                                : renderTextN(c.bytes.data(), c.length, textColour);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->w, c.w);
   EXPECT_EQ(s->h, c.h);
@@ -48,7 +48,8 @@ TEST_P(TextMeasure, SizeAndEveryPixel) {
   }
   for (int y = 0; y < s->h; ++y)
     for (int x = 0; x < s->w; ++x)
-      ASSERT_EQ(pixelAt(s, x, y), want[static_cast<size_t>(y * c.w + x)]) << "(" << x << ", " << y << ")";
+      ASSERT_EQ(pixelAt(s, x, y), want[static_cast<size_t>(y * c.w + x)])
+          << "(" << x << ", " << y << ")";
   SDL_FreeSurface(s);
 }
 
@@ -63,15 +64,28 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"ALfB", "A\nBC", -1, 16, 16, {{'A', 0, 0}, {'B', 0, 8}, {'C', 8, 8}}},
         TextCase{"TabA", "\tA", -1, 40, 8, {{'A', 32, 0}}},
         TextCase{"TrailingTab", "A\t", -1, 32, 8, {{'A', 0, 0}}},
-        TextCase{"TabAtStop", "ABCD\tE", -1, 72, 8,
+        TextCase{"TabAtStop",
+                 "ABCD\tE",
+                 -1,
+                 72,
+                 8,
                  {{'A', 0, 0}, {'B', 8, 0}, {'C', 16, 0}, {'D', 24, 0}, {'E', 64, 0}}},
-        TextCase{"ABCDETabF", "ABCDE\tF", -1, 72, 8,
-                 {{'A', 0, 0}, {'B', 8, 0}, {'C', 16, 0}, {'D', 24, 0}, {'E', 32, 0}, {'F', 64, 0}}},
+        TextCase{
+            "ABCDETabF",
+            "ABCDE\tF",
+            -1,
+            72,
+            8,
+            {{'A', 0, 0}, {'B', 8, 0}, {'C', 16, 0}, {'D', 24, 0}, {'E', 32, 0}, {'F', 64, 0}}},
         TextCase{"ACrB", "A\rB", -1, 16, 8, {{'A', 0, 0}, {'B', 8, 0}}},
         TextCase{"LengthCuts", "ABC", 2, 16, 8, {{'A', 0, 0}, {'B', 8, 0}}},
         TextCase{"NulInsideLength", std::string("A\0B", 3), 3, 8, 8, {{'A', 0, 0}}},
         TextCase{"Code200", "\xC8", -1, 8, 8, {{200, 0, 0}}},
-        TextCase{"Pictograms", "\x01\x08\x0B\x0C\x0E\x1F", -1, 48, 8,
+        TextCase{"Pictograms",
+                 "\x01\x08\x0B\x0C\x0E\x1F",
+                 -1,
+                 48,
+                 8,
                  {{1, 0, 0}, {8, 8, 0}, {11, 16, 0}, {12, 24, 0}, {14, 32, 0}, {31, 40, 0}}}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.label); });
 

@@ -25,7 +25,6 @@
 #include "bench/heap_counter.h"
 #include "tools/plixtomid/converter.h"
 
-
 namespace {
 
 constexpr int CHANNELS = 512;
@@ -34,7 +33,8 @@ constexpr int32_t LAST_PATTERN = 999;
 class SongOnDisk {
  public:
   SongOnDisk() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plixtomid-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "plixtomid-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     dir_ = pattern;
     quorvel::Song song;

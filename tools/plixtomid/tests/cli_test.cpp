@@ -24,11 +24,14 @@ std::string readFinished(const std::string& input) {
 }
 
 void putInt(Bytes& bytes, size_t at, int32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[at + static_cast<size_t>(i)] =
+        static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
 }
 
 TEST(PlixToMidProgram, WrongArgumentCountPrintsUsage) {
-  const std::vector<std::vector<std::string>> cases = {{}, {"a.plix", "x", "y"}, {"a", "b", "c", "d"}};
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"a.plix", "x", "y"}, {"a", "b", "c", "d"}};
   for (const auto& args : cases) {
     const test::RunResult r = test::runPlixToMidProgram(args);
     EXPECT_EQ(r.status, 255) << args.size() << " arguments";
@@ -54,7 +57,8 @@ TEST(PlixToMidProgram, HelpAndVersion) {
   for (const Case& c : cases) {
     const test::RunResult r = test::runPlixToMidProgram(c.args);
     EXPECT_EQ(r.status, c.status) << c.args[0] << " (" << c.args.size() << " arguments)";
-    EXPECT_EQ(r.output.substr(0, c.output.size()), c.output) << c.args[0] << " (" << c.args.size() << " arguments)";
+    EXPECT_EQ(r.output.substr(0, c.output.size()), c.output)
+        << c.args[0] << " (" << c.args.size() << " arguments)";
     if (c.status == 0) {
       EXPECT_EQ(r.output.find("Can't open"), std::string::npos) << r.output;
     }
@@ -125,7 +129,8 @@ TEST(PlixToMidProgram, ConvertsAndReportsTheOutputName) {
   test::writeBytes(dir.file("song.plix"), encodeSong(song));
   const test::RunResult r = test::runPlixToMidProgram({dir.file("song.plix")});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, readFinished(dir.file("song.plix")) + "Finished exporting MIDI file '" + dir.file("song.mid") + "'.\n");
+  EXPECT_EQ(r.output, readFinished(dir.file("song.plix")) + "Finished exporting MIDI file '" +
+                          dir.file("song.mid") + "'.\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"song.mid", "song.plix"}));
 }
 
@@ -135,10 +140,11 @@ TEST(PlixToMidProgram, RelativeInputNamesTheOutputBesideIt) {
   test::ScratchDir dir;
   std::filesystem::create_directory(dir.file("dir.v2"));
   test::writeBytes(dir.file("dir.v2/song"), encodeSong(test::makeSong(1)));
-  const test::RunResult r =
-      test::runCommand("cd " + test::shellQuote(dir.file("")) + " && " + test::plixtomidCommand() + " dir.v2/song");
+  const test::RunResult r = test::runCommand("cd " + test::shellQuote(dir.file("")) + " && " +
+                                             test::plixtomidCommand() + " dir.v2/song");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, readFinished("dir.v2/song") + "Finished exporting MIDI file 'dir.v2/song.mid'.\n");
+  EXPECT_EQ(r.output,
+            readFinished("dir.v2/song") + "Finished exporting MIDI file 'dir.v2/song.mid'.\n");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"dir.v2"});
   EXPECT_TRUE(std::filesystem::exists(dir.file("dir.v2/song.mid")));
 }
@@ -150,8 +156,8 @@ TEST(PlixToMidProgram, OtherVersionWarnsAndGoesOn) {
   test::writeBytes(dir.file("old.plix"), bytes);
   const test::RunResult r = test::runPlixToMidProgram({dir.file("old.plix")});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, VERSION_WARNING + readFinished(dir.file("old.plix")) + "Finished exporting MIDI file '" +
-                          dir.file("old.mid") + "'.\n");
+  EXPECT_EQ(r.output, VERSION_WARNING + readFinished(dir.file("old.plix")) +
+                          "Finished exporting MIDI file '" + dir.file("old.mid") + "'.\n");
   EXPECT_TRUE(std::filesystem::exists(dir.file("old.mid")));
 }
 
@@ -164,7 +170,8 @@ TEST(PlixToMidProgram, AnySecondArgumentSwitchesOnNoNoteOffMode) {
     const test::RunResult r = test::runPlixToMidProgram({dir.file("s.plix"), second});
     EXPECT_EQ(r.status, 0) << "'" << second << "'";
     const Bytes midi = test::readBytes(dir.file("s.mid"));
-    const Bytes track1Events = {0x00, 0xB1, 0x0A, 0x3F, 0x01, 0x81, 0x30, 0x40, 0x00, 0x91, 0x30, 0x7F};
+    const Bytes track1Events = {0x00, 0xB1, 0x0A, 0x3F, 0x01, 0x81,
+                                0x30, 0x40, 0x00, 0x91, 0x30, 0x7F};
     ASSERT_GE(midi.size(), 16u) << "'" << second << "'";
     EXPECT_EQ(Bytes(midi.end() - 16, midi.end() - 4), track1Events) << "'" << second << "'";
   }
@@ -178,7 +185,8 @@ TEST(PlixToMidProgram, UnwritableOutputIsReported) {
   std::filesystem::create_directory(dir.file("song.mid"));
   const test::RunResult r = test::runPlixToMidProgram({dir.file("song.plix")});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, readFinished(dir.file("song.plix")) + "Error while writing MIDI file '" + dir.file("song.mid") + "'.\n");
+  EXPECT_EQ(r.output, readFinished(dir.file("song.plix")) + "Error while writing MIDI file '" +
+                          dir.file("song.mid") + "'.\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"song.mid", "song.plix"}));
 }
 
@@ -190,13 +198,15 @@ TEST(PlixToMidProgram, NeverOverwritesItsInput) {
   test::writeBytes(dir.file("song.mid"), bytes);
   const test::RunResult r = test::runPlixToMidProgram({dir.file("song.mid")});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, readFinished(dir.file("song.mid")) + "Error while writing MIDI file '" + dir.file("song.mid") + "'.\n");
+  EXPECT_EQ(r.output, readFinished(dir.file("song.mid")) + "Error while writing MIDI file '" +
+                          dir.file("song.mid") + "'.\n");
   EXPECT_EQ(test::readBytes(dir.file("song.mid")), bytes);
 }
 
 // An independent reader must accept the file and find the events we mean.
 TEST(PlixToMidProgram, MidicsvReadsTheFileBack) {
-  if (access("/usr/bin/midicsv", X_OK) != 0) GTEST_SKIP() << "midicsv is not installed (Debian package midicsv)";
+  if (access("/usr/bin/midicsv", X_OK) != 0)
+    GTEST_SKIP() << "midicsv is not installed (Debian package midicsv)";
   test::ScratchDir dir;
   Song song = test::makeSong(17, 1, 90);
   song.channels[0].volume = 100;
@@ -219,8 +229,8 @@ TEST(PlixToMidProgram, MidicsvReadsTheFileBack) {
         "2, 3, Note_off_c, 1, 48, 64", "2, 18, Note_on_c, 1, 48, 100", "2, 18, End_track"}},
       {{dir.file("song.plix"), "1"},
        {"2, 0, Start_track", "2, 0, Control_c, 1, 10, 100", "2, 0, Note_off_c, 1, 48, 64",
-        "2, 0, Note_on_c, 1, 48, 100", "2, 3, Note_off_c, 1, 48, 64", "2, 18, Note_off_c, 1, 48, 64",
-        "2, 18, Note_on_c, 1, 48, 100", "2, 18, End_track"}},
+        "2, 0, Note_on_c, 1, 48, 100", "2, 3, Note_off_c, 1, 48, 64",
+        "2, 18, Note_off_c, 1, 48, 64", "2, 18, Note_on_c, 1, 48, 100", "2, 18, End_track"}},
   };
   for (const ModeCase& mode : modes) {
     ASSERT_EQ(test::runPlixToMidProgram(mode.args).status, 0);
@@ -235,18 +245,22 @@ TEST(PlixToMidProgram, MidicsvReadsTheFileBack) {
     for (const std::string& line : lines)
       EXPECT_TRUE(!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) << line;
     EXPECT_EQ(lines.front(), "0, 0, Header, 1, 18, 4");
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 4),
-              (std::vector<std::string>{"1, 0, Start_track", "1, 0, Tempo, 666656", "1, 0, End_track"}));
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.begin() + 4 + static_cast<long>(mode.channel0.size())),
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin() + 1, lines.begin() + 4),
+        (std::vector<std::string>{"1, 0, Start_track", "1, 0, Tempo, 666656", "1, 0, End_track"}));
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 4,
+                                       lines.begin() + 4 + static_cast<long>(mode.channel0.size())),
               mode.channel0)
         << csv.output;
     // Channel 1 plays on MIDI channel 2, the seventeenth channel wraps to MIDI channel 1.
     EXPECT_NE(csv.output.find("3, 31, Note_on_c, 2, 48, 127\n"), std::string::npos) << csv.output;
-    EXPECT_NE(csv.output.find("18, 5, Note_on_c, 1, 48, 127\n18, 6, Note_off_c, 1, 48, 64\n"), std::string::npos)
+    EXPECT_NE(csv.output.find("18, 5, Note_on_c, 1, 48, 127\n18, 6, Note_off_c, 1, 48, 64\n"),
+              std::string::npos)
         << csv.output;
     // midicsv stops quietly at a missing track: every one must be there.
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.find(", End_track") != std::string::npos; }),
+    EXPECT_EQ(std::count_if(
+                  lines.begin(), lines.end(),
+                  [](const std::string& l) { return l.find(", End_track") != std::string::npos; }),
               18);
     EXPECT_EQ(lines.back(), "0, 0, End_of_file");
   }

@@ -40,8 +40,8 @@ SongFileData songData(int channels, int32_t lastPattern = 0) {
 }
 
 const Bytes MIDI_HEADER_START = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
-const Bytes TEMPO_TRACK_120 = {'M', 'T', 'r', 'k', 0, 0, 0, 0x0B, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,
-                               0x00, 0xFF, 0x2F, 0x00};
+const Bytes TEMPO_TRACK_120 = {'M',  'T',  'r',  'k',  0,    0,    0,    0x0B, 0x00, 0xFF,
+                               0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
 
 TEST(PlixToMid, SongWithoutChannelsGivesOneTempoTrack) {
   test::ScratchDir dir;
@@ -59,8 +59,11 @@ TEST(PlixToMid, ChannelWithoutNoteStepsGetsPanAndEndOfTrack) {
   test::setStep(song.channels[0], 20, Offset);
   for (bool mode : {false, true}) {
     const Converted c = convertSong(dir, song, mode);
-    EXPECT_EQ(c.midi, test::concat({MIDI_HEADER_START, {0, 2, 0, 4}, TEMPO_TRACK_120,
-                                    {'M', 'T', 'r', 'k', 0, 0, 0, 8, 0x00, 0xB1, 0x0A, 0x3F, 0x00, 0xFF, 0x2F, 0x00}}));
+    EXPECT_EQ(c.midi, test::concat({MIDI_HEADER_START,
+                                    {0, 2, 0, 4},
+                                    TEMPO_TRACK_120,
+                                    {'M', 'T', 'r', 'k', 0, 0, 0, 8, 0x00, 0xB1, 0x0A, 0x3F, 0x00,
+                                     0xFF, 0x2F, 0x00}}));
   }
 }
 
@@ -69,7 +72,8 @@ TEST(PlixToMid, SlowTempoIsExact) {
   test::ScratchDir dir;
   const Converted c = convertSong(dir, test::makeSong(0, 0, 5), false);
   ASSERT_EQ(c.midi.size(), 33u);
-  EXPECT_EQ(Bytes(c.midi.begin() + 22, c.midi.begin() + 29), (Bytes{0x00, 0xFF, 0x51, 0x03, 0xB7, 0x1B, 0x00}));
+  EXPECT_EQ(Bytes(c.midi.begin() + 22, c.midi.begin() + 29),
+            (Bytes{0x00, 0xFF, 0x51, 0x03, 0xB7, 0x1B, 0x00}));
 }
 
 struct TempoCase {
@@ -79,20 +83,17 @@ struct TempoCase {
 
 TEST(PlixToMid, TempoInMicrosecondsPerQuarterNote) {
   const TempoCase cases[] = {
-      {120, 500000},
-      {5, 12000000},
-      {7, 8571424},          // 60000000 / 224 = 267857, times 32: a little short of 60000000 / 7
-      {4, 15000000},         // the slowest tempo that fits three bytes
-      {3, 0xFFFFFF},         // 20000000 does not fit: the slowest MIDI can hold
-      {1, 0xFFFFFF},
-      {0, 0xFFFFFF},         // never a division by zero
-      {-5, 0xFFFFFF},
-      {2047, 29280},         // last bpm whose 32-fold fits 16 bits
-      {2048, 29296},         // beyond: 60000000 / bpm
-      {60000000, 1},
-      {2147483647, 1},       // at least 1
+      {120, 500000},  {5, 12000000},
+      {7, 8571424},   // 60000000 / 224 = 267857, times 32: a little short of 60000000 / 7
+      {4, 15000000},  // the slowest tempo that fits three bytes
+      {3, 0xFFFFFF},  // 20000000 does not fit: the slowest MIDI can hold
+      {1, 0xFFFFFF},  {0, 0xFFFFFF},    // never a division by zero
+      {-5, 0xFFFFFF}, {2047, 29280},    // last bpm whose 32-fold fits 16 bits
+      {2048, 29296},                    // beyond: 60000000 / bpm
+      {60000000, 1},  {2147483647, 1},  // at least 1
   };
-  for (const TempoCase& c : cases) EXPECT_EQ(tempoMicroseconds(c.bpm), c.microseconds) << "bpm " << c.bpm;
+  for (const TempoCase& c : cases)
+    EXPECT_EQ(tempoMicroseconds(c.bpm), c.microseconds) << "bpm " << c.bpm;
 }
 
 struct KindCase {
@@ -127,7 +128,8 @@ TEST(PlixToMid, StepKindsInBothModes) {
     test::setStep(data.channels[0], 2, c.kind);
     for (bool mode : {false, true}) {
       const midi::MidiMultiTrack tracks = buildMultiTrack(data, mode);
-      EXPECT_EQ(tracks.getTrack(1)->bytes(), test::concat({{0x00, 0xB1, 0x0A, 0x3F}, mode ? c.noNoteOff : c.normal}))
+      EXPECT_EQ(tracks.getTrack(1)->bytes(),
+                test::concat({{0x00, 0xB1, 0x0A, 0x3F}, mode ? c.noNoteOff : c.normal}))
           << "kind " << c.kind << (mode ? ", no note off mode" : "");
     }
   }
@@ -143,8 +145,8 @@ TEST(PlixToMid, EventsSitAtTheirStepsTick) {
   test::setStep(data.channels[0], 5, NoteOff);
   test::setStep(data.channels[0], 19, Note);
   EXPECT_EQ(buildMultiTrack(data, false).getTrack(1)->bytes(),
-            (Bytes{0x00, 0xB1, 0x0A, 0x3F, 0x00, 0x91, 0x30, 0x64, 0x01, 0x30, 0x64, 0x04, 0x81, 0x30, 0x40,
-                   0x0E, 0x91, 0x30, 0x64}));
+            (Bytes{0x00, 0xB1, 0x0A, 0x3F, 0x00, 0x91, 0x30, 0x64, 0x01, 0x30, 0x64, 0x04, 0x81,
+                   0x30, 0x40, 0x0E, 0x91, 0x30, 0x64}));
   EXPECT_EQ(buildMultiTrack(data, true).getTrack(1)->bytes(),
             (Bytes{0x00, 0xB1, 0x0A, 0x3F,                          //
                    0x00, 0x81, 0x30, 0x40, 0x00, 0x91, 0x30, 0x64,  // step 0
@@ -161,7 +163,8 @@ TEST(PlixToMid, ChannelsShareOneTimeline) {
   test::setStep(data.channels[0], 4, Note);
   test::setStep(data.channels[1], 4, Note);
   const midi::MidiMultiTrack tracks = buildMultiTrack(data, false);
-  EXPECT_EQ(tracks.getTrack(1)->bytes(), (Bytes{0x00, 0xB1, 0x0A, 0x3F, 0x00, 0x91, 0x30, 0x7F, 0x04, 0x30, 0x7F}));
+  EXPECT_EQ(tracks.getTrack(1)->bytes(),
+            (Bytes{0x00, 0xB1, 0x0A, 0x3F, 0x00, 0x91, 0x30, 0x7F, 0x04, 0x30, 0x7F}));
   EXPECT_EQ(tracks.getTrack(2)->bytes(), (Bytes{0x00, 0xB2, 0x0A, 0x3F, 0x04, 0x92, 0x30, 0x7F}));
 }
 
@@ -175,7 +178,7 @@ struct LevelCase {
 TEST(PlixToMid, VelocityFromVolumeAndPanFromLeft) {
   const LevelCase cases[] = {
       {0, 0, 0, 0},  // a muted channel: velocity 0
-      {1, 1, 1, 0},      {100, 50, 100, 25},  {127, 127, 127, 63},
+      {1, 1, 1, 0},        {100, 50, 100, 25},   {127, 127, 127, 63},
       {128, 128, 127, 64}, {254, 254, 127, 127},
   };
   for (const LevelCase& c : cases) {
@@ -196,7 +199,8 @@ TEST(PlixToMid, EveryChannelGetsATrackAndChannelsWrapAfterFifteen) {
   for (Channel& ch : data.channels) test::setStep(ch, 0, NoteOff);
   const midi::MidiMultiTrack tracks = buildMultiTrack(data, false);
   ASSERT_EQ(tracks.getNumTracks(), MAX_CHANNELS + 1);
-  const std::pair<int, uint8_t> expected[] = {{0, 0x1}, {1, 0x2}, {14, 0xF}, {15, 0x0}, {16, 0x1}, {511, 0x0}};
+  const std::pair<int, uint8_t> expected[] = {{0, 0x1},  {1, 0x2},  {14, 0xF},
+                                              {15, 0x0}, {16, 0x1}, {511, 0x0}};
   for (const auto& [c, midiCh] : expected) {
     const Bytes& bytes = tracks.getTrack(c + 1)->bytes();
     ASSERT_EQ(bytes.size(), 8u) << "channel " << c;
@@ -265,7 +269,7 @@ TEST(PlixToMid, OutputNameReplacesTheExtensionOfTheLastComponent) {
       {"./song", "./song.mid"},
       {"../song.plix", "../song.mid"},
       {"song.", "song.mid"},
-      {".plix", ".plix.mid"},          // a hidden file, not an extension
+      {".plix", ".plix.mid"},  // a hidden file, not an extension
       {"dir/.hidden", "dir/.hidden.mid"},
   };
   for (const NameCase& c : cases) EXPECT_EQ(midiOutputName(c.input), c.output) << c.input;

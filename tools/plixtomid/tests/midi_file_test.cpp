@@ -43,7 +43,8 @@ TEST(MidiTrack, DeltaIsTheDistanceToThePreviousEventAndNeverNegative) {
   track.putEvent(205, MidiMessage::noteOn(0, 48, 2));
   track.putEvent(200, MidiMessage::noteOn(0, 48, 3));  // earlier: delta 0, new reference 200
   track.putEvent(201, MidiMessage::noteOn(0, 48, 4));
-  EXPECT_EQ(track.bytes(), (Bytes{0x05, 0x90, 0x30, 0x01, 0x81, 0x48, 0x30, 0x02, 0x00, 0x30, 0x03, 0x01, 0x30, 0x04}));
+  EXPECT_EQ(track.bytes(), (Bytes{0x05, 0x90, 0x30, 0x01, 0x81, 0x48, 0x30, 0x02, 0x00, 0x30, 0x03,
+                                  0x01, 0x30, 0x04}));
   EXPECT_EQ(track.eventCount(), 4u);
 }
 
@@ -57,10 +58,10 @@ TEST(MidiTrack, UsesRunningStatusUntilAStatusChangeOrMetaEvent) {
   track.putEvent(1, MidiMessage::noteOff(3, 48, 64));
   track.putEvent(2, MidiMessage::tempoEvent(500000));
   track.putEvent(2, MidiMessage::noteOff(3, 48, 64));
-  EXPECT_EQ(track.bytes(), (Bytes{0x00, 0xB3, 0x0A, 0x3F,                      //
-                                  0x00, 0x93, 0x30, 0x64, 0x01, 0x30, 0x64,    //
-                                  0x00, 0x83, 0x30, 0x40,                      //
-                                  0x01, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,    //
+  EXPECT_EQ(track.bytes(), (Bytes{0x00, 0xB3, 0x0A, 0x3F,                    //
+                                  0x00, 0x93, 0x30, 0x64, 0x01, 0x30, 0x64,  //
+                                  0x00, 0x83, 0x30, 0x40,                    //
+                                  0x01, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  //
                                   0x00, 0x83, 0x30, 0x40}));
 }
 
@@ -94,12 +95,14 @@ TEST_F(MidiFileWriter, WritesHeaderAndTracksEachClosedByEndOfTrack) {
   tracks.getTrack(1)->putEvent(3, MidiMessage::noteOn(1, 48, 127));
   const std::string path = dir.file("out.mid");
   ASSERT_TRUE(writeTo(path, tracks, 3, 4));
-  EXPECT_EQ(test::readBytes(path),
-            (Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 3, 0, 4,                                  //
-                   'M', 'T', 'r', 'k', 0, 0, 0, 0x0B, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,     //
-                   0x00, 0xFF, 0x2F, 0x00,                                                         //
-                   'M', 'T', 'r', 'k', 0, 0, 0, 0x08, 0x03, 0x91, 0x30, 0x7F, 0x00, 0xFF, 0x2F, 0x00,  //
-                   'M', 'T', 'r', 'k', 0, 0, 0, 0x04, 0x00, 0xFF, 0x2F, 0x00}));
+  EXPECT_EQ(
+      test::readBytes(path),
+      (Bytes{'M',  'T',  'h',  'd',  0, 0, 0, 6,    0,    1,    0,    3,    0,    4,           //
+             'M',  'T',  'r',  'k',  0, 0, 0, 0x0B, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  //
+             0x00, 0xFF, 0x2F, 0x00,                                                           //
+             'M',  'T',  'r',  'k',  0, 0, 0, 0x08, 0x03, 0x91, 0x30, 0x7F, 0x00, 0xFF, 0x2F,
+             0x00,  //
+             'M',  'T',  'r',  'k',  0, 0, 0, 0x04, 0x00, 0xFF, 0x2F, 0x00}));
 }
 
 TEST_F(MidiFileWriter, WritesOnlyTheTracksAskedFor) {
@@ -125,7 +128,8 @@ TEST_F(MidiFileWriter, RefusesCountsTheMultitrackOrHeaderCannotHold) {
 // the failure has to reach the caller.
 TEST_F(MidiFileWriter, ReportsAFailedWrite) {
   MidiMultiTrack tracks(2);
-  for (uint32_t t = 0; t < 100000; ++t) tracks.getTrack(1)->putEvent(t, MidiMessage::noteOn(1, 48, 1));
+  for (uint32_t t = 0; t < 100000; ++t)
+    tracks.getTrack(1)->putEvent(t, MidiMessage::noteOn(1, 48, 1));
   EXPECT_FALSE(writeTo("/dev/full", tracks, 2, 4));
   MidiMultiTrack small(1);
   EXPECT_FALSE(writeTo("/dev/full", small, 1, 4));  // fails only at the flush

@@ -74,8 +74,10 @@ TEST(RoundTrip, SongFileAndMidiFilesEqualTheFixtures) {
     std::ostringstream out;
     const char* plain[] = {"plixtomid", song.c_str()};
     const char* withOffs[] = {"plixtomid", song.c_str(), "nooff"};
-    ASSERT_EQ(noteOffs ? runPlixToMid(3, withOffs, out) : runPlixToMid(2, plain, out), 0) << out.str();
-    expectSameAsFixture(noteOffs ? "varied_nooff.mid" : "varied.mid", test::readBytes(dir.file("varied.mid")));
+    ASSERT_EQ(noteOffs ? runPlixToMid(3, withOffs, out) : runPlixToMid(2, plain, out), 0)
+        << out.str();
+    expectSameAsFixture(noteOffs ? "varied_nooff.mid" : "varied.mid",
+                        test::readBytes(dir.file("varied.mid")));
   }
 }
 

@@ -22,12 +22,11 @@
 #include "tools/plixtowav/plixtowav.h"
 #include "tools/plixtowav/renderer.h"
 
-
 namespace quorvel {
 namespace {
 
-constexpr int32_t BPM = 120;                 // 2 s a pattern
-constexpr int32_t SAMPLE_FRAMES = 44100;     // one second each
+constexpr int32_t BPM = 120;              // 2 s a pattern
+constexpr int32_t SAMPLE_FRAMES = 44100;  // one second each
 constexpr double PATTERN_SECONDS = 2.0;
 
 // CPU time of this thread: the machine is shared, so wall time says little.
@@ -67,7 +66,8 @@ Song benchSong(int32_t channels, int32_t patterns, int32_t samples = KIT_SAMPLES
     song.channels.emplace_back(c % samples, song.lastPattern);
     song.channels.back().id = c;
     for (Pattern& p : song.channels.back().patterns) {
-      for (int32_t s = c % 4; s < STEPS_PER_PATTERN; s += 4) p[s].kind = c % 8 == 7 ? NoteReverse : Note;
+      for (int32_t s = c % 4; s < STEPS_PER_PATTERN; s += 4)
+        p[s].kind = c % 8 == 7 ? NoteReverse : Note;
     }
   }
   return song;
@@ -87,7 +87,8 @@ void fillSamples(Song& song) {
 struct SongFolder {
   std::filesystem::path dir;
   explicit SongFolder(const Song& song) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plixtowav-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "plixtowav-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     dir = pattern;
     std::filesystem::create_directories(dir / "samples");
@@ -99,7 +100,13 @@ struct SongFolder {
       };
       put(static_cast<uint32_t>(36 + pcm.size()), 4);
       wav += "WAVEfmt ";
-      put(16, 4); put(1, 2); put(2, 2); put(44100, 4); put(44100 * 4, 4); put(4, 2); put(16, 2);
+      put(16, 4);
+      put(1, 2);
+      put(2, 2);
+      put(44100, 4);
+      put(44100 * 4, 4);
+      put(4, 2);
+      put(16, 2);
       wav += "data";
       put(static_cast<uint32_t>(pcm.size()), 4);
       std::ofstream(dir / song.sampleBank[i].path.substr(2), std::ios::binary) << wav << pcm;
@@ -114,8 +121,8 @@ struct SongFolder {
     const std::string root = dir.string();
     const std::string input = (dir / "song.plix").string();
     const std::string output = (dir / "song.wav").string();
-    const char* argv[] = {"plixtowav", "--root", root.c_str(), "--soft-clipping", "0",
-                          input.c_str(), output.c_str()};
+    const char* argv[] = {"plixtowav", "--root",      root.c_str(),  "--soft-clipping",
+                          "0",         input.c_str(), output.c_str()};
     std::ostringstream out, err;
     return runPlixToWav(7, argv, out, err, false);
   }
@@ -134,7 +141,8 @@ void memoryOfRender(benchmark::State& state, int32_t patterns) {
     {
       const int64_t before = bench::liveHeapBytes();
       SongFileData data;
-      if (readSongFile((folder.dir / "song.plix").string(), data).status != ReadStatus::Ok) std::abort();
+      if (readSongFile((folder.dir / "song.plix").string(), data).status != ReadStatus::Ok)
+        std::abort();
       Song song;
       song.channels = std::move(data.channels);
       data = SongFileData();
@@ -151,8 +159,12 @@ void memoryOfRender(benchmark::State& state, int32_t patterns) {
   state.counters["beyond_song_and_samples_bytes"] = static_cast<double>(peak - songAndSamples);
   state.counters["ratio_to_1MB_allowance"] = static_cast<double>(peak - songAndSamples) / (1 << 20);
 }
-BENCHMARK_CAPTURE(memoryOfRender, one_hour_8_channels, 1800)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(memoryOfRender, ten_minutes_8_channels, 300)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(memoryOfRender, one_hour_8_channels, 1800)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(memoryOfRender, ten_minutes_8_channels, 300)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The renderer alone, into a buffer that is thrown away.
 void renderSpeed(benchmark::State& state, int32_t channels, int32_t patterns, double target,
@@ -173,11 +185,17 @@ void renderSpeed(benchmark::State& state, int32_t channels, int32_t patterns, do
   state.counters["x_real_time"] = multiple;
   state.counters["ratio_to_target"] = multiple / target;
 }
-BENCHMARK_CAPTURE(renderSpeed, channels_8, 8, 300, 2000.0, KIT_SAMPLES)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(renderSpeed, channels_512, 512, 10, 50.0, KIT_SAMPLES)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(renderSpeed, channels_8, 8, 300, 2000.0, KIT_SAMPLES)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(renderSpeed, channels_512, 512, 10, 50.0, KIT_SAMPLES)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 // The worst case: 90 MB of samples, one per channel, read from memory rather
 // than from the caches.
-BENCHMARK_CAPTURE(renderSpeed, channels_512_own_samples, 512, 10, 50.0, 512)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(renderSpeed, channels_512_own_samples, 512, 10, 50.0, 512)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // The whole program: song file and samples read, the WAV file written.
 void programSpeed(benchmark::State& state, int32_t channels, int32_t patterns, double target) {
@@ -192,9 +210,12 @@ void programSpeed(benchmark::State& state, int32_t channels, int32_t patterns, d
   state.counters["x_real_time"] = multiple;
   state.counters["ratio_to_target"] = multiple / target;
 }
-BENCHMARK_CAPTURE(programSpeed, channels_8, 8, 300, 2000.0)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(programSpeed, channels_512, 512, 30, 50.0)->Iterations(1)->Unit(benchmark::kMillisecond);
-
+BENCHMARK_CAPTURE(programSpeed, channels_8, 8, 300, 2000.0)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(programSpeed, channels_512, 512, 30, 50.0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvel

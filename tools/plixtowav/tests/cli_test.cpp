@@ -17,7 +17,8 @@ const std::string VERSION_WARNING = "WARNING: Versions do not match, possible cr
 // on step 0 of a one-pattern song with 7 ms steps.
 struct SongFolder {
   test::ScratchDir dir;
-  SongFolder(int32_t lastPattern = 0, int32_t bpm = 2000, const std::string& samplePath = "./samples/a.wav") {
+  SongFolder(int32_t lastPattern = 0, int32_t bpm = 2000,
+             const std::string& samplePath = "./samples/a.wav") {
     test::writeWav(dir.file("samples/a.wav"), 2, 44100, 16,
                    test::stereoBytes(test::Frames(600, {20000, -20000})));
     Song song = test::makeSong({samplePath}, 1, lastPattern, bpm);
@@ -51,7 +52,8 @@ TEST(PlixToWavProgram, ArgumentMistakesShowTheUsage) {
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
     EXPECT_EQ(r.err.rfind("plixtowav: ", 0), 0u) << c.what << ": " << r.err;
-    EXPECT_NE(r.err.find("Usage: plixtowav [options] SONG.plix [OUT.wav]\n"), std::string::npos) << c.what;
+    EXPECT_NE(r.err.find("Usage: plixtowav [options] SONG.plix [OUT.wav]\n"), std::string::npos)
+        << c.what;
   }
   EXPECT_TRUE(dir.entries().empty());
 }
@@ -61,7 +63,8 @@ TEST(PlixToWavProgram, HelpAndVersion) {
   const test::RunResult help = test::runProgram(dir.path().string(), {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: plixtowav [options] SONG.plix [OUT.wav]\n", 0), 0u);
-  for (const char* option : {"--loops N", "--tail S", "--soft-clipping 0|1", "--root DIR", "--version"}) {
+  for (const char* option :
+       {"--loops N", "--tail S", "--soft-clipping 0|1", "--root DIR", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const test::RunResult version = test::runProgram(dir.path().string(), {"--version"});
@@ -74,7 +77,8 @@ TEST(PlixToWavProgram, UnreadableOrDamagedSongLeavesNoOutput) {
   std::filesystem::create_directory(folder.dir.file("folder.plix"));
   const std::string whole = test::slurp(folder.dir.file("song.plix"));
   // Ends inside the step cells.
-  std::ofstream(folder.dir.file("short.plix"), std::ios::binary) << whole.substr(0, whole.size() - 10);
+  std::ofstream(folder.dir.file("short.plix"), std::ios::binary)
+      << whole.substr(0, whole.size() - 10);
   const std::vector<std::string> before = folder.dir.entries();
   const struct {
     std::string input;
@@ -109,7 +113,9 @@ TEST(PlixToWavProgram, MissingSampleWarnsAndRendersSilence) {
   SongFolder folder(0, 2000, "./samples/gone.wav");
   const test::RunResult r = test::runProgram(folder.path(), {"song.plix", "out.wav"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("WARNING: Sample \"./samples/gone.wav\" cannot be loaded"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("WARNING: Sample \"./samples/gone.wav\" cannot be loaded"),
+            std::string::npos)
+      << r.err;
   const test::WavContents wav = test::readWav(folder.dir.file("out.wav"));
   ASSERT_TRUE(wav.read);
   // The note's voice reads nothing: -1 to the end of its first buffer.
@@ -158,7 +164,8 @@ TEST(PlixToWavProgram, OutputThatCannotBeWrittenLeavesNothing) {
   SongFolder folder;
   std::filesystem::create_directory(folder.dir.file("taken.wav"));
   const std::vector<std::string> before = folder.dir.entries();
-  for (const std::string& output : {std::string("no/such/folder/out.wav"), std::string("taken.wav")}) {
+  for (const std::string& output :
+       {std::string("no/such/folder/out.wav"), std::string("taken.wav")}) {
     const test::RunResult r = test::runProgram(folder.path(), {"song.plix", output});
     EXPECT_EQ(r.status, 1) << output;
     EXPECT_EQ(r.err.rfind("Error while writing WAV file '" + output + "': ", 0), 0u) << r.err;
@@ -172,8 +179,9 @@ TEST(PlixToWavProgram, SongIsNeverItsOwnOutput) {
   SongFolder folder;
   std::filesystem::copy_file(folder.dir.file("song.plix"), folder.dir.file("tune.wav"));
   const std::string before = test::slurp(folder.dir.file("song.plix"));
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"tune.wav"},
-                                               std::vector<std::string>{"song.plix", "./song.plix"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"tune.wav"},
+        std::vector<std::string>{"song.plix", "./song.plix"}}) {
     const test::RunResult r = test::runProgram(folder.path(), args);
     EXPECT_EQ(r.status, 1) << args.back();
     EXPECT_NE(r.err.find("it is the song file itself"), std::string::npos) << r.err;
@@ -190,10 +198,19 @@ TEST(PlixToWavProgram, TooLongIsRefusedBeforeRendering) {
     std::vector<std::string> options;
     const char* message;
   } cases[] = {
-      {"over 24 hours", 400, {}, "The song is too long to render: 26.7 hours of audio, more than 24.\n"},
-      {"over 24 hours by passes", 0, {"--loops", "400"}, "The song is too long to render: 26.7 hours of audio, more than 24.\n"},
-      {"over the WAV limit", 104, {"--tail", "0"},
-       "The song is too long for a WAV file: 4.14 GiB of sound, more than the 4 GiB a WAV file can hold.\n"},
+      {"over 24 hours",
+       400,
+       {},
+       "The song is too long to render: 26.7 hours of audio, more than 24.\n"},
+      {"over 24 hours by passes",
+       0,
+       {"--loops", "400"},
+       "The song is too long to render: 26.7 hours of audio, more than 24.\n"},
+      {"over the WAV limit",
+       104,
+       {"--tail", "0"},
+       "The song is too long for a WAV file: 4.14 GiB of sound, more than the 4 GiB a WAV file can "
+       "hold.\n"},
   };
   for (const auto& c : cases) {
     SongFolder folder(c.lastPattern, 1);
@@ -223,7 +240,8 @@ TEST(PlixToWavProgram, EndedWhileRenderingLeavesNothing) {
   // Two hours of sound: far longer than the wait for its temporary file.
   const std::string run = "cd " + test::shellQuote(folder.path()) + " && { " +
                           test::shellQuote(PLIXTOWAV_PATH) + " --loops 64000 song.plix & pid=$!; " +
-                          "until ls -A | grep -q '^[.]song[.]wav[.]' || ! kill -0 $pid 2>/dev/null; do sleep 0.02; done; " +
+                          "until ls -A | grep -q '^[.]song[.]wav[.]' || ! kill -0 $pid "
+                          "2>/dev/null; do sleep 0.02; done; " +
                           "kill -TERM $pid; wait $pid; echo $? > status; }";
   ASSERT_EQ(std::system(run.c_str()), 0);
   EXPECT_EQ(test::slurp(folder.dir.file("status")), std::to_string(128 + SIGTERM) + "\n");

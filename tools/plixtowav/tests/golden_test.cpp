@@ -50,9 +50,7 @@ void applyStep(ModelVoice& v, const Channel& ch, const Step& step, const SampleB
       v.sounding = false;
       v.position = 0;
       break;
-    case 3:
-      v.direction = v.reversed = v.reversed == 0 ? 1 : 0;
-      break;
+    case 3: v.direction = v.reversed = v.reversed == 0 ? 1 : 0; break;
     case 4:
       v.position = step.param;
       v.direction = v.reversed = 0;
@@ -85,8 +83,7 @@ std::vector<int16_t> expectedMix(const Song& song, const SampleBytes& samples, i
     for (; n < total && stepStart(n) <= frame; ++n) {
       const int32_t pattern = static_cast<int32_t>(n / 16 % (song.lastPattern + 1));
       for (size_t c = 0; c < song.channels.size(); ++c) {
-        applyStep(voices[c], song.channels[c], song.channels[c].patterns[pattern][n % 16],
-                  samples);
+        applyStep(voices[c], song.channels[c], song.channels[c].patterns[pattern][n % 16], samples);
       }
     }
     const bool anySounding =
@@ -144,7 +141,9 @@ SampleFile stereo(const std::string& name, const Frames& frames) {
   return {name, 2, 44100, 16, test::stereoBytes(frames)};
 }
 
-Frames constant(int count, int16_t left, int16_t right) { return Frames(static_cast<size_t>(count), {left, right}); }
+Frames constant(int count, int16_t left, int16_t right) {
+  return Frames(static_cast<size_t>(count), {left, right});
+}
 
 struct GoldenCase {
   const char* name;
@@ -180,68 +179,70 @@ const std::string C = "./samples/c.wav";
 
 std::vector<GoldenCase> goldenCases() {
   std::vector<GoldenCase> cases;
-  cases.push_back(make("note", {stereo("a.wav", test::ramp(400))}, {A}, 1, 0, 2000,
-                   [](Song& s) {
-                     test::setStep(s.channels[0], 0, Note);
-                     test::setStep(s.channels[0], 5, Note);
-                   }));
-  cases.push_back(make("note_off", {stereo("a.wav", test::ramp(3000))}, {A}, 1, 0, 2000,
-                   [](Song& s) {
-                     test::setStep(s.channels[0], 0, Note);
-                     test::setStep(s.channels[0], 3, NoteOff);
-                     test::setStep(s.channels[0], 4, NoteOff);  // on an idle voice
-                   }));
-  cases.push_back(make("reverse_toggles", {stereo("a.wav", test::ramp(3000))}, {A}, 2, 0, 2000,
-                   [](Song& s) {
-                     test::setStep(s.channels[0], 0, Note);
-                     test::setStep(s.channels[0], 2, Reverse);
-                     test::setStep(s.channels[0], 4, Reverse);
-                     test::setStep(s.channels[1], 1, Reverse);  // idle: flags only
-                     test::setStep(s.channels[1], 3, Note);     // forward again
-                   }));
-  cases.push_back(make("offset_left_and_right_values", {stereo("a.wav", test::ramp(3000))}, {A}, 2, 0, 2000,
-                   [](Song& s) {
-                     test::setStep(s.channels[0], 0, Note);
-                     test::setStep(s.channels[0], 2, Offset, 4000);
-                     test::setStep(s.channels[0], 5, Offset, 4002);  // 4k + 2 reads the right value
-                     test::setStep(s.channels[1], 0, Offset, 800);   // idle voice stays idle
-                   }));
-  cases.push_back(make("note_reverse_from_the_end", {stereo("a.wav", test::ramp(500))}, {A}, 1, 0, 2000,
-                   [](Song& s) {
-                     test::setStep(s.channels[0], 0, NoteReverse);
-                     test::setStep(s.channels[0], 6, NoteReverse);
-                   }));
-  cases.push_back(make("note_offset", {stereo("a.wav", test::ramp(2000))}, {A}, 1, 0, 2000,
-                   [](Song& s) {
-                     test::setStep(s.channels[0], 0, NoteOffset, 2002);
-                     test::setStep(s.channels[0], 3, NoteOffset, 0);
-                     test::setStep(s.channels[0], 7, NoteOffset, 9000);  // past the end
-                   }));
-  cases.push_back(make("reverse_offset_keeps_the_reverse_flag", {stereo("a.wav", test::ramp(3000))}, {A}, 1, 0, 2000,
-                   [](Song& s) {
-                     test::setStep(s.channels[0], 0, Note);
-                     test::setStep(s.channels[0], 2, ReverseOffset, 8000);
-                     test::setStep(s.channels[0], 4, Reverse);  // flag was 0: backward still
-                     test::setStep(s.channels[0], 6, Reverse);  // now forward
-                   }));
-  cases.push_back(make("note_reverse_offset_beyond_the_end", {stereo("a.wav", test::ramp(1000))}, {A}, 1, 0, 2000,
-                   [](Song& s) {
-                     test::setStep(s.channels[0], 0, NoteReverseOffset, 1000);
-                     test::setStep(s.channels[0], 4, NoteReverseOffset, 6000);
-                   }));
-  cases.push_back(make("muted_channel", {stereo("a.wav", test::ramp(900)), stereo("b.wav", test::ramp(900, 3))}, {A, B}, 2, 0, 2000,
-                   [](Song& s) {
-                     s.channels[0].mute();
-                     test::setStep(s.channels[0], 0, Note);  // volume 0: stops the voice
-                     test::setStep(s.channels[0], 2, NoteReverse);  // plays at gain 0
-                     test::setStep(s.channels[0], 5, NoteOffset, 400);
-                     test::setStep(s.channels[1], 1, Note);
-                   }));
-  cases.push_back(make("unused_kinds_change_nothing", {stereo("a.wav", test::ramp(3000))}, {A}, 1, 0, 2000,
-                   [](Song& s) {
-                     test::setStep(s.channels[0], 0, Note);
-                     for (int32_t k = 9; k <= 15; ++k) test::setStep(s.channels[0], k - 8, k, 44);
-                   }));
+  cases.push_back(make("note", {stereo("a.wav", test::ramp(400))}, {A}, 1, 0, 2000, [](Song& s) {
+    test::setStep(s.channels[0], 0, Note);
+    test::setStep(s.channels[0], 5, Note);
+  }));
+  cases.push_back(
+      make("note_off", {stereo("a.wav", test::ramp(3000))}, {A}, 1, 0, 2000, [](Song& s) {
+        test::setStep(s.channels[0], 0, Note);
+        test::setStep(s.channels[0], 3, NoteOff);
+        test::setStep(s.channels[0], 4, NoteOff);  // on an idle voice
+      }));
+  cases.push_back(
+      make("reverse_toggles", {stereo("a.wav", test::ramp(3000))}, {A}, 2, 0, 2000, [](Song& s) {
+        test::setStep(s.channels[0], 0, Note);
+        test::setStep(s.channels[0], 2, Reverse);
+        test::setStep(s.channels[0], 4, Reverse);
+        test::setStep(s.channels[1], 1, Reverse);  // idle: flags only
+        test::setStep(s.channels[1], 3, Note);     // forward again
+      }));
+  cases.push_back(make("offset_left_and_right_values", {stereo("a.wav", test::ramp(3000))}, {A}, 2,
+                       0, 2000, [](Song& s) {
+                         test::setStep(s.channels[0], 0, Note);
+                         test::setStep(s.channels[0], 2, Offset, 4000);
+                         test::setStep(s.channels[0], 5, Offset,
+                                       4002);  // 4k + 2 reads the right value
+                         test::setStep(s.channels[1], 0, Offset, 800);  // idle voice stays idle
+                       }));
+  cases.push_back(make("note_reverse_from_the_end", {stereo("a.wav", test::ramp(500))}, {A}, 1, 0,
+                       2000, [](Song& s) {
+                         test::setStep(s.channels[0], 0, NoteReverse);
+                         test::setStep(s.channels[0], 6, NoteReverse);
+                       }));
+  cases.push_back(
+      make("note_offset", {stereo("a.wav", test::ramp(2000))}, {A}, 1, 0, 2000, [](Song& s) {
+        test::setStep(s.channels[0], 0, NoteOffset, 2002);
+        test::setStep(s.channels[0], 3, NoteOffset, 0);
+        test::setStep(s.channels[0], 7, NoteOffset, 9000);  // past the end
+      }));
+  cases.push_back(make("reverse_offset_keeps_the_reverse_flag", {stereo("a.wav", test::ramp(3000))},
+                       {A}, 1, 0, 2000, [](Song& s) {
+                         test::setStep(s.channels[0], 0, Note);
+                         test::setStep(s.channels[0], 2, ReverseOffset, 8000);
+                         test::setStep(s.channels[0], 4, Reverse);  // flag was 0: backward still
+                         test::setStep(s.channels[0], 6, Reverse);  // now forward
+                       }));
+  cases.push_back(make("note_reverse_offset_beyond_the_end", {stereo("a.wav", test::ramp(1000))},
+                       {A}, 1, 0, 2000, [](Song& s) {
+                         test::setStep(s.channels[0], 0, NoteReverseOffset, 1000);
+                         test::setStep(s.channels[0], 4, NoteReverseOffset, 6000);
+                       }));
+  cases.push_back(make("muted_channel",
+                       {stereo("a.wav", test::ramp(900)), stereo("b.wav", test::ramp(900, 3))},
+                       {A, B}, 2, 0, 2000, [](Song& s) {
+                         s.channels[0].mute();
+                         test::setStep(s.channels[0], 0, Note);         // volume 0: stops the voice
+                         test::setStep(s.channels[0], 2, NoteReverse);  // plays at gain 0
+                         test::setStep(s.channels[0], 5, NoteOffset, 400);
+                         test::setStep(s.channels[1], 1, Note);
+                       }));
+  cases.push_back(make("unused_kinds_change_nothing", {stereo("a.wav", test::ramp(3000))}, {A}, 1,
+                       0, 2000, [](Song& s) {
+                         test::setStep(s.channels[0], 0, Note);
+                         for (int32_t k = 9; k <= 15; ++k)
+                           test::setStep(s.channels[0], k - 8, k, 44);
+                       }));
   auto loud = [](Song& s) {
     for (Channel& c : s.channels) {
       c.left = c.right = MAX_LEVEL;
@@ -250,55 +251,64 @@ std::vector<GoldenCase> goldenCases() {
     }
     s.channels.back().left = 60;  // mixed last: weighs most with soft clipping
   };
-  cases.push_back(make("channels_clamp", {stereo("a.wav", constant(2000, 30000, -30000)), stereo("b.wav", test::ramp(2000, 5))},
-                   {A, B}, 3, 0, 2000, loud));
-  GoldenCase soft = make("soft_clipping", {stereo("a.wav", constant(2000, 30000, -30000)), stereo("b.wav", test::ramp(2000, 5))},
-                  {A, B}, 3, 0, 2000, loud);
+  cases.push_back(
+      make("channels_clamp",
+           {stereo("a.wav", constant(2000, 30000, -30000)), stereo("b.wav", test::ramp(2000, 5))},
+           {A, B}, 3, 0, 2000, loud));
+  GoldenCase soft =
+      make("soft_clipping",
+           {stereo("a.wav", constant(2000, 30000, -30000)), stereo("b.wav", test::ramp(2000, 5))},
+           {A, B}, 3, 0, 2000, loud);
   soft.softClipping = 1;
   cases.push_back(soft);
   {
     std::string pcm;
     for (int i = 0; i < 700; ++i) pcm.push_back(static_cast<char>(128 + (i * 7) % 100 - 50));
-    cases.push_back(make("eight_bit_mono_22050", {SampleFile{"c.wav", 1, 22050, 8, pcm}}, {C}, 1, 0, 2000,
-                     [](Song& s) {
-                       test::setStep(s.channels[0], 0, Note);
-                       test::setStep(s.channels[0], 6, NoteReverse);
-                     }));
+    cases.push_back(make("eight_bit_mono_22050", {SampleFile{"c.wav", 1, 22050, 8, pcm}}, {C}, 1, 0,
+                         2000, [](Song& s) {
+                           test::setStep(s.channels[0], 0, Note);
+                           test::setStep(s.channels[0], 6, NoteReverse);
+                         }));
   }
-  cases.push_back(make("rate_48000", {SampleFile{"c.wav", 2, 48000, 16, test::stereoBytes(test::ramp(1500, 2))}}, {C}, 1, 0, 2000,
-                   [](Song& s) {
-                     test::setStep(s.channels[0], 0, Note);
-                     test::setStep(s.channels[0], 4, Offset, 2000);
-                   }));
-  cases.push_back(make("missing_sample", {stereo("b.wav", test::ramp(1000))}, {A, B}, 2, 0, 2000,
-                   [](Song& s) {
-                     test::setStep(s.channels[0], 0, Note);  // one buffer of -1, then idle
-                     test::setStep(s.channels[0], 3, NoteReverse);
-                     test::setStep(s.channels[1], 1, Note);
-                   }));
-  GoldenCase loops = make("loops", {stereo("a.wav", test::ramp(1200)), stereo("b.wav", test::ramp(300, 9))}, {A, B}, 2, 1, 15000,
-                   [](Song& s) {
-                     test::setStep(s.channels[0], 3, Note);    // rings into the next pattern
-                     test::setStep(s.channels[1], 16, Note);   // pattern 1
-                     test::setStep(s.channels[1], 31, NoteReverse);  // rings into the next pass
-                     test::setStep(s.channels[0], 20, Reverse);
-                   });
+  cases.push_back(make("rate_48000",
+                       {SampleFile{"c.wav", 2, 48000, 16, test::stereoBytes(test::ramp(1500, 2))}},
+                       {C}, 1, 0, 2000, [](Song& s) {
+                         test::setStep(s.channels[0], 0, Note);
+                         test::setStep(s.channels[0], 4, Offset, 2000);
+                       }));
+  cases.push_back(
+      make("missing_sample", {stereo("b.wav", test::ramp(1000))}, {A, B}, 2, 0, 2000, [](Song& s) {
+        test::setStep(s.channels[0], 0, Note);  // one buffer of -1, then idle
+        test::setStep(s.channels[0], 3, NoteReverse);
+        test::setStep(s.channels[1], 1, Note);
+      }));
+  GoldenCase loops =
+      make("loops", {stereo("a.wav", test::ramp(1200)), stereo("b.wav", test::ramp(300, 9))},
+           {A, B}, 2, 1, 15000, [](Song& s) {
+             test::setStep(s.channels[0], 3, Note);          // rings into the next pattern
+             test::setStep(s.channels[1], 16, Note);         // pattern 1
+             test::setStep(s.channels[1], 31, NoteReverse);  // rings into the next pass
+             test::setStep(s.channels[0], 20, Reverse);
+           });
   loops.loops = 3;
   cases.push_back(loops);
-  GoldenCase cut = make("tail_cuts_a_ringing_sample", {stereo("a.wav", test::ramp(30000))}, {A}, 1, 0, 2000,
-                 [](Song& s) { test::setStep(s.channels[0], 14, Note); });
+  GoldenCase cut = make("tail_cuts_a_ringing_sample", {stereo("a.wav", test::ramp(30000))}, {A}, 1,
+                        0, 2000, [](Song& s) { test::setStep(s.channels[0], 14, Note); });
   cut.tail = 0.05;
   cases.push_back(cut);
   GoldenCase none = make("no_tail", {stereo("a.wav", test::ramp(30000))}, {A}, 1, 0, 2000,
-                  [](Song& s) { test::setStep(s.channels[0], 15, Note); });
+                         [](Song& s) { test::setStep(s.channels[0], 15, Note); });
   none.tail = 0.0;
   cases.push_back(none);
-  cases.push_back(make("tail_stops_after_ten_seconds", {stereo("a.wav", constant(11 * 44100, 1000, -1000))}, {A}, 1, 0, 15000,
-                   [](Song& s) { test::setStep(s.channels[0], 15, Note); }));
-  cases.push_back(make("steps_half_a_frame_apart_at_120_bpm", {stereo("a.wav", test::ramp(6000)), stereo("b.wav", test::ramp(5000, 4))}, {A, B}, 2, 0, 120,
-                   [](Song& s) {
-                     for (int32_t n = 1; n < 16; n += 2) test::setStep(s.channels[n % 4 == 1 ? 0 : 1], n, Note);
-                   }));
+  cases.push_back(make("tail_stops_after_ten_seconds",
+                       {stereo("a.wav", constant(11 * 44100, 1000, -1000))}, {A}, 1, 0, 15000,
+                       [](Song& s) { test::setStep(s.channels[0], 15, Note); }));
+  cases.push_back(make("steps_half_a_frame_apart_at_120_bpm",
+                       {stereo("a.wav", test::ramp(6000)), stereo("b.wav", test::ramp(5000, 4))},
+                       {A, B}, 2, 0, 120, [](Song& s) {
+                         for (int32_t n = 1; n < 16; n += 2)
+                           test::setStep(s.channels[n % 4 == 1 ? 0 : 1], n, Note);
+                       }));
   return cases;
 }
 
@@ -324,7 +334,8 @@ TEST_P(Golden, RenderEqualsTheMixWorkedOutByHand) {
   SampleBytes samples;
   for (const std::string& path : c.bankPaths) {
     const std::string name = path.substr(path.rfind('/') + 1);
-    auto file = std::find_if(c.files.begin(), c.files.end(), [&](const SampleFile& f) { return f.name == name; });
+    auto file = std::find_if(c.files.begin(), c.files.end(),
+                             [&](const SampleFile& f) { return f.name == name; });
     std::vector<uint8_t> bytes;
     if (file != c.files.end() && file->alreadyOutputFormat()) {
       bytes.assign(file->pcm.begin(), file->pcm.end());
@@ -337,8 +348,13 @@ TEST_P(Golden, RenderEqualsTheMixWorkedOutByHand) {
   }
   const std::vector<int16_t> expected = expectedMix(song, samples, c.loops, c.tail, c.softClipping);
 
-  std::vector<std::string> args = {"plixtowav", "--root", dir.path().string(), "--soft-clipping",
-                                   std::to_string(c.softClipping), "--loops", std::to_string(c.loops)};
+  std::vector<std::string> args = {"plixtowav",
+                                   "--root",
+                                   dir.path().string(),
+                                   "--soft-clipping",
+                                   std::to_string(c.softClipping),
+                                   "--loops",
+                                   std::to_string(c.loops)};
   if (c.tail) {
     std::ostringstream tail;
     tail << *c.tail;
@@ -348,7 +364,8 @@ TEST_P(Golden, RenderEqualsTheMixWorkedOutByHand) {
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   std::ostringstream out, err;
-  ASSERT_EQ(runPlixToWav(static_cast<int>(argv.size()), argv.data(), out, err, false), 0) << err.str();
+  ASSERT_EQ(runPlixToWav(static_cast<int>(argv.size()), argv.data(), out, err, false), 0)
+      << err.str();
 
   const test::WavContents wav = test::readWav(dir.file("out.wav"));
   ASSERT_TRUE(wav.read);
@@ -359,12 +376,14 @@ TEST_P(Golden, RenderEqualsTheMixWorkedOutByHand) {
   const auto mismatch = std::mismatch(wav.values.begin(), wav.values.end(), expected.begin());
   EXPECT_TRUE(mismatch.first == wav.values.end())
       << "first difference at frame " << (mismatch.first - wav.values.begin()) / 2 << " ("
-      << ((mismatch.first - wav.values.begin()) % 2 ? "right" : "left") << "): "
-      << *mismatch.first << " instead of " << *mismatch.second;
+      << ((mismatch.first - wav.values.begin()) % 2 ? "right" : "left") << "): " << *mismatch.first
+      << " instead of " << *mismatch.second;
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, Golden, ::testing::ValuesIn(goldenCases()),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace quorvel
