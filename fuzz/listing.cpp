@@ -100,7 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (hasWavExtension(browser.entries[i])) continue;
     browser.cursor = static_cast<int32_t>(i);
     const std::string here = browser.directory;
-    enterSampleDirectory(browser);
+    if (enterSampleDirectory(browser) != EnterResult::Entered) {
+      // A name that cannot be entered leaves the browser where it was.
+      if (browser.depth != 0 || browser.directory != here ||
+          browser.cursor != static_cast<int32_t>(i))
+        fail("refused entry moved the browser");
+      continue;
+    }
     if (browser.depth != 1 || browser.history.size() != 2 || browser.cursor != 0)
       fail("entering lost count");
     const bool closes = leaveSampleDirectory(browser);

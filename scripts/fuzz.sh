@@ -58,7 +58,8 @@ if [ "$1" = "--smoke" ]; then
   for ((i = 0; i < ${#harnesses[@]}; i += 2)); do
     pids=()
     for name in "${harnesses[@]:i:2}"; do
-      run "$name" "$seconds" &
+      # A fixed seed: the smoke replays the same inputs on every run.
+      run "$name" "$seconds" -seed=1 &
       pids+=($!)
     done
     for p in "${pids[@]}"; do wait "$p" || status=1; done
