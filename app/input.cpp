@@ -311,16 +311,19 @@ bool keyDown(App& app, const SDL_keysym& key) {
   return button >= 0 ? pressButton(app, button) : true;
 }
 
+// The pointer follows the mouse, and the program knows where SDL's mouse is.
+void followMouse(App& app, const SDL_MouseMotionEvent& motion) {
+  app.pointer.x = app.pointer.mouseX = motion.x;
+  app.pointer.y = app.pointer.mouseY = motion.y;
+}
+
 // While the help screen is shown nothing but the pointer's position and
 // closing the window reacts; any key, button or click closes it and does
 // nothing else. Returns true when the event was taken here.
 bool helpEvent(App& app, const SDL_Event& event) {
   if (!app.help.open) return false;
   switch (event.type) {
-    case SDL_MOUSEMOTION:
-      app.pointer.x = app.pointer.mouseX = event.motion.x;
-      app.pointer.y = app.pointer.mouseY = event.motion.y;
-      break;
+    case SDL_MOUSEMOTION: followMouse(app, event.motion); break;
     case SDL_MOUSEBUTTONDOWN:
       // The button is still down: no painting until it comes up.
       if (event.button.button == SDL_BUTTON_LEFT) app.help.pressClosedIt = true;
@@ -407,10 +410,7 @@ void handleEvents(App& app) {
     if (helpEvent(app, event)) continue;
     bool check = true;
     switch (event.type) {
-      case SDL_MOUSEMOTION:
-        app.pointer.x = app.pointer.mouseX = event.motion.x;
-        app.pointer.y = app.pointer.mouseY = event.motion.y;
-        break;
+      case SDL_MOUSEMOTION: followMouse(app, event.motion); break;
       case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == 1) leftPress(app);
         break;
