@@ -236,13 +236,19 @@ int loadWithSndfile(Sample& sample, WavInput& input, const SDL_AudioSpec& device
 // few hundred bytes claiming four gigabytes would ask for them; such a file
 // (a cut recording, or a made-up one) is read by libsndfile alone, which
 // goes by what is there.
+// SDL also takes a file that starts at "WAVE" with no RIFF header, so its
+// chunks are walked the same way.
 bool chunksFitTheFile(WavInput& input) {
   const uint64_t size = input.size();
   uint8_t head[12];
-  if (!input.readAt(0, head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0 ||
-      std::memcmp(head + 8, "WAVE", 4) != 0)
-    return true;  // not a RIFF WAVE file: SDL refuses it without allocating
-  uint64_t at = 12;
+  uint64_t at = 0;
+  if (input.readAt(0, head, sizeof head) && std::memcmp(head, "RIFF", 4) == 0 &&
+      std::memcmp(head + 8, "WAVE", 4) == 0)
+    at = 12;
+  else if (input.readAt(0, head, 4) && std::memcmp(head, "WAVE", 4) == 0)
+    at = 4;
+  else
+    return true;  // not a WAVE file: SDL refuses it without allocating
   while (at + 8 <= size) {
     uint8_t chunk[8];
     if (!input.readAt(at, chunk, sizeof chunk)) return false;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 
 #include "audio/tests/sdl_support.h"
@@ -300,21 +302,46 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
 
 // A data chunk that claims four gigabytes in a small file: SDL's loader
-// would ask for all of them first. The frames that are there are loaded.
-TEST(LoadSample, AChunkClaimingMoreThanTheFileLoadsWhatIsThere) {
+// would ask for all of them first. With the RIFF header the frames that are
+// there are loaded; a file that starts at "WAVE" (SDL reads those too) is
+// refused with a reason, as libsndfile does not take it.
+struct ClaimCase {
+  const char* name;
+  bool bareWave;  // the 8-byte RIFF header cut off
+  int result;
+  uint32_t length;
+};
+
+class ChunkClaim : public ::testing::TestWithParam<ClaimCase> {};
+
+TEST_P(ChunkClaim, NeverAllocatesTheClaim) {
+  const ClaimCase& c = GetParam();
   auto dir = testing::scratchDir("claims");
   auto path = (dir / "cut.wav").string();
   writeWav(path, 2, 44100, 16, std::string(400, '\x10'));
+  std::string bytes;
   {
-    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
-    f.seekp(40);  // the data chunk's length
-    f.write("\x80\xff\xff\xff", 4);
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  bytes.replace(40, 4, "\x80\xff\xff\xff");  // the data chunk's length
+  if (c.bareWave) bytes.erase(0, 8);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
   }
   Sample sample;
-  EXPECT_EQ(loadSample(sample, path, deviceFormat()), 0) << SDL_GetError();
-  EXPECT_EQ(sample.length, 400u);
+  EXPECT_EQ(loadSample(sample, path, deviceFormat()), c.result) << SDL_GetError();
+  EXPECT_EQ(sample.length, c.length);
   std::filesystem::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ChunkClaim,
+                         ::testing::Values(ClaimCase{"riff", false, 0, 400},
+                                           ClaimCase{"bare_wave", true, -1, 0}),
+                         [](const ::testing::TestParamInfo<ClaimCase>& info) {
+                           return info.param.name;
+                         });
 
 // A named pipe called x.wav is not opened for reading (that waits for a
 // writer); it is refused at once with a reason.
