@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -96,6 +98,12 @@ double plainRead(const std::string& path, std::vector<uint8_t>& buffer) {
   return seconds(t);
 }
 
+long minorFaults() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 // The same read into memory obtained for it, as a load must: a new song's
 // patterns are memory the process has not touched yet.
 double plainReadFresh(const std::string& path, size_t size) {
@@ -170,13 +178,18 @@ void BM_LoadSong(benchmark::State& state) {
   }
   std::vector<uint8_t> buffer(std::filesystem::file_size(path));
   double loadTime = 0, plainTime = 0, plainFreshTime = 0;
+  long loadFaults = 0, freshFaults = 0;
   for (auto _ : state) {
     plainTime += plainRead(path, buffer);
+    long f = minorFaults();
     plainFreshTime += plainReadFresh(path, buffer.size());
+    freshFaults += minorFaults() - f;
     SongFileData data;
+    f = minorFaults();
     const auto t = Clock::now();
     const ReadResult r = readSongFile(path, data);
     const double s = seconds(t);
+    loadFaults += minorFaults() - f;
     if (r.status != ReadStatus::Ok) state.SkipWithError(r.reason.c_str());
     loadTime += s;
     state.SetIterationTime(s);
@@ -184,6 +197,10 @@ void BM_LoadSong(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   state.counters["MB"] = static_cast<double>(buffer.size()) / 1e6;
   state.counters["load_ms"] = loadTime / n * 1e3;
+  // Both touch as much new memory: the same page faults, or the comparison
+  // would not be fair.
+  state.counters["load_faults"] = static_cast<double>(loadFaults) / n;
+  state.counters["plain_read_fresh_faults"] = static_cast<double>(freshFaults) / n;
   state.counters["plain_read_ms"] = plainTime / n * 1e3;
   state.counters["plain_read_fresh_ms"] = plainFreshTime / n * 1e3;
   state.counters["ratio_to_plain_read"] = loadTime / plainTime;
@@ -219,6 +236,85 @@ void BM_LoadSmallSong(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadSmallSong)->ArgName("patterns")->Arg(6)->Arg(97)->Unit(benchmark::kMicrosecond);
+
+// 8 channels x 97 patterns, about 100 KB on disk.
+const Song& smallSong() {
+  static const Song song = [] {
+    Song s;
+    s.lastPattern = 96;
+    s.sampleBank.append(std::make_unique<Sample>("./samples/kick.wav"));
+    for (int32_t i = 0; i < 8; ++i) s.addChannel(0);
+    return s;
+  }();
+  return song;
+}
+
+// Heap bytes a song read from `path` holds.
+int64_t heldBytes(const std::string& path) {
+  const int64_t before = bench::liveHeapBytes();
+  SongFileData data;
+  if (readSongFile(path, data).status != ReadStatus::Ok) return -1;
+  return bench::liveHeapBytes() - before;
+}
+
+// The highest heap use, above what was live before either song, while a
+// song read from `from` is replaced by the one in `to`. Checked first: the
+// file is checked whole, the old song freed, the new one read, as a load does
+// in the program. Otherwise the new song is read while the old one is still
+// held, as loads once did.
+int64_t reloadPeak(const std::string& from, const std::string& to, bool checkedFirst) {
+  const int64_t base = bench::liveHeapBytes();
+  auto old = std::make_unique<SongFileData>();
+  if (readSongFile(from, *old).status != ReadStatus::Ok) return -1;
+  bench::restartHeapPeak();
+  SongFileData data;
+  if (checkedFirst) {
+    SongFileReader reader;
+    if (reader.open(to).status != ReadStatus::Ok) return -1;
+    old.reset();
+    if (reader.read(data).status != ReadStatus::Ok) return -1;
+  } else {
+    if (readSongFile(to, data).status != ReadStatus::Ok) return -1;
+    old.reset();
+  }
+  return bench::heapPeakBytes() - base;
+}
+
+// Heap peak of replacing one song with another (0: the small song, 1: the
+// 65 MB one), against the larger of the two songs, which is all a reload may
+// hold at once besides 1 MB. The old order, reading before freeing, is shown
+// beside it.
+void BM_ReloadPeak(benchmark::State& state) {
+  const std::string files[2] = {scratchFile("reload-small.plix"), scratchFile("reload-big.plix")};
+  if (!writeSongFile(files[0], smallSong()).ok || !writeSongFile(files[1], bigSong()).ok) {
+    state.SkipWithError("cannot write the songs");
+    return;
+  }
+  const std::string& from = files[state.range(0)];
+  const std::string& to = files[state.range(1)];
+  const int64_t larger = std::max(heldBytes(from), heldBytes(to));
+  int64_t peak = 0, onePassPeak = 0;
+  for (auto _ : state) {
+    peak = std::max(peak, reloadPeak(from, to, true));
+    onePassPeak = std::max(onePassPeak, reloadPeak(from, to, false));
+  }
+  if (larger <= 0 || peak <= 0 || onePassPeak <= 0) state.SkipWithError("a load failed");
+  constexpr double MB = 1 << 20;
+  state.counters["larger_song_MiB"] = static_cast<double>(larger) / MB;
+  state.counters["peak_MiB"] = static_cast<double>(peak) / MB;
+  state.counters["peak_over_larger_MiB"] = static_cast<double>(peak - larger) / MB;
+  state.counters["ratio_to_larger_song"] = static_cast<double>(peak) / static_cast<double>(larger);
+  state.counters["read_before_free_ratio"] =
+      static_cast<double>(onePassPeak) / static_cast<double>(larger);
+  for (const std::string& f : files) std::filesystem::remove(f);
+}
+BENCHMARK(BM_ReloadPeak)
+    ->ArgNames({"from", "to"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvel
