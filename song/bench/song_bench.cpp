@@ -98,6 +98,17 @@ double plainRead(const std::string& path, std::vector<uint8_t>& buffer) {
   return seconds(t);
 }
 
+// The median of the ratios of interleaved pairs: one pair disturbed by the
+// rest of a busy machine does not move it.
+double medianRatio(const std::vector<double>& ours, const std::vector<double>& peer) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < ours.size() && i < peer.size(); ++i) ratios.push_back(ours[i] / peer[i]);
+  if (ratios.empty()) return 0;
+  std::sort(ratios.begin(), ratios.end());
+  const size_t half = ratios.size() / 2;
+  return ratios.size() % 2 ? ratios[half] : (ratios[half - 1] + ratios[half]) / 2;
+}
+
 long minorFaults() {
   rusage usage;
   getrusage(RUSAGE_SELF, &usage);
@@ -139,20 +150,23 @@ double plainReplace(const std::string& path, const std::vector<uint8_t>& bytes) 
 
 // Each iteration saves the song and replaces a file with the same bytes
 // plainly (the peer), in turn; an unsynced write is shown for scale only.
-// The iteration time is the save's.
+// The iteration time is the save's; the ratio is the median of the pairs.
 void BM_SaveSong(benchmark::State& state) {
   const Song& song = bigSong();
   const std::vector<uint8_t> bytes = encodeSong(song);
   const std::string ours = scratchFile("save.plix");
   const std::string plain = scratchFile("plain.bin");
   double saveTime = 0, plainTime = 0, replaceTime = 0;
+  std::vector<double> saves, replaces;
   for (auto _ : state) {
     plainTime += plainWrite(plain, bytes);
-    replaceTime += plainReplace(plain, bytes);
+    replaces.push_back(plainReplace(plain, bytes));
+    replaceTime += replaces.back();
     const auto t = Clock::now();
     const WriteResult r = writeSongFile(ours, song);
     const double s = seconds(t);
     if (!r.ok) state.SkipWithError(r.reason.c_str());
+    saves.push_back(s);
     saveTime += s;
     state.SetIterationTime(s);
   }
@@ -161,15 +175,16 @@ void BM_SaveSong(benchmark::State& state) {
   state.counters["save_ms"] = saveTime / n * 1e3;
   state.counters["write_sync_rename_ms"] = replaceTime / n * 1e3;
   state.counters["unsynced_write_ms"] = plainTime / n * 1e3;
-  state.counters["ratio_to_write_sync_rename"] = saveTime / replaceTime;
+  state.counters["ratio_to_write_sync_rename"] = medianRatio(saves, replaces);
   std::filesystem::remove(ours);
   std::filesystem::remove(plain);
 }
 BENCHMARK(BM_SaveSong)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Each iteration loads the file into a new song object and reads the same
-// bytes plainly, once into a buffer made beforehand and once into a new one;
-// the iteration time is the load's.
+// bytes plainly, once into a buffer made beforehand and once into a new one
+// (the peer); the iteration time is the load's, the ratios the medians of the
+// pairs.
 void BM_LoadSong(benchmark::State& state) {
   const std::string path = scratchFile("load.plix");
   if (!writeSongFile(path, bigSong()).ok) {
@@ -179,10 +194,13 @@ void BM_LoadSong(benchmark::State& state) {
   std::vector<uint8_t> buffer(std::filesystem::file_size(path));
   double loadTime = 0, plainTime = 0, plainFreshTime = 0;
   long loadFaults = 0, freshFaults = 0;
+  std::vector<double> loads, plains, freshes;
   for (auto _ : state) {
-    plainTime += plainRead(path, buffer);
+    plains.push_back(plainRead(path, buffer));
+    plainTime += plains.back();
     long f = minorFaults();
-    plainFreshTime += plainReadFresh(path, buffer.size());
+    freshes.push_back(plainReadFresh(path, buffer.size()));
+    plainFreshTime += freshes.back();
     freshFaults += minorFaults() - f;
     SongFileData data;
     f = minorFaults();
@@ -191,6 +209,7 @@ void BM_LoadSong(benchmark::State& state) {
     const double s = seconds(t);
     loadFaults += minorFaults() - f;
     if (r.status != ReadStatus::Ok) state.SkipWithError(r.reason.c_str());
+    loads.push_back(s);
     loadTime += s;
     state.SetIterationTime(s);
   }
@@ -203,8 +222,8 @@ void BM_LoadSong(benchmark::State& state) {
   state.counters["plain_read_fresh_faults"] = static_cast<double>(freshFaults) / n;
   state.counters["plain_read_ms"] = plainTime / n * 1e3;
   state.counters["plain_read_fresh_ms"] = plainFreshTime / n * 1e3;
-  state.counters["ratio_to_plain_read"] = loadTime / plainTime;
-  state.counters["ratio_to_plain_read_fresh"] = loadTime / plainFreshTime;
+  state.counters["ratio_to_plain_read"] = medianRatio(loads, plains);
+  state.counters["ratio_to_plain_read_fresh"] = medianRatio(loads, freshes);
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadSong)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
