@@ -1,6 +1,7 @@
 #include "song/song_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,17 +95,43 @@ ReadResult damaged(std::string reason) { return {ReadStatus::Damaged, std::move(
 
 bool validLevel(int32_t v) { return v >= 0 && v <= MAX_LEVEL; }
 
-// Appends `count` patterns decoded from `b`.
+// Appends `count` patterns decoded from `b`, a few at a time through a small
+// array that stays in the cache: the song's memory is written once, by
+// copies the compiler makes wide.
 void decodePatterns(std::vector<Pattern>& out, const uint8_t* b, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    Pattern pattern;
-    for (Step& step : pattern.steps) {
-      step.kind = getInt(b);
-      step.param = getInt(b + 4);
-      b += STEP_BYTES;
+  constexpr size_t BATCH = 16;
+  Pattern batch[BATCH];
+  while (count > 0) {
+    const size_t n = std::min(count, BATCH);
+    for (size_t i = 0; i < n; ++i) {
+      for (Step& step : batch[i].steps) {
+        step.kind = getInt(b);
+        step.param = getInt(b + 4);
+        b += STEP_BYTES;
+      }
     }
-    out.push_back(pattern);
+    out.insert(out.end(), batch, batch + n);
+    count -= n;
   }
+}
+
+// Makes the whole pages within [p, p + bytes) present and writable in one
+// call, where the kernel offers it (Linux 5.14 on): new memory otherwise
+// faults in a page at a time as it is first written, and those faults cost
+// more than decoding the steps. Below 64 KB the call costs more than it
+// saves (small blocks mostly reuse memory already present). Elsewhere
+// nothing happens.
+void populate(const void* p, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  if (bytes < (size_t{64} << 10)) return;
+  static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
 }
 
 // Bytes already in memory.
@@ -163,7 +190,9 @@ class FileSource {
     pos_ += n;
     return at;
   }
-  // Passes over n bytes without reading what is not in the buffer yet.
+  // Passes over n bytes without reading what is not in the buffer yet. Once
+  // a skip passes over more than a buffer, reads fetch only what is asked
+  // for: a whole buffer would mostly hold bytes the next skip passes over.
   bool skip(size_t n) {
     const size_t have = end_ - pos_;
     if (n <= have) {
@@ -178,6 +207,7 @@ class FileSource {
     }
     offset_ += static_cast<off_t>(n);
     unread_ -= n;
+    sparse_ = n >= buffer_.size();
     return true;
   }
   bool takePatterns(std::vector<Pattern>& out, size_t count) {
@@ -215,7 +245,9 @@ class FileSource {
     end_ = have;
     if (buffer_.size() < n) buffer_.resize(std::max(n, buffer_.size() * 2));
     while (end_ < n && unread_ > 0) {
-      const size_t want = std::min(buffer_.size() - end_, unread_);
+      const size_t room = buffer_.size() - end_;
+      const size_t want =
+          std::min(sparse_ ? std::min(room, std::max(n - end_, SPARSE_READ)) : room, unread_);
       const ssize_t got = ::pread(fd_, buffer_.data() + end_, want, offset_);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) error_ = errno;
@@ -230,8 +262,11 @@ class FileSource {
     return end_ >= n;
   }
 
+  static constexpr size_t SPARSE_READ = size_t{4} << 10;
+
   int fd_;
   size_t unread_;
+  bool sparse_ = false;
   off_t offset_ = 0;  // of the byte after the buffer's end
   std::vector<uint8_t> buffer_;
   size_t pos_ = 0;
@@ -242,10 +277,7 @@ class FileSource {
 // Reading a large song in pieces of this size costs nothing more than
 // reading it whole, and it stays below the size at which the C library maps
 // memory afresh for every buffer.
-constexpr size_t DECODE_CHUNK = size_t{64} << 10;
-// The check reads only a record's fields; a piece any larger would mostly
-// hold steps it passes over.
-constexpr size_t CHECK_CHUNK = size_t{4} << 10;
+constexpr size_t CHUNK = size_t{64} << 10;
 
 // Check: every count, value and length, with nothing kept but the header's
 // values. Decode: the same checks again (the file may have changed since),
@@ -323,6 +355,7 @@ ReadResult parseInto(Source& in, SongFileData& data, Counts& counts) {
     bool whole;
     if constexpr (pass == Pass::Decode) {
       c.patterns.reserve(patterns);
+      populate(c.patterns.data(), patterns * sizeof(Pattern));
       whole = in.takePatterns(c.patterns, patterns);
     } else {
       whole = in.skip(patterns * PATTERN_BYTES);
@@ -359,7 +392,7 @@ ReadResult runPass(int fd, const uint8_t* bytes, size_t size, SongFileData& out,
     return parseWhole<pass>(in, out, counts);
   }
   try {
-    FileSource in(fd, size, pass == Pass::Check ? CHECK_CHUNK : DECODE_CHUNK);
+    FileSource in(fd, size, CHUNK);
     return parseWhole<pass>(in, out, counts);
   } catch (const std::bad_alloc&) {
     return {ReadStatus::OutOfMemory, "not enough memory for the file"};

@@ -392,7 +392,7 @@ TEST(SongFileReader, ChecksWithoutHoldingTheSong) {
   SongFileReader reader;
   size_t before = ::mallinfo2().uordblks;
   ASSERT_EQ(reader.open(dir / "big.plix").status, ReadStatus::Ok);
-  EXPECT_LT(::mallinfo2().uordblks - before, size_t{16} << 10);
+  EXPECT_LT(::mallinfo2().uordblks - before, size_t{128} << 10);
   EXPECT_EQ(reader.header().lastPattern, 999);
 
   SongFileData data;
