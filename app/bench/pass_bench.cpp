@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/app.h"
+#include "bench/heap_counter.h"
 
 namespace quorvel {
 namespace {
@@ -64,18 +65,48 @@ struct BenchApp {
   }
 };
 
+// Heap calls of the passes timed so far, per pass (malloc and operator new
+// on the main thread; see heap_counter.h).
+struct PassHeapCalls {
+  int64_t start = bench::heapCallsOnThisThread();
+  void report(benchmark::State& state) const {
+    state.counters["heap_calls_per_pass"] =
+        benchmark::Counter(static_cast<double>(bench::heapCallsOnThisThread() - start) /
+                           static_cast<double>(state.iterations() ? state.iterations() : 1));
+    state.counters["malloc_counted"] = bench::heapCallsIncludeMalloc() ? 1 : 0;
+  }
+};
+
+// A quiet pass (arg 0), one with the status line shown (1), one with the
+// latency line of the menu screen while playing a song of silence (2).
 void BM_QuietPass(benchmark::State& state) {
   BenchApp b;
   if (!b.started) {
     state.SkipWithError("start-up failed");
     return;
   }
+  if (state.range(0) == 2) {
+    compose(b.app, ScreenMode::Menu);
+    b.app.screens.mode = ScreenMode::Menu;
+    playStop(b.app);
+  }
+  if (state.range(0) == 1) setStatus(b.app, "Saved song: a.plix");
+  runPass(b.app);  // the first pass may set things up
+  PassHeapCalls calls;
   for (auto _ : state) {
+    if (state.range(0) == 1) {
+      state.PauseTiming();
+      b.app.status.setAt = b.seams.now;  // shown again, without a new text
+      b.app.status.shown = true;
+      state.ResumeTiming();
+    }
     runPass(b.app);
     b.seams.now += 1;
+    b.app.transport.lastTick = b.seams.now;  // no step falls due
   }
+  calls.report(state);
 }
-BENCHMARK(BM_QuietPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuietPass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // Every pass plays a step (step duration 0) over `channels` channels.
 void BM_StepPass(benchmark::State& state) {
@@ -96,10 +127,13 @@ void BM_StepPass(benchmark::State& state) {
   }
   b.app.song.bpm = 20000;  // a step on every pass
   playStop(b.app);
+  runPass(b.app);
+  PassHeapCalls calls;
   for (auto _ : state) {
     runPass(b.app);
     b.seams.now += 1;
   }
+  calls.report(state);
 }
 BENCHMARK(BM_StepPass)->Arg(8)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 
