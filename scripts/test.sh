@@ -105,8 +105,8 @@ tsan_build_and_test() {
   local dir="$top/build/tsan"
   cmake -S "$top" -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_TSAN=ON \
     -DQUORVEL_BENCH=OFF -DQUORVEL_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-    cmake --build "$dir" -j"$jobs" --target app_tests quorvel make_background make_kit &&
-    ctest --test-dir "$dir" --output-on-failure -j"$jobs" -R '^app_tests$'
+    cmake --build "$dir" -j"$jobs" --target app_tests quorvel make_background make_kit layout_points &&
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs" -R '^(app_tests|e2e_session)$'
 }
 
 # The normal build keeps warnings as errors (our own test command is where they
@@ -136,10 +136,9 @@ part cross-armel "armel (ARMv4T) portable parts + tests, qemu-arm" cross_build_a
 part cross-s390x "s390x (big-endian) portable parts + tests, qemu-s390x" cross_build_and_test s390x
 part gp2x "GP2X build compiled and linked for armel" gp2x_build
 # ThreadSanitizer (clang): the app tests, in which the real audio callback
-# runs beside the main thread. The end-to-end session is built too (ctest -L
-# e2e in build/tsan); in the clang build the window does not yet take mouse
-# clicks, so it is not part of this step.
-part tsan "ThreadSanitizer build (clang) + app tests" tsan_build_and_test
+# runs beside the main thread, and the end-to-end session on the real window
+# (keys, clicks, playback, saving and loading with the audio thread running).
+part tsan "ThreadSanitizer build (clang) + app tests + end-to-end session" tsan_build_and_test
 part fuzz "a minute of each fuzz harness (clang, ASan + UBSan)" "$top/scripts/fuzz.sh" --smoke 60
 
 echo
