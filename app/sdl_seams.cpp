@@ -1,7 +1,5 @@
 #include "app/sdl_seams.h"
 
-#include <sched.h>
-
 #include <algorithm>
 
 #include "app/app.h"
@@ -13,12 +11,6 @@
 namespace quorvel {
 
 namespace {
-
-bool eventPending() {
-  SDL_PumpEvents();
-  SDL_Event peeked;
-  return SDL_PeepEvents(&peeked, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0;
-}
 
 bool keyHeld(const Uint8* keys, SDLKey key) { return keys[key] != 0; }
 
@@ -106,24 +98,8 @@ void SdlSeams::warpMouse(uint16_t x, uint16_t y) {
 
 bool SdlSeams::pollEvent(SDL_Event* event) { return SDL_PollEvent(event) != 0; }
 
-void SdlSeams::idle(uint32_t ms) {
-  const uint32_t start = SDL_GetTicks();
-  for (;;) {
-    if (eventPending()) return;
-    const uint32_t spent = SDL_GetTicks() - start;
-    if (spent >= ms) return;
-    const uint32_t left = ms - spent;
-    SDL_Delay(left < IDLE_SLICE_MS ? left : IDLE_SLICE_MS);
-  }
-}
+void SdlSeams::idle(uint32_t ms) { SDL_Delay(ms); }
 
-void SdlSeams::idlePrecisely(uint32_t ms) {
-  const uint32_t end = SDL_GetTicks() + ms;
-  if (ms > PRECISE_MARGIN_MS) idle(ms - PRECISE_MARGIN_MS);
-  while (static_cast<int32_t>(end - SDL_GetTicks()) > 0) {
-    if (eventPending()) return;
-    sched_yield();
-  }
-}
+void SdlSeams::idlePrecisely(uint32_t ms) { SDL_Delay(ms); }
 
 }  // namespace quorvel

@@ -29,20 +29,19 @@ class SdlSeams : public Seams {
   // at 3x. Under X11 the warp is therefore made in window pixels directly.
   void warpMouse(uint16_t x, uint16_t y) override;
   bool pollEvent(SDL_Event* event) override;
-  // Sleeps in slices of at most IDLE_SLICE_MS, returning as soon as an event
-  // is queued or `ms` have passed.
+  // One plain sleep. Waking every few milliseconds to look for events, or
+  // yielding in a loop before a step, cost a third of the program's
+  // processor time while playing; an event waits at most until the end of
+  // the pass period (PASS_PERIOD_MS), which nobody notices.
   void idle(uint32_t ms) override;
-  // Sleeps until PRECISE_MARGIN_MS before the end, then yields the processor
-  // in a loop until SDL_GetTicks reaches it: a sleep on a busy machine can
-  // overshoot by a millisecond or two, which would make the step late.
+  // The same sleep: SDL_GetTicks counts whole milliseconds, so a sleep of
+  // `ms` measured from a reading of it never ends before the step's tick and
+  // ends within it unless the sleep overshoots by the rest of a millisecond.
   void idlePrecisely(uint32_t ms) override;
   void attachJoystick(SDL_Joystick* joystick) override { joystick_ = joystick; }
   // While typing only the arrow keys still read as held buttons: "-" types a
   // minus instead of lowering the tempo.
   void setTyping(bool typing) override { typing_ = typing; }
-
-  static constexpr uint32_t IDLE_SLICE_MS = 2;
-  static constexpr uint32_t PRECISE_MARGIN_MS = 2;
 
  private:
   SDL_Joystick* joystick_ = nullptr;

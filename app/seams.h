@@ -74,10 +74,11 @@ class Seams {
   virtual uint8_t mouseButtons() = 0;                  // SDL_GetMouseState's button mask
   virtual void warpMouse(uint16_t x, uint16_t y) = 0;  // SDL_WarpMouse
   virtual bool pollEvent(SDL_Event* event) = 0;        // SDL_PollEvent
-  // Waits up to `ms` milliseconds, returning early when an event arrives.
+  // Waits up to `ms` milliseconds (it may return early when an event
+  // arrives).
   virtual void idle(uint32_t ms) = 0;
   // Like idle, but ending as close as possible to `ms` (a step falls due
-  // then): it may poll the clock for the last few milliseconds.
+  // then).
   virtual void idlePrecisely(uint32_t ms) { idle(ms); }
   // The joystick the held buttons are read from (null: none).
   virtual void attachJoystick(SDL_Joystick* joystick) { (void)joystick; }

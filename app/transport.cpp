@@ -34,6 +34,10 @@ void runDueStep(App& app) {
   }
 }
 
+// Moves the clock on after a played step. A move onto another pattern (or
+// the end of the song) redraws the grid; the caller no longer holds the audio
+// lock then, since composing takes far longer than the callback may wait and
+// reads nothing the audio thread writes.
 void advance(App& app) {
   Transport& t = app.transport;
   t.currentStep = (t.currentStep + 1) % STEPS_PER_PATTERN;
@@ -58,17 +62,18 @@ void clockStage(App& app) {
   Transport& t = app.transport;
   t.previousStep = t.currentStep;
   if (t.playing) {
-    app.audio.lock();
-    uint32_t elapsed = app.pass.sinceTick;
-    int32_t duration = app.song.stepDuration();
+    const uint32_t elapsed = app.pass.sinceTick;
+    const int32_t duration = app.song.stepDuration();
     if (elapsed >= static_cast<uint32_t>(duration)) {
+      // Only the step actions touch what the callback reads.
+      app.audio.lock();
       runDueStep(app);
+      app.audio.unlock();
       t.latency = static_cast<int32_t>(elapsed - static_cast<uint32_t>(duration));
       std::fprintf(app.trace, "%d\n", t.previousStep);
       std::fflush(app.trace);
       advance(app);
     }
-    app.audio.unlock();
   }
   if (!t.playing) return;
   if (app.screens.mode == ScreenMode::Grid) {

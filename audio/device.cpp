@@ -66,9 +66,11 @@ void AudioEngine::close() {
 
 void AudioEngine::lock() {
   if (isOpen) SDL_LockAudio();
+  if (lockObserver) lockObserver->taken();
 }
 
 void AudioEngine::unlock() {
+  if (lockObserver) lockObserver->releasing();
   if (isOpen) SDL_UnlockAudio();
 }
 

@@ -10,6 +10,15 @@
 
 namespace quorvel {
 
+// Told when the main thread takes and releases the audio lock: how
+// benchmarks and tests see how long it is held and what happens under it.
+class LockObserver {
+ public:
+  virtual ~LockObserver() = default;
+  virtual void taken() = 0;
+  virtual void releasing() = 0;
+};
+
 // Everything the audio thread reads. The song's channels and bank change only
 // under the audio lock; gains and softClipping are single integer writes.
 struct AudioEngine {
@@ -18,6 +27,7 @@ struct AudioEngine {
   std::atomic<int32_t> softClipping{0};
   SDL_AudioSpec deviceSpec{};
   bool isOpen = false;
+  LockObserver* lockObserver = nullptr;  // none in the program itself
 
   // Opens 44100 Hz S16LSB stereo, 256 frames; clears the voices and unpauses.
   // On failure prints "SDL_OpenAudio: %s\n" to standard output and returns false

@@ -86,6 +86,77 @@ SDL_Surface* renderTextN(const char* text, int length, SDL_Color colour) {
   return surface;
 }
 
+namespace {
+
+void putPixel(uint8_t* at, int bytesPerPixel, Uint32 pixel) {
+  switch (bytesPerPixel) {
+    case 1: *at = static_cast<uint8_t>(pixel); break;
+    case 2: *reinterpret_cast<uint16_t*>(at) = static_cast<uint16_t>(pixel); break;
+    case 3:
+      if (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+        at[0] = static_cast<uint8_t>(pixel);
+        at[1] = static_cast<uint8_t>(pixel >> 8);
+        at[2] = static_cast<uint8_t>(pixel >> 16);
+      } else {
+        at[0] = static_cast<uint8_t>(pixel >> 16);
+        at[1] = static_cast<uint8_t>(pixel >> 8);
+        at[2] = static_cast<uint8_t>(pixel);
+      }
+      break;
+    default: *reinterpret_cast<uint32_t*>(at) = pixel; break;
+  }
+}
+
+}  // namespace
+
+void drawText(SDL_Surface* target, const char* text, int x, int y, SDL_Color colour) {
+  if (!target || !text || (!target->pixels && !SDL_MUSTLOCK(target))) return;
+  // Placed as a blit of the rendered text would be: the position goes
+  // through SDL_Rect's 16-bit fields, and the target's clip rectangle holds.
+  x = static_cast<Sint16>(x);
+  y = static_cast<Sint16>(y);
+  const SDL_Rect& clip = target->clip_rect;
+  const int left = clip.x, top = clip.y, right = clip.x + clip.w, bottom = clip.y + clip.h;
+  const Uint32 pixel = SDL_MapRGB(target->format, colour.r, colour.g, colour.b);
+  const int bytesPerPixel = target->format->BytesPerPixel;
+
+  const bool locked = SDL_MUSTLOCK(target);
+  if (locked && SDL_LockSurface(target) < 0) return;
+  auto* pixels = static_cast<uint8_t*>(target->pixels);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  int column = 0;
+  int line = 0;
+  for (; *bytes != 0; ++bytes) {
+    const uint8_t c = *bytes;
+    if (c == TAB) {
+      column = nextTabStop(column);
+      continue;
+    }
+    if (c == LF) {
+      ++line;
+      column = 0;
+      continue;
+    }
+    if (c == CR) continue;
+    const int gx = x + 8 * column;
+    const int gy = y + 8 * line;
+    ++column;
+    if (gx >= right || gx + 8 <= left || gy >= bottom || gy + 8 <= top) continue;
+    for (int r = 0; r < 8; ++r) {
+      const int py = gy + r;
+      const uint8_t row = fontGlyphs[8 * c + r];
+      if (row == 0 || py < top || py >= bottom) continue;
+      uint8_t* out = pixels + py * target->pitch;
+      for (int b = 7; b >= 0; --b) {
+        const int px = gx + 7 - b;
+        if ((row & (1u << b)) && px >= left && px < right)
+          putPixel(out + px * bytesPerPixel, bytesPerPixel, pixel);
+      }
+    }
+  }
+  if (locked) SDL_UnlockSurface(target);
+}
+
 Screen::Screen(int32_t width, int32_t height, int32_t bitsPerPixel)
     : width(width), height(height), bitsPerPixel(bitsPerPixel) {}
 
@@ -167,9 +238,7 @@ void Screen::drawFramedBoxOn(SDL_Rect rect, int fillR, int fillG, int fillB, int
 }
 
 void Screen::textOn(const char* text, int x, int y, SDL_Surface* target, SDL_Color colour) {
-  SDL_Surface* surface = renderText(text, colour);
-  blitOn(surface, makeRect(x, y, 0, 0), target);
-  SDL_FreeSurface(surface);
+  drawText(target, text, x, y, colour);
 }
 
 void Screen::text(const char* text, int x, int y, SDL_Color colour) {

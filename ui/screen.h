@@ -15,6 +15,11 @@ constexpr SDL_Color textColour = {255, 255, 255, 0};
 SDL_Surface* renderText(const char* text, SDL_Color colour);
 SDL_Surface* renderTextN(const char* text, int length, SDL_Color colour);
 
+// Text straight onto target at (x, y): the same pixels as renderText's
+// surface blitted there, without making one (a pass draws its lines without
+// touching the heap).
+void drawText(SDL_Surface* target, const char* text, int x, int y, SDL_Color colour = textColour);
+
 class Screen {
  public:
   Screen(int32_t width, int32_t height, int32_t bitsPerPixel);
@@ -41,7 +46,7 @@ class Screen {
   void drawFramedBoxOn(SDL_Rect rect, int fillR, int fillG, int fillB, int borderR, int borderG,
                        int borderB, SDL_Surface* target);
 
-  // Text at (x, y) on target (or the video surface): render, blit, free.
+  // Text at (x, y) on target (or the video surface), as drawText.
   void textOn(const char* text, int x, int y, SDL_Surface* target, SDL_Color colour = textColour);
   void text(const char* text, int x, int y, SDL_Color colour = textColour);
 

@@ -1,14 +1,20 @@
 // Cost of one pass of the main loop: a quiet one, and one in which a step
 // falls due for many channels.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <vector>
 #include <fstream>
 
 #include "app/app.h"
+#include "bench/heap_counter.h"
 
 namespace quorvel {
 namespace {
@@ -64,18 +70,48 @@ struct BenchApp {
   }
 };
 
+// Heap calls of the passes timed so far, per pass (malloc and operator new
+// on the main thread; see heap_counter.h).
+struct PassHeapCalls {
+  int64_t start = bench::heapCallsOnThisThread();
+  void report(benchmark::State& state) const {
+    state.counters["heap_calls_per_pass"] =
+        benchmark::Counter(static_cast<double>(bench::heapCallsOnThisThread() - start) /
+                           static_cast<double>(state.iterations() ? state.iterations() : 1));
+    state.counters["malloc_counted"] = bench::heapCallsIncludeMalloc() ? 1 : 0;
+  }
+};
+
+// A quiet pass (arg 0), one with the status line shown (1), one with the
+// latency line of the menu screen while playing a song of silence (2).
 void BM_QuietPass(benchmark::State& state) {
   BenchApp b;
   if (!b.started) {
     state.SkipWithError("start-up failed");
     return;
   }
+  if (state.range(0) == 2) {
+    compose(b.app, ScreenMode::Menu);
+    b.app.screens.mode = ScreenMode::Menu;
+    playStop(b.app);
+  }
+  if (state.range(0) == 1) setStatus(b.app, "Saved song: a.plix");
+  runPass(b.app);  // the first pass may set things up
+  PassHeapCalls calls;
   for (auto _ : state) {
+    if (state.range(0) == 1) {
+      state.PauseTiming();
+      b.app.status.setAt = b.seams.now;  // shown again, without a new text
+      b.app.status.shown = true;
+      state.ResumeTiming();
+    }
     runPass(b.app);
     b.seams.now += 1;
+    b.app.transport.lastTick = b.seams.now;  // no step falls due
   }
+  calls.report(state);
 }
-BENCHMARK(BM_QuietPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuietPass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // Every pass plays a step (step duration 0) over `channels` channels.
 void BM_StepPass(benchmark::State& state) {
@@ -96,12 +132,116 @@ void BM_StepPass(benchmark::State& state) {
   }
   b.app.song.bpm = 20000;  // a step on every pass
   playStop(b.app);
+  runPass(b.app);
+  PassHeapCalls calls;
   for (auto _ : state) {
     runPass(b.app);
     b.seams.now += 1;
   }
+  calls.report(state);
 }
 BENCHMARK(BM_StepPass)->Arg(8)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+// The main thread's processor time: what it does, without the time another
+// process on a busy machine took the core from it.
+double threadMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// Context switches of the calling thread so far.
+long contextSwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+// How long the main thread holds the audio lock, from taking it to releasing
+// it, in its processor time: the work done under the lock. A hold during
+// which the thread lost its core is counted apart: on a busy machine the
+// caches it comes back to are cold, which says nothing about the program.
+class HoldTimer : public LockObserver {
+ public:
+  void taken() override {
+    switches_ = contextSwitches();
+    since_ = threadMicroseconds();
+  }
+  void releasing() override {
+    const double us = threadMicroseconds() - since_;
+    if (contextSwitches() != switches_) {
+      ++preempted;
+      return;
+    }
+    worstUs = std::max(worstUs, us);
+    totalUs += us;
+    ++holds;
+    holdsUs.push_back(us);
+  }
+  double worstUs = 0;
+  double totalUs = 0;
+  int64_t holds = 0;
+  int64_t preempted = 0;
+  std::vector<double> holdsUs;
+
+ private:
+  long switches_ = 0;
+  double since_ = 0;
+};
+
+// Every pass plays a step over `channels` channels and every 16th moves on
+// to the other pattern, redrawing the grid. The counters give the longest and
+// the mean and the 99th percentile of the holds of the audio lock (see
+// HoldTimer), and the longest
+// composition of the grid, timed in the same run: what a hold lasted while
+// the grid was composed under the lock.
+void BM_PatternChangeLock(benchmark::State& state) {
+  BenchApp b;
+  if (!b.started) {
+    state.SkipWithError("start-up failed");
+    return;
+  }
+  auto sample = std::make_unique<Sample>("samples/x.wav");
+  sample->data = std::make_unique<uint8_t[]>(4096);
+  sample->length = 4096;
+  b.app.audio.lock();
+  b.app.song.sampleBank.append(std::move(sample));
+  for (int64_t c = 0; c < state.range(0); ++c) b.app.song.addChannel(0);
+  b.app.audio.unlock();
+  b.app.song.growLastPattern();
+  for (auto& channel : b.app.song.channels) {
+    for (auto& pattern : channel.patterns)
+      for (int32_t s = 0; s < STEPS_PER_PATTERN; s += 2) pattern[s].kind = Note;
+  }
+  b.app.song.bpm = 20000;
+  b.app.transport.loopPattern = false;
+  b.app.transport.loopSong = true;
+  playStop(b.app);
+  HoldTimer timer;
+  b.app.audio.lockObserver = &timer;
+  double worstComposeUs = 0;
+  for (auto _ : state) {
+    runPass(b.app);
+    b.seams.now += 1;
+    if (b.app.transport.currentStep == 0) {
+      state.PauseTiming();
+      const double start = threadMicroseconds();
+      compose(b.app);
+      worstComposeUs = std::max(worstComposeUs, threadMicroseconds() - start);
+      state.ResumeTiming();
+    }
+  }
+  b.app.audio.lockObserver = nullptr;
+  state.counters["worst_lock_us"] = timer.worstUs;
+  state.counters["mean_lock_us"] =
+      timer.holds ? timer.totalUs / static_cast<double>(timer.holds) : 0;
+  std::sort(timer.holdsUs.begin(), timer.holdsUs.end());
+  state.counters["p99_lock_us"] =
+      timer.holdsUs.empty() ? 0 : timer.holdsUs[timer.holdsUs.size() * 99 / 100];
+  state.counters["preempted_holds"] = static_cast<double>(timer.preempted);
+  state.counters["worst_compose_us"] = worstComposeUs;
+}
+BENCHMARK(BM_PatternChangeLock)->Arg(8)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quorvel

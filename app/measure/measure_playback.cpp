@@ -1,17 +1,27 @@
-// Plays a song for ten seconds through the real main loop (real SDL seams,
-// dummy video and audio drivers) and reports the CPU share of the process
-// and the mean lateness of the steps.
+// What playback costs: quorvel's main loop playing an eight-channel song at
+// 140 BPM (real SDL seams, dummy video and audio drivers) beside a minimal
+// SDL loop that only blits a full screen, drains the events and flips 100
+// times a second (and the same loop with an audio device playing silence).
+// Each runs in a fresh process for a round of a few seconds,
+// the two taking turns, so that whatever else the machine does falls on both
+// alike. Prints the processor time of each (getrusage: user + system, every
+// thread) as a share of one core, their ratio and the mean step lateness.
+//
+//   measure_playback [rounds [seconds-per-round]]   (default 4 rounds of 2.5 s)
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +34,21 @@ using namespace quorvel;
 
 namespace {
 
-constexpr double RUN_SECONDS = 10.0;
+constexpr int MAX_LATENCY = 64;  // latencies above count as this
+
+// What one round reports back to the parent through a pipe.
+struct RoundResult {
+  double cpu = 0;
+  double mainThreadCpu = 0;  // of cpu: the thread that runs the loop
+  double wall = 0;
+  long passes = 0;
+  long steps = 0;
+  double latencySum = 0;
+  int32_t worstLatency = 0;
+  long latencyCounts[MAX_LATENCY + 1] = {};
+  int channels = 0;
+  bool ok = false;
+};
 
 // A decaying tone, 16-bit stereo 44100 Hz, written by libsndfile (the audio
 // library's WAV decoder, already linked).
@@ -48,9 +72,9 @@ bool writeTone(const std::string& path, double frequency, int frames) {
 
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
-double cpuSeconds() {
+double cpuSeconds(int who = RUSAGE_SELF) {
   rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
+  getrusage(who, &usage);
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -60,9 +84,163 @@ double wallSeconds() {
   return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
+// quorvel's own loop, playing from start-up on; only the loop is measured.
+RoundResult playRound(double runSeconds) {
+  RoundResult r;
+  SdlSeams seams;
+  auto platform = makePlatform();
+  App app(seams, *platform);
+  FILE* trace = std::tmpfile();  // the trace is written and flushed as usual
+  app.trace = trace;
+  std::ostringstream warnings;  // no background picture here: composed on black
+  app.errors = &warnings;
+  int status = 0;
+  if (!startUp(app, &status)) return r;
+
+  for (int i = 0; i < 8; ++i) addChannelFromFile(app, "tone" + std::to_string(i) + ".wav");
+  while (app.song.lastPattern < 3) app.song.growLastPattern();
+  const int32_t kinds[] = {Note, Note, NoteReverse, Note, NoteOff, Note, Reverse, Note};
+  for (size_t c = 0; c < app.song.channels.size(); ++c) {
+    for (auto& pattern : app.song.channels[c].patterns) {
+      for (int32_t s = 0; s < STEPS_PER_PATTERN; ++s) {
+        if ((s + static_cast<int32_t>(c)) % (2 + static_cast<int32_t>(c) % 3) == 0) {
+          pattern[s].kind = kinds[(s + c) % 8];
+        }
+      }
+    }
+  }
+  app.song.bpm = 140;
+  app.transport.loopPattern = false;
+  app.transport.loopSong = true;
+  compose(app, ScreenMode::Grid);
+  playStop(app);
+
+  const double cpu0 = cpuSeconds();
+  const double main0 = cpuSeconds(RUSAGE_THREAD);
+  const double wall0 = wallSeconds();
+  double wall = 0;
+  while (app.running && (wall = wallSeconds() - wall0) < runSeconds) {
+    runPass(app);
+    ++r.passes;
+    // The first step's lateness counts from the last tick of start-up, before
+    // the tones were loaded: not a figure of the clock.
+    if (app.transport.currentStep != app.transport.previousStep && r.passes > 1) {
+      const int32_t l = app.transport.latency;
+      ++r.steps;
+      r.latencySum += l;
+      r.worstLatency = std::max(r.worstLatency, l);
+      ++r.latencyCounts[std::clamp(l, 0, MAX_LATENCY)];
+    }
+    paceLoop(app);
+  }
+  r.cpu = cpuSeconds() - cpu0;
+  r.mainThreadCpu = cpuSeconds(RUSAGE_THREAD) - main0;
+  r.wall = wall;
+  r.channels = static_cast<int>(app.song.channels.size());  // 8 unless a tone failed to load
+  r.ok = true;
+  shutDown(app);
+  std::fclose(trace);
+  return r;
+}
+
+void silence(void*, Uint8* stream, int len) { std::memset(stream, 0, static_cast<size_t>(len)); }
+
+// The floor: a full-screen blit, the event queue drained and a flip, 100
+// times a second, paced by sleeping. With `audio`, an audio device of
+// quorvel's format and buffer size plays silence beside it: what SDL's audio
+// thread costs by itself.
+RoundResult minimalRound(double runSeconds, bool audio) {
+  RoundResult r;
+  if (SDL_Init(SDL_INIT_VIDEO | (audio ? SDL_INIT_AUDIO : 0)) < 0) return r;
+  if (audio) {
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16LSB;
+    want.channels = 2;
+    want.samples = 256;
+    want.callback = silence;
+    if (SDL_OpenAudio(&want, nullptr) < 0) {
+      SDL_Quit();
+      return r;
+    }
+    SDL_PauseAudio(0);
+  }
+  SDL_Surface* video = SDL_SetVideoMode(320, 240, 16, 0);
+  SDL_Surface* back = video ? SDL_DisplayFormat(video) : nullptr;
+  if (!back) {
+    SDL_Quit();
+    return r;
+  }
+  SDL_FillRect(back, nullptr, SDL_MapRGB(back->format, 16, 20, 28));
+  const double cpu0 = cpuSeconds();
+  const double main0 = cpuSeconds(RUSAGE_THREAD);
+  const double wall0 = wallSeconds();
+  double wall = 0;
+  while ((wall = wallSeconds() - wall0) < runSeconds) {
+    const Uint32 start = SDL_GetTicks();
+    SDL_BlitSurface(back, nullptr, video, nullptr);
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+    SDL_Flip(video);
+    ++r.passes;
+    const Uint32 spent = SDL_GetTicks() - start;
+    if (spent < PASS_PERIOD_MS) SDL_Delay(PASS_PERIOD_MS - spent);
+  }
+  r.cpu = cpuSeconds() - cpu0;
+  r.mainThreadCpu = cpuSeconds(RUSAGE_THREAD) - main0;
+  r.wall = wall;
+  r.ok = true;
+  SDL_FreeSurface(back);
+  if (audio) SDL_CloseAudio();
+  SDL_Quit();
+  return r;
+}
+
+enum class Loop { Quorvel, Minimal, MinimalWithAudio };
+
+// Runs one round in a child process (fresh SDL, its own rusage).
+RoundResult runChild(Loop loop, double runSeconds) {
+  RoundResult r;
+  int fds[2];
+  if (pipe(fds) != 0) return r;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return r;
+  if (pid == 0) {
+    close(fds[0]);
+    const RoundResult result = loop == Loop::Quorvel
+                                   ? playRound(runSeconds)
+                                   : minimalRound(runSeconds, loop == Loop::MinimalWithAudio);
+    const bool written = write(fds[1], &result, sizeof result) == sizeof result;
+    _exit(written ? 0 : 1);
+  }
+  close(fds[1]);
+  const bool read_ = read(fds[0], &r, sizeof r) == sizeof r;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!read_) r.ok = false;
+  return r;
+}
+
+void add(RoundResult& sum, const RoundResult& r) {
+  sum.cpu += r.cpu;
+  sum.mainThreadCpu += r.mainThreadCpu;
+  sum.wall += r.wall;
+  sum.passes += r.passes;
+  sum.steps += r.steps;
+  sum.latencySum += r.latencySum;
+  sum.worstLatency = std::max(sum.worstLatency, r.worstLatency);
+  for (int i = 0; i <= MAX_LATENCY; ++i) sum.latencyCounts[i] += r.latencyCounts[i];
+  sum.channels = std::max(sum.channels, r.channels);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
+  const double roundSeconds = argc > 2 ? std::max(0.5, std::atof(argv[2])) : 2.5;
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 
@@ -84,70 +262,63 @@ int main() {
     }
   }
 
-  SdlSeams seams;
-  auto platform = makePlatform();
-  App app(seams, *platform);
-  FILE* trace = std::tmpfile();  // the trace is written and flushed as usual
-  app.trace = trace;
-  int status = 0;
-  if (!startUp(app, &status)) {
-    std::fprintf(stderr, "start-up failed (%d)\n", status);
+  // The three loops take turns, each round starting with the next one, so
+  // that none always runs first.
+  const Loop loops[] = {Loop::Quorvel, Loop::Minimal, Loop::MinimalWithAudio};
+  RoundResult results[3];
+  bool failed = false;
+  for (int i = 0; i < rounds && !failed; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      const int which = (i + k) % 3;
+      const RoundResult r = runChild(loops[which], roundSeconds);
+      if (!r.ok) failed = true;
+      add(results[which], r);
+    }
+  }
+  const RoundResult& ours = results[0];
+  const RoundResult& minimal = results[1];
+  const RoundResult& minimalAudio = results[2];
+  fs::current_path(previous);
+  fs::remove_all(dir);
+  if (failed) {
+    std::fprintf(stderr, "a round failed to start\n");
     return 1;
   }
 
-  for (int i = 0; i < 8; ++i) addChannelFromFile(app, "tone" + std::to_string(i) + ".wav");
-  while (app.song.lastPattern < 3) app.song.growLastPattern();
-  const int32_t kinds[] = {Note, Note, NoteReverse, Note, NoteOff, Note, Reverse, Note};
-  for (size_t c = 0; c < app.song.channels.size(); ++c) {
-    for (auto& pattern : app.song.channels[c].patterns) {
-      for (int32_t s = 0; s < STEPS_PER_PATTERN; ++s) {
-        if ((s + static_cast<int32_t>(c)) % (2 + static_cast<int32_t>(c) % 3) == 0) {
-          pattern[s].kind = kinds[(s + c) % 8];
-        }
-      }
+  const double oursShare = 100.0 * ours.cpu / ours.wall;
+  const double minimalShare = 100.0 * minimal.cpu / minimal.wall;
+  const double minimalAudioShare = 100.0 * minimalAudio.cpu / minimalAudio.wall;
+  const double mean = ours.steps ? ours.latencySum / static_cast<double>(ours.steps) : 0.0;
+  long seen = 0;
+  int median = 0;
+  for (int i = 0; i <= MAX_LATENCY; ++i) {
+    seen += ours.latencyCounts[i];
+    if (2 * seen > ours.steps) {
+      median = i;
+      break;
     }
   }
-  app.song.bpm = 140;
-  app.transport.loopPattern = false;
-  app.transport.loopSong = true;
-  compose(app, ScreenMode::Grid);
-  playStop(app);
-
-  std::vector<int32_t> latencies;
-  long passes = 0;
-  const double cpu0 = cpuSeconds();
-  const double wall0 = wallSeconds();
-  double wall = 0;
-  while (app.running && (wall = wallSeconds() - wall0) < RUN_SECONDS) {
-    runPass(app);
-    ++passes;
-    if (app.transport.currentStep != app.transport.previousStep) {
-      latencies.push_back(app.transport.latency);
-    }
-    paceLoop(app);
-  }
-  const double cpu = cpuSeconds() - cpu0;
-  const size_t channels = app.song.channels.size();  // 8 unless a tone failed to load
-
-  shutDown(app);
-  std::fclose(trace);
-  fs::current_path(previous);
-  fs::remove_all(dir);
-
-  double sum = 0;
-  int32_t worst = 0;
-  for (int32_t l : latencies) {
-    sum += l;
-    if (l > worst) worst = l;
-  }
-  const double mean = latencies.empty() ? 0.0 : sum / static_cast<double>(latencies.size());
-  std::printf("channels: %zu, bpm: 140, step: %d ms\n", channels, (60000 / 140) >> 2);
-  std::printf("wall: %.2f s, passes: %ld (%.0f per second)\n", wall, passes, passes / wall);
-  std::vector<int32_t> sorted = latencies;
-  std::sort(sorted.begin(), sorted.end());
-  const int32_t median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
-  std::printf("steps: %zu, mean latency: %.3f ms, median: %d ms, worst: %d ms\n", latencies.size(),
-              mean, median, worst);
-  std::printf("cpu: %.3f s = %.1f %% of one core\n", cpu, 100.0 * cpu / wall);
+  double load[1] = {0};
+  getloadavg(load, 1);
+  std::printf("rounds: %d of %.1f s each, taking turns; load average %.2f\n", rounds, roundSeconds,
+              load[0]);
+  std::printf("quorvel: %d channels at 140 BPM (step %d ms), %.0f passes a second\n", ours.channels,
+              (60000 / 140) >> 2, ours.passes / ours.wall);
+  std::printf("steps: %ld, mean lateness: %.3f ms (target below 1), median: %d ms, worst: %d ms\n",
+              ours.steps, mean, median, ours.worstLatency);
+  std::printf("minimal SDL loop (blit, events, flip, %.0f passes a second): %.2f %% of one core\n",
+              minimal.passes / minimal.wall, minimalShare);
+  std::printf(
+      "quorvel playing: %.2f %% of one core (main thread %.2f %%, SDL's audio thread %.2f %%)\n",
+      oursShare, 100.0 * ours.mainThreadCpu / ours.wall,
+      100.0 * (ours.cpu - ours.mainThreadCpu) / ours.wall);
+  std::printf("ratio to the minimal loop: %.2fx (target at most 1.3x)\n",
+              minimalShare > 0 ? oursShare / minimalShare : 0.0);
+  std::printf(
+      "minimal loop with an audio device playing silence: %.2f %% of one core (%.2f %% "
+      "in SDL's audio thread); quorvel's ratio to it: %.2fx\n",
+      minimalAudioShare,
+      100.0 * (minimalAudio.cpu - minimalAudio.mainThreadCpu) / minimalAudio.wall,
+      minimalAudioShare > 0 ? oursShare / minimalAudioShare : 0.0);
   return 0;
 }

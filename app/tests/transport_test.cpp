@@ -88,6 +88,57 @@ TEST_F(TransportTest, MovingToTheNextPatternRedrawsTheGrid) {
   EXPECT_NE(backPixel(cell.centreX(), cell.centreY()), rgb(200, 0, 0));
 }
 
+// Counts the holds of the audio lock during which the back buffer changed.
+class BackBufferUnderLock : public LockObserver {
+ public:
+  explicit BackBufferUnderLock(SDL_Surface* buffer) : buffer_(buffer) {}
+  void taken() override { atTaken_ = contents(); }
+  void releasing() override {
+    ++holds;
+    if (contents() != atTaken_) ++changedUnderLock;
+  }
+  int holds = 0;
+  int changedUnderLock = 0;
+
+ private:
+  std::vector<uint8_t> contents() const {
+    const auto* p = static_cast<const uint8_t*>(buffer_->pixels);
+    return {p, p + static_cast<size_t>(buffer_->pitch) * static_cast<size_t>(buffer_->h)};
+  }
+  SDL_Surface* buffer_;
+  std::vector<uint8_t> atTaken_;
+};
+
+// The callback waits while the lock is held: the grid of the next pattern is
+// composed after it is released, still in the pass that moved on.
+TEST_F(TransportTest, PatternChangesComposeOutsideTheAudioLock) {
+  addTestChannel();
+  app->song.growLastPattern();
+  app->song.channels[0].patterns[0][3].kind = Note;
+  app->transport.loopPattern = false;
+  app->transport.loopSong = true;
+  compose(*app, ScreenMode::Grid);
+  const Area cell = clickArea(ControlId::StepCells, 3);
+  BackBufferUnderLock watch(app->backBuffer);
+  app->audio.lockObserver = &watch;
+  pressButton(BTN_SELECT);
+  const uint32_t d = static_cast<uint32_t>(app->song.stepDuration());
+  app->transport.lastTick = seams.now - d;
+  std::vector<bool> noteShown;
+  for (int i = 0; i < 32; ++i) {
+    runPass(*app);
+    noteShown.push_back(backPixel(cell.centreX(), cell.centreY()) == rgb(200, 0, 0));
+    seams.now += d;
+  }
+  app->audio.lockObserver = nullptr;
+  EXPECT_TRUE(noteShown[14]);
+  EXPECT_FALSE(noteShown[15]);  // the 16th step moved on to pattern 1
+  EXPECT_FALSE(noteShown[30]);
+  EXPECT_TRUE(noteShown[31]);  // and the song looped back to pattern 0
+  EXPECT_GE(watch.holds, 32);
+  EXPECT_EQ(watch.changedUnderLock, 0);
+}
+
 TEST_F(TransportTest, TraceStartsAtZeroAndCountsWithoutChannels) {
   playSteps(18);
   std::string expected;

@@ -149,5 +149,63 @@ TEST_F(TextBlit, TextOffTheEdgesIsClipped) {
   EXPECT_TRUE(textAt(target, "WXYZ", -12, -3, mapped(255, 255, 255), ground()));
 }
 
+// drawText puts exactly the pixels that blitting renderText's surface puts:
+// same layout of tabs and line feeds, same colour, same clipping by the
+// screen edges, by the target's clip rectangle and by SDL_Rect's 16 bits.
+struct DirectCase {
+  const char* label;
+  const char* text;
+  int x, y;
+  SDL_Color colour;
+  SDL_Rect clip;  // w 0: the whole target
+};
+void PrintTo(const DirectCase& c, std::ostream* os) { *os << c.label; }
+
+class DirectText : public ::testing::TestWithParam<DirectCase> {};
+
+TEST_P(DirectText, SameAsTheRenderedSurfaceBlitted) {
+  const DirectCase& c = GetParam();
+  SDL_Surface* blitted = newDisplaySurface(0, 64, 96);
+  SDL_Surface* drawn = newDisplaySurface(0, 64, 96);
+  if (c.clip.w != 0) {
+    SDL_SetClipRect(blitted, &c.clip);
+    SDL_SetClipRect(drawn, &c.clip);
+  }
+  SDL_Surface* rendered = renderText(c.text, c.colour);
+  ASSERT_NE(rendered, nullptr);
+  screen().blitOn(rendered, Screen::makeRect(c.x, c.y, 0, 0), blitted);
+  SDL_FreeSurface(rendered);
+  drawText(drawn, c.text, c.x, c.y, c.colour);
+  int differing = 0;
+  for (int y = 0; y < drawn->h; ++y)
+    for (int x = 0; x < drawn->w; ++x)
+      if (pixelAt(drawn, x, y) != pixelAt(blitted, x, y) && differing++ < 5)
+        ADD_FAILURE() << "(" << x << ", " << y << ")";
+  EXPECT_EQ(differing, 0);
+  SDL_FreeSurface(blitted);
+  SDL_FreeSurface(drawn);
+}
+
+constexpr SDL_Color WHITE_TEXT = {255, 255, 255, 0};
+constexpr SDL_Color RED_TEXT = {255, 0, 0, 0};
+const std::string LONG_NAME(200, 'w');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirectText,
+    ::testing::Values(
+        DirectCase{"Plain", "Pat:0-16th:15-LPB:4-BPM:140", 92, 10, WHITE_TEXT, {}},
+        DirectCase{"Red", "L:100", 200, 60, RED_TEXT, {}},
+        DirectCase{"OddColour", "Ag", 3, 5, {200, 100, 50, 0}, {}},
+        DirectCase{"TabsLinesReturns", "A\tB\n\nC\rD\tE\nF", 14, 37, WHITE_TEXT, {}},
+        DirectCase{"EveryCode", "\x01\x08\x0B\x0C\x0E\x1F\x7F\xC8\xDB\xFF", 0, 0, WHITE_TEXT, {}},
+        DirectCase{"RightBottomEdges", "WXYZ", 300, 236, WHITE_TEXT, {}},
+        DirectCase{"LeftTopEdges", "WXYZ\nWXYZ", -12, -3, WHITE_TEXT, {}},
+        DirectCase{"ScrolledFarLeft", LONG_NAME.c_str(), -1500, 229, WHITE_TEXT, {}},
+        DirectCase{"PositionWrapsAt16Bits", "wrap", 65536 + 40, 65536 + 20, WHITE_TEXT, {}},
+        DirectCase{
+            "ClipRectangle", "clipped text\nover two lines", 20, 20, WHITE_TEXT, {30, 22, 50, 9}},
+        DirectCase{"Empty", "", 10, 10, WHITE_TEXT, {}}),
+    [](const ::testing::TestParamInfo<DirectCase>& info) { return std::string(info.param.label); });
+
 }  // namespace
 }  // namespace quorvel::test
