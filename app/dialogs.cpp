@@ -19,6 +19,7 @@
 #include "audio/voices.h"
 #include "song/atomic_file.h"
 #include "song/listing.h"
+#include "song/memory.h"
 #include "song/song_file.h"
 
 namespace quorvel {
@@ -48,6 +49,22 @@ int32_t keyAtPointer(const App& app) {
 // inside that folder.
 bool nameStaysInSongFolder(const std::string& name) {
   return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+// What a load needs besides the song itself: the read buffer, the sample
+// table, and room for the program to go on.
+constexpr uint64_t LOAD_RESERVE_BYTES = uint64_t{1} << 20;
+
+uint64_t saturatingAdd(uint64_t a, uint64_t b) {
+  return a > NO_MEMORY_LIMIT - b ? NO_MEMORY_LIMIT : a + b;
+}
+
+// "Song too big: 70 MB, 58 MB free." The need is rounded up and the room
+// down, so that the two never read as equal.
+std::string songTooBigText(uint64_t need, uint64_t room) {
+  constexpr uint64_t MB = uint64_t{1} << 20;
+  return "Song too big: " + std::to_string((need + MB - 1) / MB) + " MB, " +
+         std::to_string(room / MB) + " MB free.";
 }
 
 // Files may have gone from the folder since the cursor was moved: it stays
@@ -145,45 +162,55 @@ void loadSong(App& app, const std::string& entry) {
   const std::string loadError = "Error occured while loading song \"" + path + "\"";
   app.lines.songBrowser = false;
 
-  SongFileData data;
-  if (!nameStaysInSongFolder(entry) || readSongFile(path, data).status != ReadStatus::Ok) {
+  // The whole file is checked before anything of the current song changes:
+  // a damaged file leaves it as it was.
+  SongFileReader file;
+  if (!nameStaysInSongFolder(entry) || file.open(path).status != ReadStatus::Ok) {
     setStatus(app, loadError);
     return;
   }
-  for (const Channel& c : data.channels) {
-    if (c.sampleIndex < 0 || c.sampleIndex >= static_cast<int32_t>(data.samplePaths.size()) ||
-        c.patterns.size() < static_cast<size_t>(data.lastPattern) + 1) {
-      setStatus(app, loadError);
-      return;
-    }
+  // A song the memory cannot hold is refused before it is half built, with
+  // the current one kept, instead of leaving it to the allocator (or to the
+  // system's out-of-memory killer, which ends the program unasked).
+  const uint64_t need = file.songBytes() + LOAD_RESERVE_BYTES;
+  const uint64_t room = saturatingAdd(app.seams.availableMemory(), app.song.heapBytes());
+  if (need > room) {
+    setStatus(app, songTooBigText(need, room));
+    return;
   }
 
-  // The old song goes first, so that its samples are freed before the new
-  // ones are decoded (memory on the handheld is small). Freeing and decoding
-  // happen outside the lock: once the voices are cleared and the song holds
-  // no channels, the callback reaches neither the old samples nor the new.
+  // The old song goes first, so that a reload never holds two songs (memory
+  // on the handheld is small). Freeing and decoding happen outside the lock:
+  // once the voices are cleared and the song holds no channels, the callback
+  // reaches neither the old samples nor the new.
   SampleBank bank;
-  std::vector<Channel> oldChannels;
-  app.audio.lock();
-  clearVoices(app.audio.voices);
-  app.song.lastPattern = data.lastPattern;
-  app.song.bpm = data.bpm;
-  app.song.linesPerBeat = data.linesPerBeat;
-  std::swap(app.song.sampleBank, bank);
-  std::swap(app.song.channels, oldChannels);
-  app.audio.unlock();
-  bank.clear();
-  oldChannels.clear();
+  {
+    std::vector<Channel> oldChannels;
+    app.audio.lock();
+    clearVoices(app.audio.voices);
+    app.song.lastPattern = file.header().lastPattern;
+    app.song.bpm = file.header().bpm;
+    app.song.linesPerBeat = file.header().linesPerBeat;
+    std::swap(app.song.sampleBank, bank);
+    std::swap(app.song.channels, oldChannels);
+    app.audio.unlock();
+    bank.clear();
+  }
+
+  // Only a file changed since the check, a read error or a lack of memory
+  // fails here; the song then stays empty, as after a load that ran out of
+  // memory while rebuilding it.
+  SongFileData data;
+  bool complete = file.read(data).status == ReadStatus::Ok;
 
   // A sample that cannot be loaded stays in the bank, empty. A path listed
   // again shares the sample decoded for its first line: a small file that
   // names one path thousands of times must not decode it thousands of times.
   // Running out of memory ends the load with the samples made so far and no
   // channels, since channels are rebuilt after all samples.
-  bool complete = true;
   try {
     std::unordered_map<std::string_view, int32_t> firstIndex;
-    for (size_t i = 0; i < data.samplePaths.size(); ++i) {
+    for (size_t i = 0; complete && i < data.samplePaths.size(); ++i) {
       const std::string_view samplePath = data.samplePaths[i];
       const auto known = firstIndex.find(samplePath);
       if (known != firstIndex.end()) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "song/memory.h"
+
 namespace quorvel {
 
 // GP2X joystick button numbers.
@@ -82,6 +84,8 @@ class Seams {
   virtual void attachJoystick(SDL_Joystick* joystick) { (void)joystick; }
   // While the user types a file name, the keys that type are not buttons.
   virtual void setTyping(bool typing) { (void)typing; }
+  // Bytes of memory the program can still take.
+  virtual uint64_t availableMemory() { return quorvel::availableMemory(); }
 };
 
 }  // namespace quorvel

@@ -111,6 +111,19 @@ void SampleBank::clear() {
   samples_.clear();
 }
 
+size_t SampleBank::heapBytes() const {
+  size_t bytes = samples_.capacity() * sizeof(samples_[0]) + slots_.capacity() * sizeof(slots_[0]);
+  for (const std::unique_ptr<Sample>& s : samples_)
+    bytes += sizeof(Sample) + s->length + s->path.capacity() + s->name.capacity();
+  return bytes;
+}
+
+size_t Song::heapBytes() const {
+  size_t bytes = channels.capacity() * sizeof(Channel) + sampleBank.heapBytes();
+  for (const Channel& c : channels) bytes += c.patterns.capacity() * sizeof(Pattern);
+  return bytes;
+}
+
 int32_t Song::stepDuration() const {
   if (bpm <= 0) return 0;
   return (60000 / bpm) >> 2;

@@ -105,6 +105,8 @@ class SampleBank {
   // returns it; both indexes then name the same sample.
   int32_t appendShared(int32_t index);
   void clear();
+  // Heap bytes of the samples' sound and of the bank's lists, about.
+  size_t heapBytes() const;
 
   int32_t size() const { return static_cast<int32_t>(slots_.size()); }
   bool validIndex(int32_t i) const { return i >= 0 && i < size(); }
@@ -127,6 +129,9 @@ struct Song {
   std::string lastLoadedLabel;
 
   int32_t channelCount() const { return static_cast<int32_t>(channels.size()); }
+  // Heap bytes held by the channels, their patterns and the sample bank, about:
+  // what replacing the song gives back.
+  size_t heapBytes() const;
   bool hasChannel(int32_t c) const { return c >= 0 && c < channelCount(); }
 
   // Length of one step in milliseconds: (60000 / bpm) >> 2, a quarter of a

@@ -1,6 +1,7 @@
 #include "song/song_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,17 +95,65 @@ ReadResult damaged(std::string reason) { return {ReadStatus::Damaged, std::move(
 
 bool validLevel(int32_t v) { return v >= 0 && v <= MAX_LEVEL; }
 
+// Appends `count` patterns decoded from `b`, a few at a time through a small
+// array that stays in the cache: the song's memory is written once, by
+// copies the compiler makes wide.
+void decodePatterns(std::vector<Pattern>& out, const uint8_t* b, size_t count) {
+  constexpr size_t BATCH = 16;
+  Pattern batch[BATCH];
+  while (count > 0) {
+    const size_t n = std::min(count, BATCH);
+    for (size_t i = 0; i < n; ++i) {
+      for (Step& step : batch[i].steps) {
+        step.kind = getInt(b);
+        step.param = getInt(b + 4);
+        b += STEP_BYTES;
+      }
+    }
+    out.insert(out.end(), batch, batch + n);
+    count -= n;
+  }
+}
+
+// Makes the whole pages within [p, p + bytes) present and writable in one
+// call, where the kernel offers it (Linux 5.14 on): new memory otherwise
+// faults in a page at a time as it is first written, and those faults cost
+// more than decoding the steps. Below 64 KB the call costs more than it
+// saves (small blocks mostly reuse memory already present). Elsewhere
+// nothing happens.
+void populate(const void* p, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  if (bytes < (size_t{64} << 10)) return;
+  static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
 // Bytes already in memory.
 class MemorySource {
  public:
   MemorySource(const uint8_t* bytes, size_t size) : p_(bytes), end_(bytes + size) {}
   size_t remaining() const { return static_cast<size_t>(end_ - p_); }
+  bool failed() const { return false; }
+  int error() const { return 0; }
   // The next n bytes, or nullptr when fewer remain.
   const uint8_t* take(size_t n) {
     if (remaining() < n) return nullptr;
     const uint8_t* at = p_;
     p_ += n;
     return at;
+  }
+  bool skip(size_t n) { return take(n) != nullptr; }
+  bool takePatterns(std::vector<Pattern>& out, size_t count) {
+    const uint8_t* b = take(count * PATTERN_BYTES);
+    if (!b) return false;
+    decodePatterns(out, b, count);
+    return true;
   }
   // The bytes up to the next line feed, which is consumed; false without one.
   // The view lasts until the next take.
@@ -124,11 +173,13 @@ class MemorySource {
 
 // A regular file read through one small buffer, so that a large song is
 // decoded straight into its patterns without a second copy of the file.
+// Reads name their offset: a source may skip what it does not need.
 class FileSource {
  public:
-  // No bigger than the file: a small song should not pay for a large buffer.
-  FileSource(int fd, size_t fileSize)
-      : fd_(fd), unread_(fileSize), buffer_(std::min(CHUNK, fileSize + 1)) {}
+  // Pieces of `chunk` bytes, and no bigger buffer than the file: a small song
+  // should not pay for a large one.
+  FileSource(int fd, size_t fileSize, size_t chunk)
+      : fd_(fd), unread_(fileSize), buffer_(std::min(chunk, fileSize + 1)) {}
   size_t remaining() const { return static_cast<size_t>(end_ - pos_) + unread_; }
   bool failed() const { return error_ != 0; }
   int error() const { return error_; }
@@ -138,6 +189,36 @@ class FileSource {
     const uint8_t* at = buffer_.data() + pos_;
     pos_ += n;
     return at;
+  }
+  // Passes over n bytes without reading what is not in the buffer yet. Once
+  // a skip passes over more than a buffer, reads fetch only what is asked
+  // for: a whole buffer would mostly hold bytes the next skip passes over.
+  bool skip(size_t n) {
+    const size_t have = end_ - pos_;
+    if (n <= have) {
+      pos_ += n;
+      return true;
+    }
+    n -= have;
+    pos_ = end_ = 0;
+    if (n > unread_) {
+      unread_ = 0;
+      return false;
+    }
+    offset_ += static_cast<off_t>(n);
+    unread_ -= n;
+    sparse_ = n >= buffer_.size();
+    return true;
+  }
+  bool takePatterns(std::vector<Pattern>& out, size_t count) {
+    while (count > 0) {
+      if (static_cast<size_t>(end_ - pos_) < PATTERN_BYTES && !fill(PATTERN_BYTES)) return false;
+      const size_t n = std::min(count, (end_ - pos_) / PATTERN_BYTES);
+      decodePatterns(out, buffer_.data() + pos_, n);
+      pos_ += n * PATTERN_BYTES;
+      count -= n;
+    }
+    return true;
   }
   bool takeLine(std::string_view& line) {
     size_t searched = pos_;
@@ -156,10 +237,6 @@ class FileSource {
   }
 
  private:
-  // Below the size at which the C library maps memory afresh for every
-  // buffer; reading a large file in pieces of this size costs nothing more.
-  static constexpr size_t CHUNK = size_t{64} << 10;
-
   // Makes at least n bytes available from pos_ on.
   bool fill(size_t n) {
     const size_t have = end_ - pos_;
@@ -168,8 +245,10 @@ class FileSource {
     end_ = have;
     if (buffer_.size() < n) buffer_.resize(std::max(n, buffer_.size() * 2));
     while (end_ < n && unread_ > 0) {
-      const size_t want = std::min(buffer_.size() - end_, unread_);
-      const ssize_t got = ::read(fd_, buffer_.data() + end_, want);
+      const size_t room = buffer_.size() - end_;
+      const size_t want =
+          std::min(sparse_ ? std::min(room, std::max(n - end_, SPARSE_READ)) : room, unread_);
+      const ssize_t got = ::pread(fd_, buffer_.data() + end_, want, offset_);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) error_ = errno;
       if (got <= 0) {
@@ -178,20 +257,42 @@ class FileSource {
       }
       end_ += static_cast<size_t>(got);
       unread_ -= static_cast<size_t>(got);
+      offset_ += got;
     }
     return end_ >= n;
   }
 
+  static constexpr size_t SPARSE_READ = size_t{4} << 10;
+
   int fd_;
   size_t unread_;
+  bool sparse_ = false;
+  off_t offset_ = 0;  // of the byte after the buffer's end
   std::vector<uint8_t> buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;
   int error_ = 0;
 };
 
-template <class Source>
-ReadResult parseInto(Source& in, SongFileData& data) {
+// Reading a large song in pieces of this size costs nothing more than
+// reading it whole, and it stays below the size at which the C library maps
+// memory afresh for every buffer.
+constexpr size_t CHUNK = size_t{64} << 10;
+
+// Check: every count, value and length, with nothing kept but the header's
+// values. Decode: the same checks again (the file may have changed since),
+// with everything kept.
+enum class Pass { Check, Decode };
+
+// What the check learns, and the decoding uses to size its lists.
+struct Counts {
+  int32_t channels = 0;
+  int32_t samples = 0;
+  size_t pathText = 0;
+};
+
+template <Pass pass, class Source>
+ReadResult parseInto(Source& in, SongFileData& data, Counts& counts) {
   const uint8_t* h = in.take(HEADER_BYTES);
   if (!h) return damaged("file is shorter than its header");
   data.version = getInt(h + 0);
@@ -214,20 +315,24 @@ ReadResult parseInto(Source& in, SongFileData& data) {
   // Every path line takes at least its line feed.
   if (static_cast<size_t>(sampleCount) > in.remaining())
     return damaged("file is shorter than its sample list");
-  data.samplePaths.reserve(static_cast<size_t>(sampleCount));
+  if constexpr (pass == Pass::Decode)
+    data.samplePaths.reserve(static_cast<size_t>(sampleCount), counts.pathText);
+  size_t pathText = 0;
   for (int32_t i = 0; i < sampleCount; ++i) {
     std::string_view path;
     if (!in.takeLine(path)) return damaged("file is shorter than its sample list");
-    data.samplePaths.push_back(path);
+    pathText += path.size();
+    if constexpr (pass == Pass::Decode) data.samplePaths.push_back(path);
   }
 
   const size_t patterns = static_cast<size_t>(data.lastPattern) + 1;
   if (static_cast<size_t>(channelCount) > in.remaining() / recordBytes(data.lastPattern))
     return damaged("file is shorter than its channel records");
 
-  data.channels.resize(static_cast<size_t>(channelCount));
+  if constexpr (pass == Pass::Decode) data.channels.resize(static_cast<size_t>(channelCount));
+  Channel checked;  // holds no patterns: the check allocates nothing
   for (int32_t n = 0; n < channelCount; ++n) {
-    Channel& c = data.channels[static_cast<size_t>(n)];
+    Channel& c = pass == Pass::Decode ? data.channels[static_cast<size_t>(n)] : checked;
     const uint8_t* f = in.take(RECORD_FIELD_BYTES);
     if (!f) return damaged("file is shorter than its channel records");
     c.id = n;
@@ -247,68 +352,120 @@ ReadResult parseInto(Source& in, SongFileData& data) {
         !validLevel(c.savedLeft) || !validLevel(c.savedRight))
       return damaged("channel " + std::to_string(n) + " has a level outside 0 to 254");
 
-    c.patterns.resize(patterns);
-    for (Pattern& pattern : c.patterns) {
-      const uint8_t* b = in.take(PATTERN_BYTES);
-      if (!b) return damaged("file is shorter than its channel records");
-      for (Step& step : pattern.steps) {
-        step.kind = getInt(b);
-        step.param = getInt(b + 4);
-        b += STEP_BYTES;
-      }
+    bool whole;
+    if constexpr (pass == Pass::Decode) {
+      c.patterns.reserve(patterns);
+      populate(c.patterns.data(), patterns * sizeof(Pattern));
+      whole = in.takePatterns(c.patterns, patterns);
+    } else {
+      whole = in.skip(patterns * PATTERN_BYTES);
     }
+    if (!whole) return damaged("file is shorter than its channel records");
   }
+  counts = {channelCount, sampleCount, pathText};
   return {};
 }
 
-template <class Source>
-ReadResult parseWhole(Source& in, SongFileData& out) {
+// One pass over a source into a fresh object; `out` gets it only when the
+// pass got through the whole file.
+template <Pass pass, class Source>
+ReadResult parseWhole(Source& in, SongFileData& out, Counts& counts) {
   SongFileData data;
   ReadResult result;
   try {
-    result = parseInto(in, data);
+    result = parseInto<pass>(in, data, counts);
   } catch (const std::bad_alloc&) {
     result = {ReadStatus::OutOfMemory, "not enough memory for the song"};
   }
+  // A read error shows as a short file; it is reported as what it is.
+  if (in.failed()) result = {ReadStatus::CannotOpen, std::strerror(in.error())};
   result.version = data.version;
   if (result.status == ReadStatus::Ok) out = std::move(data);
   return result;
 }
 
-}  // namespace
-
-ReadResult parseSongFile(const uint8_t* bytes, size_t size, SongFileData& out) {
-  MemorySource in(bytes, size);
-  return parseWhole(in, out);
+// Runs one pass over the reader's file or bytes.
+template <Pass pass>
+ReadResult runPass(int fd, const uint8_t* bytes, size_t size, SongFileData& out, Counts& counts) {
+  if (fd < 0) {
+    MemorySource in(bytes, size);
+    return parseWhole<pass>(in, out, counts);
+  }
+  try {
+    FileSource in(fd, size, CHUNK);
+    return parseWhole<pass>(in, out, counts);
+  } catch (const std::bad_alloc&) {
+    return {ReadStatus::OutOfMemory, "not enough memory for the file"};
+  }
 }
 
-ReadResult readSongFile(const std::string& path, SongFileData& out) {
+}  // namespace
+
+SongFileReader::~SongFileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ReadResult SongFileReader::open(const std::string& path) {
   // Without O_NONBLOCK, opening a named pipe waits for a writer, and the
   // program would stop answering; only a regular file is read.
   const int fd = openRegularFile(path);
-  if (fd == NOT_A_REGULAR_FILE) return {ReadStatus::CannotOpen, "not a regular file"};
-  if (fd < 0) return {ReadStatus::CannotOpen, std::strerror(errno)};
+  if (fd == NOT_A_REGULAR_FILE) return opened_ = {ReadStatus::CannotOpen, "not a regular file"};
+  if (fd < 0) return opened_ = {ReadStatus::CannotOpen, std::strerror(errno)};
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     const int error = errno;
     ::close(fd);
-    return {ReadStatus::CannotOpen, std::strerror(error)};
+    return opened_ = {ReadStatus::CannotOpen, std::strerror(error)};
   }
-  ReadResult result;
-  try {
-    FileSource in(fd, static_cast<size_t>(st.st_size));
-    SongFileData data;
-    result = parseWhole(in, data);
-    // A read error shows as a short file; it is reported as what it is.
-    if (in.failed())
-      result = {ReadStatus::CannotOpen, std::strerror(in.error())};
-    else if (result.status == ReadStatus::Ok)
-      out = std::move(data);
-  } catch (const std::bad_alloc&) {
-    result = {ReadStatus::OutOfMemory, "not enough memory for the file"};
-  }
-  ::close(fd);
-  return result;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+  bytes_ = nullptr;
+  size_ = static_cast<size_t>(st.st_size);
+  Counts counts;
+  opened_ = runPass<Pass::Check>(fd_, nullptr, size_, header_, counts);
+  channelCount_ = counts.channels;
+  sampleCount_ = counts.samples;
+  pathText_ = counts.pathText;
+  return opened_;
+}
+
+ReadResult SongFileReader::open(const uint8_t* bytes, size_t size) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  bytes_ = bytes;
+  size_ = size;
+  Counts counts;
+  opened_ = runPass<Pass::Check>(-1, bytes_, size_, header_, counts);
+  channelCount_ = counts.channels;
+  sampleCount_ = counts.samples;
+  pathText_ = counts.pathText;
+  return opened_;
+}
+
+size_t SongFileReader::songBytes() const {
+  if (opened_.status != ReadStatus::Ok) return 0;
+  const size_t channels = static_cast<size_t>(channelCount_);
+  const size_t patterns = static_cast<size_t>(header_.lastPattern) + 1;
+  return channels * (sizeof(Channel) + patterns * sizeof(Pattern)) + pathText_ +
+         static_cast<size_t>(sampleCount_) * sizeof(size_t);
+}
+
+ReadResult SongFileReader::read(SongFileData& out) {
+  if (opened_.status != ReadStatus::Ok) return opened_;
+  Counts counts{channelCount_, sampleCount_, pathText_};
+  return runPass<Pass::Decode>(fd_, bytes_, size_, out, counts);
+}
+
+ReadResult parseSongFile(const uint8_t* bytes, size_t size, SongFileData& out) {
+  SongFileReader reader;
+  const ReadResult opened = reader.open(bytes, size);
+  return opened.status == ReadStatus::Ok ? reader.read(out) : opened;
+}
+
+ReadResult readSongFile(const std::string& path, SongFileData& out) {
+  SongFileReader reader;
+  const ReadResult opened = reader.open(path);
+  return opened.status == ReadStatus::Ok ? reader.read(out) : opened;
 }
 
 std::vector<uint8_t> encodeSong(const Song& song) {

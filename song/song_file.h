@@ -23,7 +23,10 @@ class SamplePathList {
     const size_t begin = i == 0 ? 0 : ends_[i - 1];
     return std::string_view(text_).substr(begin, ends_[i] - begin);
   }
-  void reserve(size_t lines) { ends_.reserve(lines); }
+  void reserve(size_t lines, size_t textBytes) {
+    ends_.reserve(lines);
+    text_.reserve(textBytes);
+  }
   void push_back(std::string_view path) {
     text_.append(path);
     ends_.push_back(text_.size());
@@ -65,8 +68,46 @@ struct ReadResult {
 // outside 0..42999, bpm below 1, linesPerBeat outside 1..16, more than 512 or
 // fewer than 0 channels, a negative sample count, a sample index not listed,
 // a mute flag other than 0 or 1, a level outside 0..254). Step kinds and
-// params are kept as read; bytes after the last record are ignored. `out` is
-// changed only when the whole file was read.
+// params are kept as read; bytes after the last record are ignored.
+//
+// A song file is read in two passes. open() checks all of it, reading only
+// the header, the path lines and the fields of each record, and allocates
+// nothing that grows with the song; read() then decodes it. Whoever replaces
+// a song frees the old one between the two: a reload never holds two songs
+// at once, and a damaged file is refused before anything is freed.
+class SongFileReader {
+ public:
+  SongFileReader() = default;
+  ~SongFileReader();
+  SongFileReader(const SongFileReader&) = delete;
+  SongFileReader& operator=(const SongFileReader&) = delete;
+
+  ReadResult open(const std::string& path);
+  // Bytes already in memory, which must outlive the reader.
+  ReadResult open(const uint8_t* bytes, size_t size);
+
+  // After a successful open: the header's values (the lists stay empty).
+  const SongFileData& header() const { return header_; }
+  // Heap bytes the song takes once read: channel table, patterns, path lines.
+  size_t songBytes() const;
+
+  // Decodes the file open() accepted. `out` is changed only when the whole
+  // file was read. Fails only if the file changed or could not be read since
+  // open(), or memory ran out.
+  ReadResult read(SongFileData& out);
+
+ private:
+  ReadResult opened_{ReadStatus::CannotOpen, "not opened"};
+  int fd_ = -1;
+  const uint8_t* bytes_ = nullptr;
+  size_t size_ = 0;
+  SongFileData header_;
+  int32_t channelCount_ = 0;
+  int32_t sampleCount_ = 0;
+  size_t pathText_ = 0;  // bytes of the path lines, line feeds left out
+};
+
+// open() and read() in one: `out` is changed only when the whole file was read.
 ReadResult parseSongFile(const uint8_t* bytes, size_t size, SongFileData& out);
 ReadResult readSongFile(const std::string& path, SongFileData& out);
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "app/app.h"
 #include "app/commands.h"
 #include "app/tests/test_support.h"
+#include "song/memory.h"
 #include "song/song_file.h"
 
 namespace quorvel {
@@ -264,19 +267,51 @@ TEST_F(DialogsTest, LoadStopsEveryVoiceAndKeepsTheSettings) {
   EXPECT_TRUE(app->transport.loopSong);
 }
 
-TEST_F(DialogsTest, ALoadThatFailsLeavesTheSongAsItWas) {
+// A file the current song must survive: damaged bytes of a good song file,
+// or no file at all.
+struct FailedLoad {
+  const char* what;
+  enum { Bytes, Folder, Missing } kind = Bytes;
+  size_t keep = SIZE_MAX;    // bytes of the good file kept (SIZE_MAX: all)
+  size_t offset = SIZE_MAX;  // where `value` is written (SIZE_MAX: nowhere)
+  int32_t value = 0;
+};
+void PrintTo(const FailedLoad& f, std::ostream* os) { *os << f.what; }
+
+// The good file: header, "./samples/kick.wav\n./samples/snare.wav\n", three
+// records of 28 + 2 * 128 bytes.
+constexpr size_t FIRST_RECORD = 24 + 39;
+constexpr size_t RECORD = 28 + 2 * 128;
+const FailedLoad FAILED_LOADS[] = {
+    {"empty file", FailedLoad::Bytes, 0},
+    {"header cut short", FailedLoad::Bytes, 20},
+    {"path line cut short", FailedLoad::Bytes, 24 + 10},
+    {"last step cut short", FailedLoad::Bytes, FIRST_RECORD + 3 * RECORD - 1},
+    {"sample index not listed", FailedLoad::Bytes, SIZE_MAX, FIRST_RECORD, 7},
+    {"more patterns than the records hold", FailedLoad::Bytes, SIZE_MAX, 4, 2},
+    {"more channels than records", FailedLoad::Bytes, SIZE_MAX, 16, 4},
+    {"mute flag 2", FailedLoad::Bytes, SIZE_MAX, FIRST_RECORD + RECORD + 12, 2},
+    {"level 255 in the last record", FailedLoad::Bytes, SIZE_MAX, FIRST_RECORD + 2 * RECORD + 16,
+     255},
+    {"a folder", FailedLoad::Folder},
+    {"a missing file", FailedLoad::Missing},
+};
+
+class LoadThatFails : public DialogsTest, public ::testing::WithParamInterface<FailedLoad> {};
+
+TEST_P(LoadThatFails, LeavesTheSongAsItWas) {
+  const FailedLoad& f = GetParam();
   buildSong();
   app->song.songName = "good";
   saveSong(*app);
-  std::string good = readFile("saves/good.plix");
-  folder->writeFile("saves/short.plix", good.substr(0, good.size() - 1));
-  folder->writeFile("saves/badindex.plix", [&] {
-    std::string s = good;
-    s[24 + std::string("./samples/kick.wav\n./samples/snare.wav\n").size()] = 7;  // sampleIndex 7
-    return s;
-  }());
-  folder->writeFile("saves/empty.plix", "");
-  fs::create_directory("saves/folder.plix");
+  std::string bytes = readFile("saves/good.plix");
+  ASSERT_EQ(bytes.size(), FIRST_RECORD + 3 * RECORD);
+  if (f.keep != SIZE_MAX) bytes.resize(f.keep);
+  if (f.offset != SIZE_MAX)
+    for (int i = 0; i < 4; ++i)
+      bytes[f.offset + i] = static_cast<char>(static_cast<uint32_t>(f.value) >> (8 * i));
+  if (f.kind == FailedLoad::Bytes) folder->writeFile("saves/bad.plix", bytes);
+  if (f.kind == FailedLoad::Folder) fs::create_directory("saves/bad.plix");
 
   addWavChannel("snare.wav");  // a fourth channel: the current song differs from the file
   app->song.bpm = 133;
@@ -285,23 +320,88 @@ TEST_F(DialogsTest, ALoadThatFailsLeavesTheSongAsItWas) {
   app->transport.currentPattern = 1;
   app->transport.currentStep = 6;
   app->screens.firstVisibleChannel = 2;
+  app->lines.songBrowser = true;
 
-  for (const char* entry :
-       {"short.plix", "badindex.plix", "empty.plix", "folder.plix", "gone.plix"}) {
-    SCOPED_TRACE(entry);
-    app->lines.songBrowser = true;
-    loadSong(*app, entry);
-    EXPECT_EQ(app->status.text,
-              std::string("Error occured while loading song \"saves/") + entry + "\"");
+  loadSong(*app, "bad.plix");
+  EXPECT_EQ(app->status.text, "Error occured while loading song \"saves/bad.plix\"");
+  EXPECT_EQ(encodeSong(app->song), before);
+  EXPECT_EQ(app->song.sampleBank.size(), samples);
+  EXPECT_FALSE(app->song.sampleBank[0].empty());  // the samples were not freed
+  EXPECT_FALSE(app->lines.songBrowser);
+  EXPECT_EQ(app->transport.currentPattern, 1);
+  EXPECT_EQ(app->transport.currentStep, 6);
+  EXPECT_EQ(app->screens.firstVisibleChannel, 2);
+  EXPECT_EQ(app->song.lastLoadedName, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LoadThatFails, ::testing::ValuesIn(FAILED_LOADS),
+                         [](const ::testing::TestParamInfo<FailedLoad>& info) {
+                           std::string name = info.param.what;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+// A song is loaded only when the memory left, with what the current song
+// gives back, holds it and 1 MB besides; otherwise the current song stays.
+struct MemoryCase {
+  const char* what;
+  uint64_t available;
+  int32_t currentPatterns;  // of the current song's three channels
+  const char* status;
+};
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.what; }
+
+constexpr uint64_t MiB = uint64_t{1} << 20;
+// The file: 8 channels of 500 patterns, half a megabyte once loaded.
+const MemoryCase MEMORY_CASES[] = {
+    {"no limit known", NO_MEMORY_LIMIT, 2, "Song loaded!"},
+    {"room to spare", 2 * MiB, 2, "Song loaded!"},
+    {"too little", MiB, 2, "Song too big: 2 MB, 1 MB free."},
+    {"none at all", 0, 2, "Song too big: 2 MB, 0 MB free."},
+    {"the current song gives back enough", MiB, 2000, "Song loaded!"},
+};
+
+class LoadWithMemory : public DialogsTest, public ::testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(LoadWithMemory, RefusesASongThatWouldNotFit) {
+  const MemoryCase& m = GetParam();
+  Song wide;
+  wide.lastPattern = 499;
+  wide.sampleBank.append(std::make_unique<Sample>("./samples/kick.wav"));
+  for (int i = 0; i < 8; ++i) wide.addChannel(0);
+  wide.channels[3].patterns[250][9] = {Note, 0};
+  const std::vector<uint8_t> file = encodeSong(wide);
+  folder->writeFile("saves/wide.plix", std::string(file.begin(), file.end()));
+
+  buildSong();
+  while (app->song.lastPattern + 1 < m.currentPatterns) app->song.growLastPattern();
+  const std::vector<uint8_t> before = encodeSong(app->song);
+  app->transport.currentPattern = 1;
+  app->lines.songBrowser = true;
+  seams.memory = m.available;
+
+  loadSong(*app, "wide.plix");
+  EXPECT_EQ(app->status.text, m.status);
+  EXPECT_FALSE(app->lines.songBrowser);
+  if (app->status.text == "Song loaded!") {
+    EXPECT_EQ(encodeSong(app->song), file);
+    EXPECT_EQ(app->transport.currentPattern, 0);
+  } else {
     EXPECT_EQ(encodeSong(app->song), before);
-    EXPECT_EQ(app->song.sampleBank.size(), samples);
-    EXPECT_FALSE(app->lines.songBrowser);
+    EXPECT_FALSE(app->song.sampleBank[0].empty());
     EXPECT_EQ(app->transport.currentPattern, 1);
-    EXPECT_EQ(app->transport.currentStep, 6);
-    EXPECT_EQ(app->screens.firstVisibleChannel, 2);
     EXPECT_EQ(app->song.lastLoadedName, "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, LoadWithMemory, ::testing::ValuesIn(MEMORY_CASES),
+                         [](const ::testing::TestParamInfo<MemoryCase>& info) {
+                           std::string name = info.param.what;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 TEST_F(DialogsTest, AMissingSampleLoadsSilentlyAsAnEmptySample) {
   buildSong();

@@ -65,6 +65,8 @@ class FakeSeams : public Seams {
   void idle(uint32_t ms) override;
   void idlePrecisely(uint32_t ms) override;
   void attachJoystick(SDL_Joystick* j) override { joystick = j; }
+  uint64_t memory = NO_MEMORY_LIMIT;  // what availableMemory() reports
+  uint64_t availableMemory() override { return memory; }
 
   void push(const SDL_Event& event) { events.push_back(event); }
   void pushButton(int button);

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -96,6 +98,23 @@ double plainRead(const std::string& path, std::vector<uint8_t>& buffer) {
   return seconds(t);
 }
 
+// The median of the ratios of interleaved pairs: one pair disturbed by the
+// rest of a busy machine does not move it.
+double medianRatio(const std::vector<double>& ours, const std::vector<double>& peer) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < ours.size() && i < peer.size(); ++i) ratios.push_back(ours[i] / peer[i]);
+  if (ratios.empty()) return 0;
+  std::sort(ratios.begin(), ratios.end());
+  const size_t half = ratios.size() / 2;
+  return ratios.size() % 2 ? ratios[half] : (ratios[half - 1] + ratios[half]) / 2;
+}
+
+long minorFaults() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 // The same read into memory obtained for it, as a load must: a new song's
 // patterns are memory the process has not touched yet.
 double plainReadFresh(const std::string& path, size_t size) {
@@ -131,20 +150,23 @@ double plainReplace(const std::string& path, const std::vector<uint8_t>& bytes) 
 
 // Each iteration saves the song and replaces a file with the same bytes
 // plainly (the peer), in turn; an unsynced write is shown for scale only.
-// The iteration time is the save's.
+// The iteration time is the save's; the ratio is the median of the pairs.
 void BM_SaveSong(benchmark::State& state) {
   const Song& song = bigSong();
   const std::vector<uint8_t> bytes = encodeSong(song);
   const std::string ours = scratchFile("save.plix");
   const std::string plain = scratchFile("plain.bin");
   double saveTime = 0, plainTime = 0, replaceTime = 0;
+  std::vector<double> saves, replaces;
   for (auto _ : state) {
     plainTime += plainWrite(plain, bytes);
-    replaceTime += plainReplace(plain, bytes);
+    replaces.push_back(plainReplace(plain, bytes));
+    replaceTime += replaces.back();
     const auto t = Clock::now();
     const WriteResult r = writeSongFile(ours, song);
     const double s = seconds(t);
     if (!r.ok) state.SkipWithError(r.reason.c_str());
+    saves.push_back(s);
     saveTime += s;
     state.SetIterationTime(s);
   }
@@ -153,15 +175,16 @@ void BM_SaveSong(benchmark::State& state) {
   state.counters["save_ms"] = saveTime / n * 1e3;
   state.counters["write_sync_rename_ms"] = replaceTime / n * 1e3;
   state.counters["unsynced_write_ms"] = plainTime / n * 1e3;
-  state.counters["ratio_to_write_sync_rename"] = saveTime / replaceTime;
+  state.counters["ratio_to_write_sync_rename"] = medianRatio(saves, replaces);
   std::filesystem::remove(ours);
   std::filesystem::remove(plain);
 }
 BENCHMARK(BM_SaveSong)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Each iteration loads the file into a new song object and reads the same
-// bytes plainly, once into a buffer made beforehand and once into a new one;
-// the iteration time is the load's.
+// bytes plainly, once into a buffer made beforehand and once into a new one
+// (the peer); the iteration time is the load's, the ratios the medians of the
+// pairs.
 void BM_LoadSong(benchmark::State& state) {
   const std::string path = scratchFile("load.plix");
   if (!writeSongFile(path, bigSong()).ok) {
@@ -170,24 +193,37 @@ void BM_LoadSong(benchmark::State& state) {
   }
   std::vector<uint8_t> buffer(std::filesystem::file_size(path));
   double loadTime = 0, plainTime = 0, plainFreshTime = 0;
+  long loadFaults = 0, freshFaults = 0;
+  std::vector<double> loads, plains, freshes;
   for (auto _ : state) {
-    plainTime += plainRead(path, buffer);
-    plainFreshTime += plainReadFresh(path, buffer.size());
+    plains.push_back(plainRead(path, buffer));
+    plainTime += plains.back();
+    long f = minorFaults();
+    freshes.push_back(plainReadFresh(path, buffer.size()));
+    plainFreshTime += freshes.back();
+    freshFaults += minorFaults() - f;
     SongFileData data;
+    f = minorFaults();
     const auto t = Clock::now();
     const ReadResult r = readSongFile(path, data);
     const double s = seconds(t);
+    loadFaults += minorFaults() - f;
     if (r.status != ReadStatus::Ok) state.SkipWithError(r.reason.c_str());
+    loads.push_back(s);
     loadTime += s;
     state.SetIterationTime(s);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["MB"] = static_cast<double>(buffer.size()) / 1e6;
   state.counters["load_ms"] = loadTime / n * 1e3;
+  // Both touch as much new memory: the same page faults, or the comparison
+  // would not be fair.
+  state.counters["load_faults"] = static_cast<double>(loadFaults) / n;
+  state.counters["plain_read_fresh_faults"] = static_cast<double>(freshFaults) / n;
   state.counters["plain_read_ms"] = plainTime / n * 1e3;
   state.counters["plain_read_fresh_ms"] = plainFreshTime / n * 1e3;
-  state.counters["ratio_to_plain_read"] = loadTime / plainTime;
-  state.counters["ratio_to_plain_read_fresh"] = loadTime / plainFreshTime;
+  state.counters["ratio_to_plain_read"] = medianRatio(loads, plains);
+  state.counters["ratio_to_plain_read_fresh"] = medianRatio(loads, freshes);
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadSong)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -219,6 +255,85 @@ void BM_LoadSmallSong(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadSmallSong)->ArgName("patterns")->Arg(6)->Arg(97)->Unit(benchmark::kMicrosecond);
+
+// 8 channels x 97 patterns, about 100 KB on disk.
+const Song& smallSong() {
+  static const Song song = [] {
+    Song s;
+    s.lastPattern = 96;
+    s.sampleBank.append(std::make_unique<Sample>("./samples/kick.wav"));
+    for (int32_t i = 0; i < 8; ++i) s.addChannel(0);
+    return s;
+  }();
+  return song;
+}
+
+// Heap bytes a song read from `path` holds.
+int64_t heldBytes(const std::string& path) {
+  const int64_t before = bench::liveHeapBytes();
+  SongFileData data;
+  if (readSongFile(path, data).status != ReadStatus::Ok) return -1;
+  return bench::liveHeapBytes() - before;
+}
+
+// The highest heap use, above what was live before either song, while a
+// song read from `from` is replaced by the one in `to`. Checked first: the
+// file is checked whole, the old song freed, the new one read, as a load does
+// in the program. Otherwise the new song is read while the old one is still
+// held, as loads once did.
+int64_t reloadPeak(const std::string& from, const std::string& to, bool checkedFirst) {
+  const int64_t base = bench::liveHeapBytes();
+  auto old = std::make_unique<SongFileData>();
+  if (readSongFile(from, *old).status != ReadStatus::Ok) return -1;
+  bench::restartHeapPeak();
+  SongFileData data;
+  if (checkedFirst) {
+    SongFileReader reader;
+    if (reader.open(to).status != ReadStatus::Ok) return -1;
+    old.reset();
+    if (reader.read(data).status != ReadStatus::Ok) return -1;
+  } else {
+    if (readSongFile(to, data).status != ReadStatus::Ok) return -1;
+    old.reset();
+  }
+  return bench::heapPeakBytes() - base;
+}
+
+// Heap peak of replacing one song with another (0: the small song, 1: the
+// 65 MB one), against the larger of the two songs, which is all a reload may
+// hold at once besides 1 MB. The old order, reading before freeing, is shown
+// beside it.
+void BM_ReloadPeak(benchmark::State& state) {
+  const std::string files[2] = {scratchFile("reload-small.plix"), scratchFile("reload-big.plix")};
+  if (!writeSongFile(files[0], smallSong()).ok || !writeSongFile(files[1], bigSong()).ok) {
+    state.SkipWithError("cannot write the songs");
+    return;
+  }
+  const std::string& from = files[state.range(0)];
+  const std::string& to = files[state.range(1)];
+  const int64_t larger = std::max(heldBytes(from), heldBytes(to));
+  int64_t peak = 0, onePassPeak = 0;
+  for (auto _ : state) {
+    peak = std::max(peak, reloadPeak(from, to, true));
+    onePassPeak = std::max(onePassPeak, reloadPeak(from, to, false));
+  }
+  if (larger <= 0 || peak <= 0 || onePassPeak <= 0) state.SkipWithError("a load failed");
+  constexpr double MB = 1 << 20;
+  state.counters["larger_song_MiB"] = static_cast<double>(larger) / MB;
+  state.counters["peak_MiB"] = static_cast<double>(peak) / MB;
+  state.counters["peak_over_larger_MiB"] = static_cast<double>(peak - larger) / MB;
+  state.counters["ratio_to_larger_song"] = static_cast<double>(peak) / static_cast<double>(larger);
+  state.counters["read_before_free_ratio"] =
+      static_cast<double>(onePassPeak) / static_cast<double>(larger);
+  for (const std::string& f : files) std::filesystem::remove(f);
+}
+BENCHMARK(BM_ReloadPeak)
+    ->ArgNames({"from", "to"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvel

@@ -375,6 +375,85 @@ TEST(SongFile, ManyEmptyPathLinesStayCompact) {
   EXPECT_EQ(data.samplePaths[lines - 1], "");
 }
 
+// The check a reload makes before freeing the current song reads a record's
+// fields and passes over its steps: it holds a small buffer, not the song,
+// and foretells what the song will hold.
+TEST(SongFileReader, ChecksWithoutHoldingTheSong) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator does not report to mallinfo2";
+#endif
+  Song song;
+  song.lastPattern = 999;
+  song.sampleBank.append(std::make_unique<Sample>("./samples/kick.wav"));
+  for (int i = 0; i < 64; ++i) song.addChannel(0);
+  ScratchDir dir;
+  ASSERT_TRUE(writeSongFile(dir / "big.plix", song).ok);  // 8 MB
+
+  SongFileReader reader;
+  size_t before = ::mallinfo2().uordblks;
+  ASSERT_EQ(reader.open(dir / "big.plix").status, ReadStatus::Ok);
+  EXPECT_LT(::mallinfo2().uordblks - before, size_t{128} << 10);
+  EXPECT_EQ(reader.header().lastPattern, 999);
+
+  SongFileData data;
+  before = ::mallinfo2().uordblks;
+  ASSERT_EQ(reader.read(data).status, ReadStatus::Ok);
+  const double held = static_cast<double>(::mallinfo2().uordblks - before);
+  EXPECT_NEAR(static_cast<double>(reader.songBytes()) / held, 1.0, 0.01);
+  EXPECT_EQ(data.channels.size(), 64u);
+}
+
+// A file rewritten in place between the check and the read: the read checks
+// again and keeps nothing of a file that no longer holds together.
+struct Rewrite {
+  const char* what;
+  size_t keep;    // bytes of the good file kept (SIZE_MAX: all)
+  size_t offset;  // where `value` is written (SIZE_MAX: nowhere)
+  int32_t value;
+  ReadStatus status;
+};
+void PrintTo(const Rewrite& r, std::ostream* os) { *os << r.what; }
+
+const Rewrite REWRITES[] = {
+    {"cut short", FIRST_RECORD + RECORD, SIZE_MAX, 0, ReadStatus::Damaged},
+    {"emptied", 0, SIZE_MAX, 0, ReadStatus::Damaged},
+    {"sample index no longer listed", SIZE_MAX, FIRST_RECORD + RECORD, 5, ReadStatus::Damaged},
+    {"a step changed", SIZE_MAX, FIRST_RECORD + 28 + 8 * 3, 7, ReadStatus::Ok},
+};
+
+class FileRewrittenAfterTheCheck : public ::testing::TestWithParam<Rewrite> {};
+
+TEST_P(FileRewrittenAfterTheCheck, IsReadAsItIsNow) {
+  const Rewrite& w = GetParam();
+  ScratchDir dir;
+  std::vector<uint8_t> bytes = goodFile();
+  testing::writeBytes(dir / "song.plix", bytes);
+  SongFileReader reader;
+  ASSERT_EQ(reader.open(dir / "song.plix").status, ReadStatus::Ok);
+
+  if (w.keep != SIZE_MAX) bytes.resize(w.keep);
+  if (w.offset != SIZE_MAX) setInt(bytes, w.offset, w.value);
+  testing::writeBytes(dir / "song.plix", bytes);  // the same file, truncated and written
+
+  SongFileData data;
+  data.bpm = 33;
+  EXPECT_EQ(reader.read(data).status, w.status);
+  if (w.status == ReadStatus::Ok) {
+    EXPECT_EQ(data.channels[0].patterns[0][3].kind, 7);
+  } else {
+    EXPECT_EQ(data.bpm, 33);
+    EXPECT_TRUE(data.channels.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FileRewrittenAfterTheCheck, ::testing::ValuesIn(REWRITES),
+                         [](const ::testing::TestParamInfo<Rewrite>& info) {
+                           std::string name = info.param.what;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
 // --- Writing -----------------------------------------------------------------
 
 class SongFileWrite : public ::testing::Test {
