@@ -113,6 +113,17 @@ void BM_QuietPass(benchmark::State& state) {
 }
 BENCHMARK(BM_QuietPass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// `channels` channels on one short sample, added as the program adds them.
+void addChannels(BenchApp& b, int64_t channels) {
+  auto sample = std::make_unique<Sample>("samples/x.wav");
+  sample->data = std::make_unique<uint8_t[]>(4096);
+  sample->length = 4096;
+  b.app.audio.lock();
+  b.app.song.sampleBank.append(std::move(sample));
+  for (int64_t c = 0; c < channels; ++c) b.app.song.addChannel(0);
+  b.app.audio.unlock();
+}
+
 // Every pass plays a step (step duration 0) over `channels` channels.
 void BM_StepPass(benchmark::State& state) {
   BenchApp b;
@@ -120,13 +131,7 @@ void BM_StepPass(benchmark::State& state) {
     state.SkipWithError("start-up failed");
     return;
   }
-  auto sample = std::make_unique<Sample>("samples/x.wav");
-  sample->data = std::make_unique<uint8_t[]>(4096);
-  sample->length = 4096;
-  b.app.audio.lock();
-  b.app.song.sampleBank.append(std::move(sample));
-  for (int64_t c = 0; c < state.range(0); ++c) b.app.song.addChannel(0);
-  b.app.audio.unlock();
+  addChannels(b, state.range(0));
   for (auto& channel : b.app.song.channels) {
     for (int32_t s = 0; s < STEPS_PER_PATTERN; s += 2) channel.patterns[0][s].kind = Note;
   }
@@ -192,22 +197,15 @@ class HoldTimer : public LockObserver {
 // Every pass plays a step over `channels` channels and every 16th moves on
 // to the other pattern, redrawing the grid. The counters give the longest and
 // the mean and the 99th percentile of the holds of the audio lock (see
-// HoldTimer), and the longest
-// composition of the grid, timed in the same run: what a hold lasted while
-// the grid was composed under the lock.
+// HoldTimer), and the longest composition of the grid, timed in the same run:
+// what a hold lasted while the grid was composed under the lock.
 void BM_PatternChangeLock(benchmark::State& state) {
   BenchApp b;
   if (!b.started) {
     state.SkipWithError("start-up failed");
     return;
   }
-  auto sample = std::make_unique<Sample>("samples/x.wav");
-  sample->data = std::make_unique<uint8_t[]>(4096);
-  sample->length = 4096;
-  b.app.audio.lock();
-  b.app.song.sampleBank.append(std::move(sample));
-  for (int64_t c = 0; c < state.range(0); ++c) b.app.song.addChannel(0);
-  b.app.audio.unlock();
+  addChannels(b, state.range(0));
   b.app.song.growLastPattern();
   for (auto& channel : b.app.song.channels) {
     for (auto& pattern : channel.patterns)
