@@ -14,6 +14,8 @@ namespace {
 // pointer is set before SDL_OpenAudio starts the audio thread.
 AudioEngine* activeEngine = nullptr;
 
+}  // namespace
+
 SDL_AudioSpec requestedSpec() {
   SDL_AudioSpec audioSpec{};
   audioSpec.freq = 44100;
@@ -24,8 +26,6 @@ SDL_AudioSpec requestedSpec() {
   audioSpec.userdata = nullptr;
   return audioSpec;
 }
-
-}  // namespace
 
 bool AudioEngine::open() {
   if (isOpen) return true;

@@ -42,4 +42,8 @@ struct AudioEngine {
 // The SDL callback: a thin wrapper over mixVoices for the engine opened last.
 void audioCallback(void* userdata, Uint8* stream, int len);
 
+// The device the program asks SDL for: 44.1 kHz 16-bit stereo in buffers of
+// 256 frames, played by audioCallback.
+SDL_AudioSpec requestedSpec();
+
 }  // namespace quorvel

@@ -153,11 +153,7 @@ RoundResult minimalRound(double runSeconds, bool audio) {
   RoundResult r;
   if (SDL_Init(SDL_INIT_VIDEO | (audio ? SDL_INIT_AUDIO : 0)) < 0) return r;
   if (audio) {
-    SDL_AudioSpec want{};
-    want.freq = 44100;
-    want.format = AUDIO_S16LSB;
-    want.channels = 2;
-    want.samples = 256;
+    SDL_AudioSpec want = requestedSpec();
     want.callback = silence;
     if (SDL_OpenAudio(&want, nullptr) < 0) {
       SDL_Quit();
