@@ -100,6 +100,4 @@ bool SdlSeams::pollEvent(SDL_Event* event) { return SDL_PollEvent(event) != 0; }
 
 void SdlSeams::idle(uint32_t ms) { SDL_Delay(ms); }
 
-void SdlSeams::idlePrecisely(uint32_t ms) { SDL_Delay(ms); }
-
 }  // namespace quorvel

@@ -33,11 +33,11 @@ class SdlSeams : public Seams {
   // yielding in a loop before a step, cost a third of the program's
   // processor time while playing; an event waits at most until the end of
   // the pass period (PASS_PERIOD_MS), which nobody notices.
+  // Waiting for a step is the same sleep (the default idlePrecisely):
+  // SDL_GetTicks counts whole milliseconds, so a sleep of `ms` measured from
+  // a reading of it never ends before the step's tick and ends within it
+  // unless the sleep overshoots by the rest of a millisecond.
   void idle(uint32_t ms) override;
-  // The same sleep: SDL_GetTicks counts whole milliseconds, so a sleep of
-  // `ms` measured from a reading of it never ends before the step's tick and
-  // ends within it unless the sleep overshoots by the rest of a millisecond.
-  void idlePrecisely(uint32_t ms) override;
   void attachJoystick(SDL_Joystick* joystick) override { joystick_ = joystick; }
   // While typing only the arrow keys still read as held buttons: "-" types a
   // minus instead of lowering the tempo.
