@@ -20,7 +20,7 @@ events=${5:-800}
 seed=${6:-1}
 
 if [ -z "${QUORVEL_MONKEY_INNER:-}" ]; then
-  exec env QUORVEL_MONKEY_INNER=1 xvfb-run -a -s "-screen 0 640x480x24" "$0" "$@"
+  exec env QUORVEL_MONKEY_INNER=1 "$(dirname "$0")/xserver.sh" 640x480x24 "$0" "$@"
 fi
 
 work=$(mktemp -d)
@@ -73,6 +73,10 @@ start() {
   if [ -z "$win" ]; then
     local status=0
     kill -0 "$pid" 2>/dev/null || { wait "$pid" || status=$?; }
+    if [ "$starts" -eq 1 ] && grep -qi 'x11\|display' "$work/out.txt"; then
+      echo "quorvel could not reach the display: $(head -n 1 "$work/out.txt")" >&2
+      exit 75
+    fi
     fail "no window appeared (start $starts, exit status $status if it ended)"
   fi
   xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win" || true

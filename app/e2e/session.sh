@@ -25,7 +25,7 @@ make_kit=$3
 layout_points=$4
 
 if [ -z "${QUORVEL_E2E_INNER:-}" ]; then
-  exec env QUORVEL_E2E_INNER=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  exec env QUORVEL_E2E_INNER=1 "$(dirname "$0")/xserver.sh" 1280x1024x24 "$0" "$@"
 fi
 
 SCALE=3
@@ -52,6 +52,14 @@ fail() {
   echo "--- saves: $(ls -A "$work/saves" 2>/dev/null | tr '\n' ' ')" >&2
   echo "--- program errors" >&2
   cat "$work/err.txt" >&2 || true
+  # Start-up failures (no display, no audio device) are printed on standard
+  # output, before the step trace.
+  if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+    local status=0
+    wait "$pid" 2>/dev/null || status=$?
+    echo "--- the program ended with status $status; its output ends with" >&2
+    tail -n 5 "$work/trace.txt" >&2 || true
+  fi
   exit 1
 }
 
@@ -151,7 +159,13 @@ end=$((SECONDS + WAIT_LIMIT))
 until [ -n "$win" ]; do
   win=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
   [ $SECONDS -ge $end ] && fail "no window appeared"
-  kill -0 "$pid" 2>/dev/null || fail "quorvel ended at start-up"
+  if ! kill -0 "$pid" 2>/dev/null; then
+    if grep -qi 'x11\|display' trace.txt; then
+      echo "quorvel could not reach the display: $(head -n 1 trace.txt)" >&2
+      exit 75
+    fi
+    fail "quorvel ended at start-up"
+  fi
   [ -n "$win" ] || sleep 0.1
 done
 # A slow start (a sanitizer build on a busy machine) may replace the first
