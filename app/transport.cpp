@@ -1,4 +1,5 @@
 // The wall-clock step clock and the transport commands.
+#include <array>
 #include <climits>
 
 #include "app/app.h"
@@ -15,13 +16,24 @@ constexpr int32_t MIN_BPM = 5;
 
 bool hasVoice(const Channel& channel) { return channel.id >= 0 && channel.id < VOICE_COUNT; }
 
-// Runs the step actions of the current step for every channel. Caller holds
-// the audio lock.
-void runDueStep(App& app) {
-  Transport& t = app.transport;
-  auto& channels = app.song.channels;
-  for (size_t i = 0; i < channels.size(); ++i) {
-    const Channel& channel = channels[i];
+// One channel's action of the step that fell due.
+struct DueAction {
+  Voice* voice;
+  const Channel* channel;
+  const Step* step;
+};
+
+// The main thread's list of due actions. Finding each channel's step reads
+// memory spread all over the song; at 512 channels, doing that under the
+// audio lock kept the callback waiting on cache misses, so it is done before.
+std::array<DueAction, MAX_CHANNELS> dueActions;
+
+// Gathers the actions of the current step for every channel; empty steps
+// need none. Returns how many there are.
+size_t gatherDueStep(App& app) {
+  const Transport& t = app.transport;
+  size_t count = 0;
+  for (const Channel& channel : app.song.channels) {
     // A pattern the channel lacks (or a voice it cannot have) plays nothing
     // rather than reading out of bounds.
     if (!hasVoice(channel) || t.currentPattern < 0 ||
@@ -29,8 +41,19 @@ void runDueStep(App& app) {
       continue;
     }
     const Step& step = channel.patterns[static_cast<size_t>(t.currentPattern)][t.currentStep];
-    runStepAction(step.kind, app.audio.voices[static_cast<size_t>(channel.id)], channel, step,
-                  app.song.sampleBank);
+    if (step.kind == Empty || count == dueActions.size()) continue;
+    Voice& voice = app.audio.voices[static_cast<size_t>(channel.id)];
+    __builtin_prefetch(&voice, 1);
+    dueActions[count++] = {&voice, &channel, &step};
+  }
+  return count;
+}
+
+// Runs the gathered actions. Caller holds the audio lock.
+void runDueStep(const App& app, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const DueAction& a = dueActions[i];
+    runStepAction(a.step->kind, *a.voice, *a.channel, *a.step, app.song.sampleBank);
   }
 }
 
@@ -66,8 +89,9 @@ void clockStage(App& app) {
     const int32_t duration = app.song.stepDuration();
     if (elapsed >= static_cast<uint32_t>(duration)) {
       // Only the step actions touch what the callback reads.
+      const size_t due = gatherDueStep(app);
       app.audio.lock();
-      runDueStep(app);
+      runDueStep(app, due);
       app.audio.unlock();
       t.latency = static_cast<int32_t>(elapsed - static_cast<uint32_t>(duration));
       std::fprintf(app.trace, "%d\n", t.previousStep);

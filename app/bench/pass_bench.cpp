@@ -199,6 +199,11 @@ class HoldTimer : public LockObserver {
 // the mean and the 99th percentile of the holds of the audio lock (see
 // HoldTimer), and the longest composition of the grid, timed in the same run:
 // what a hold lasted while the grid was composed under the lock.
+// worst_floor_us is the machine's own floor, timed the same way right after
+// every pass: a section of fixed work about as long as a typical hold (a
+// write to every voice of a table of our own). Its worst is what interrupts
+// and a shared host add to any few microseconds, and the part of
+// worst_lock_us that no change to the program can remove.
 void BM_PatternChangeLock(benchmark::State& state) {
   BenchApp b;
   if (!b.started) {
@@ -216,11 +221,19 @@ void BM_PatternChangeLock(benchmark::State& state) {
   b.app.transport.loopSong = true;
   playStop(b.app);
   HoldTimer timer;
+  HoldTimer floor;
+  VoiceTable floorVoices{};
   b.app.audio.lockObserver = &timer;
   double worstComposeUs = 0;
   for (auto _ : state) {
     runPass(b.app);
     b.seams.now += 1;
+    floor.taken();
+    for (Voice& v : floorVoices) {
+      v.position += 1;
+      benchmark::DoNotOptimize(v);
+    }
+    floor.releasing();
     if (b.app.transport.currentStep == 0) {
       state.PauseTiming();
       const double start = threadMicroseconds();
@@ -231,6 +244,8 @@ void BM_PatternChangeLock(benchmark::State& state) {
   }
   b.app.audio.lockObserver = nullptr;
   state.counters["worst_lock_us"] = timer.worstUs;
+  state.counters["worst_floor_us"] = floor.worstUs;
+  state.counters["mean_floor_us"] = floor.holds ? floor.totalUs / static_cast<double>(floor.holds) : 0;
   state.counters["mean_lock_us"] =
       timer.holds ? timer.totalUs / static_cast<double>(timer.holds) : 0;
   std::sort(timer.holdsUs.begin(), timer.holdsUs.end());
