@@ -199,6 +199,10 @@ class HoldTimer : public LockObserver {
 // the mean and the 99th percentile of the holds of the audio lock (see
 // HoldTimer), and the longest composition of the grid, timed in the same run:
 // what a hold lasted while the grid was composed under the lock.
+// worst_step_median_lock_us takes the median of each step's holds over the
+// run and gives the longest: the longest hold the program's own work makes,
+// with the rare interruption of the machine left out (a step of the song is
+// the same work every time round, pattern change and cold caches included).
 // worst_floor_us is the machine's own floor, timed the same way right after
 // every pass: a section of fixed work about as long as a typical hold (a
 // write to every voice of a table of our own). Its worst is what interrupts
@@ -225,8 +229,16 @@ void BM_PatternChangeLock(benchmark::State& state) {
   VoiceTable floorVoices{};
   b.app.audio.lockObserver = &timer;
   double worstComposeUs = 0;
+  // The holds of each step of the song (2 patterns of 16), for their medians.
+  std::vector<std::vector<double>> stepHoldsUs(2 * STEPS_PER_PATTERN);
   for (auto _ : state) {
+    const auto played = static_cast<size_t>(b.app.transport.currentPattern * STEPS_PER_PATTERN +
+                                            b.app.transport.currentStep);
+    const size_t holdsBefore = timer.holdsUs.size();
     runPass(b.app);
+    if (timer.holdsUs.size() > holdsBefore && played < stepHoldsUs.size()) {
+      stepHoldsUs[played].push_back(timer.holdsUs.back());
+    }
     b.seams.now += 1;
     floor.taken();
     for (Voice& v : floorVoices) {
@@ -244,8 +256,17 @@ void BM_PatternChangeLock(benchmark::State& state) {
   }
   b.app.audio.lockObserver = nullptr;
   state.counters["worst_lock_us"] = timer.worstUs;
+  double worstMedianUs = 0;
+  for (auto& holds : stepHoldsUs) {
+    if (holds.empty()) continue;
+    std::nth_element(holds.begin(), holds.begin() + static_cast<ptrdiff_t>(holds.size() / 2),
+                     holds.end());
+    worstMedianUs = std::max(worstMedianUs, holds[holds.size() / 2]);
+  }
+  state.counters["worst_step_median_lock_us"] = worstMedianUs;
   state.counters["worst_floor_us"] = floor.worstUs;
-  state.counters["mean_floor_us"] = floor.holds ? floor.totalUs / static_cast<double>(floor.holds) : 0;
+  state.counters["mean_floor_us"] =
+      floor.holds ? floor.totalUs / static_cast<double>(floor.holds) : 0;
   state.counters["mean_lock_us"] =
       timer.holds ? timer.totalUs / static_cast<double>(timer.holds) : 0;
   std::sort(timer.holdsUs.begin(), timer.holdsUs.end());
