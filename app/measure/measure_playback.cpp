@@ -1,10 +1,10 @@
 // What playback costs: quorvel's main loop playing an eight-channel song at
 // 140 BPM (real SDL seams, dummy video and audio drivers) beside a minimal
 // SDL loop that only blits a full screen, drains the events and flips 100
-// times a second (and the same loop with an audio device playing silence).
-// Each runs in a fresh process for a round of a few seconds,
-// the two taking turns, so that whatever else the machine does falls on both
-// alike. Prints the processor time of each (getrusage: user + system, every
+// times a second (and the same loop with an audio device playing silence,
+// and with quorvel's whole SDL set-up: that device and joystick 0 as well).
+// Each runs in a fresh process for a round of a few seconds, all taking
+// turns, so that whatever else the machine does falls on each alike. Prints the processor time of each (getrusage: user + system, every
 // thread) as a share of one core, their ratio and the mean step lateness.
 //
 //   measure_playback [rounds [seconds-per-round]]   (default 4 rounds of 2.5 s)
@@ -149,9 +149,15 @@ void silence(void*, Uint8* stream, int len) { std::memset(stream, 0, static_cast
 // times a second, paced by sleeping. With `audio`, an audio device of
 // quorvel's format and buffer size plays silence beside it: what SDL's audio
 // thread costs by itself.
-RoundResult minimalRound(double runSeconds, bool audio) {
+// With `joystick`, the joystick subsystem is started and joystick 0 opened
+// as quorvel does: on a desktop SDL then watches for game pads being
+// plugged in, which costs every pass a little even with none there.
+RoundResult minimalRound(double runSeconds, bool audio, bool joystick) {
   RoundResult r;
-  if (SDL_Init(SDL_INIT_VIDEO | (audio ? SDL_INIT_AUDIO : 0)) < 0) return r;
+  const Uint32 systems =
+      SDL_INIT_VIDEO | (audio ? SDL_INIT_AUDIO : 0) | (joystick ? SDL_INIT_JOYSTICK : 0);
+  if (SDL_Init(systems) < 0) return r;
+  SDL_Joystick* pad = joystick ? SDL_JoystickOpen(0) : nullptr;
   if (audio) {
     SDL_AudioSpec want = requestedSpec();
     want.callback = silence;
@@ -188,12 +194,13 @@ RoundResult minimalRound(double runSeconds, bool audio) {
   r.wall = wall;
   r.ok = true;
   SDL_FreeSurface(back);
+  if (pad) SDL_JoystickClose(pad);
   if (audio) SDL_CloseAudio();
   SDL_Quit();
   return r;
 }
 
-enum class Loop { Quorvel, Minimal, MinimalWithAudio };
+enum class Loop { Quorvel, Minimal, MinimalWithAudio, MinimalSameSetUp };
 
 // Runs one round in a child process (fresh SDL, its own rusage).
 RoundResult runChild(Loop loop, double runSeconds) {
@@ -205,9 +212,10 @@ RoundResult runChild(Loop loop, double runSeconds) {
   if (pid < 0) return r;
   if (pid == 0) {
     close(fds[0]);
-    const RoundResult result = loop == Loop::Quorvel
-                                   ? playRound(runSeconds)
-                                   : minimalRound(runSeconds, loop == Loop::MinimalWithAudio);
+    const RoundResult result =
+        loop == Loop::Quorvel
+            ? playRound(runSeconds)
+            : minimalRound(runSeconds, loop != Loop::Minimal, loop == Loop::MinimalSameSetUp);
     const bool written = write(fds[1], &result, sizeof result) == sizeof result;
     _exit(written ? 0 : 1);
   }
@@ -260,12 +268,14 @@ int main(int argc, char** argv) {
 
   // The three loops take turns, each round starting with the next one, so
   // that none always runs first.
-  const Loop loops[] = {Loop::Quorvel, Loop::Minimal, Loop::MinimalWithAudio};
-  RoundResult results[3];
+  const Loop loops[] = {Loop::Quorvel, Loop::Minimal, Loop::MinimalWithAudio,
+                        Loop::MinimalSameSetUp};
+  constexpr int LOOPS = 4;
+  RoundResult results[LOOPS];
   bool failed = false;
   for (int i = 0; i < rounds && !failed; ++i) {
-    for (int k = 0; k < 3; ++k) {
-      const int which = (i + k) % 3;
+    for (int k = 0; k < LOOPS; ++k) {
+      const int which = (i + k) % LOOPS;
       const RoundResult r = runChild(loops[which], roundSeconds);
       if (!r.ok) failed = true;
       add(results[which], r);
@@ -274,6 +284,7 @@ int main(int argc, char** argv) {
   const RoundResult& ours = results[0];
   const RoundResult& minimal = results[1];
   const RoundResult& minimalAudio = results[2];
+  const RoundResult& sameSetUp = results[3];
   fs::current_path(previous);
   fs::remove_all(dir);
   if (failed) {
@@ -284,6 +295,7 @@ int main(int argc, char** argv) {
   const double oursShare = 100.0 * ours.cpu / ours.wall;
   const double minimalShare = 100.0 * minimal.cpu / minimal.wall;
   const double minimalAudioShare = 100.0 * minimalAudio.cpu / minimalAudio.wall;
+  const double sameSetUpShare = 100.0 * sameSetUp.cpu / sameSetUp.wall;
   const double mean = ours.steps ? ours.latencySum / static_cast<double>(ours.steps) : 0.0;
   long seen = 0;
   int median = 0;
@@ -316,5 +328,14 @@ int main(int argc, char** argv) {
       minimalAudioShare,
       100.0 * (minimalAudio.cpu - minimalAudio.mainThreadCpu) / minimalAudio.wall,
       minimalAudioShare > 0 ? oursShare / minimalAudioShare : 0.0);
+  std::printf(
+      "minimal loop with quorvel's SDL set-up (that audio device, joystick 0): %.2f %% of one "
+      "core (main thread %.2f %%); quorvel's ratio to it: %.2fx, main thread to main thread "
+      "%.2fx\n",
+      sameSetUpShare, 100.0 * sameSetUp.mainThreadCpu / sameSetUp.wall,
+      sameSetUpShare > 0 ? oursShare / sameSetUpShare : 0.0,
+      sameSetUp.mainThreadCpu > 0
+          ? (ours.mainThreadCpu / ours.wall) / (sameSetUp.mainThreadCpu / sameSetUp.wall)
+          : 0.0);
   return 0;
 }
