@@ -23,14 +23,15 @@ struct DueAction {
   const Step* step;
 };
 
-// The main thread's list of due actions. Finding each channel's step reads
-// memory spread all over the song; at 512 channels, doing that under the
-// audio lock kept the callback waiting on cache misses, so it is done before.
-std::array<DueAction, MAX_CHANNELS> dueActions;
+// The actions of one due step, at most one a channel. Finding each channel's
+// step reads memory spread all over the song; at 512 channels, doing that
+// under the audio lock kept the callback waiting on cache misses, so the list
+// is gathered before the lock is taken.
+using DueActions = std::array<DueAction, MAX_CHANNELS>;
 
 // Gathers the actions of the current step for every channel; empty steps
 // need none. Returns how many there are.
-size_t gatherDueStep(App& app) {
+size_t gatherDueStep(App& app, DueActions& dueActions) {
   const Transport& t = app.transport;
   size_t count = 0;
   for (const Channel& channel : app.song.channels) {
@@ -49,11 +50,11 @@ size_t gatherDueStep(App& app) {
   return count;
 }
 
-// Runs the gathered actions. Caller holds the audio lock.
-void runDueStep(const App& app, size_t count) {
+// Runs the first `count` gathered actions. Caller holds the audio lock.
+void runDueStep(const DueActions& dueActions, size_t count, const SampleBank& bank) {
   for (size_t i = 0; i < count; ++i) {
     const DueAction& a = dueActions[i];
-    runStepAction(a.step->kind, *a.voice, *a.channel, *a.step, app.song.sampleBank);
+    runStepAction(a.step->kind, *a.voice, *a.channel, *a.step, bank);
   }
 }
 
@@ -89,9 +90,10 @@ void clockStage(App& app) {
     const int32_t duration = app.song.stepDuration();
     if (elapsed >= static_cast<uint32_t>(duration)) {
       // Only the step actions touch what the callback reads.
-      const size_t due = gatherDueStep(app);
+      DueActions dueActions;  // filled up to `due`; the rest is never read
+      const size_t due = gatherDueStep(app, dueActions);
       app.audio.lock();
-      runDueStep(app, due);
+      runDueStep(dueActions, due, app.song.sampleBank);
       app.audio.unlock();
       t.latency = static_cast<int32_t>(elapsed - static_cast<uint32_t>(duration));
       std::fprintf(app.trace, "%d\n", t.previousStep);
