@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -14,25 +17,263 @@ namespace quorvel {
 namespace {
 
 constexpr size_t MAX_TEMPORARY_BASE = 200;
-constexpr size_t TEMPORARY_SUFFIX = 6;  // mkstemp's XXXXXX
+constexpr size_t TEMPORARY_SUFFIX = 6;
+constexpr int MAX_LINK_HOPS = 40;  // the system's own limit for a path
 
 std::string failure(const char* step, int error) {
   return std::string(step) + ": " + std::strerror(error);
 }
 
-// The mode a newly created file would get, or the existing target's mode, so
-// that replacing a file does not change who may read it.
-mode_t modeFor(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+std::string lastComponent(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Six letters or digits that differ from call to call and process to process.
+std::string randomSuffix() {
+  static uint64_t counter = 0;
+  uint64_t x = static_cast<uint64_t>(
+                   std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               (static_cast<uint64_t>(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ULL);
+  static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (size_t i = 0; i < TEMPORARY_SUFFIX; ++i) {
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDULL;
+    x ^= x >> 29;
+    suffix += LETTERS[x % (sizeof LETTERS - 1)];
+  }
+  return suffix;
+}
+
+mode_t newFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
 }
 
-bool writeAll(int fd, const uint8_t* bytes, size_t size, int& error) {
+std::string kindName(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISBLK(mode)) return "a block device";
+  return "not a file";
+}
+
+}  // namespace
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+OutputTarget::~OutputTarget() { release(); }
+
+OutputTarget::OutputTarget(OutputTarget&& other) noexcept { *this = std::move(other); }
+
+OutputTarget& OutputTarget::operator=(OutputTarget&& other) noexcept {
+  if (this != &other) {
+    release();
+    calls_ = other.calls_;
+    kind_ = other.kind_;
+    reason_ = std::move(other.reason_);
+    file_ = std::move(other.file_);
+    temporary_ = std::move(other.temporary_);
+    mode_ = other.mode_;
+    fd_ = std::exchange(other.fd_, -1);
+    closeFd_ = other.closeFd_;
+    other.kind_ = OutputKind::Refused;
+  }
+  return *this;
+}
+
+void OutputTarget::release() {
+  if (fd_ >= 0 && closeFd_) calls_->close(fd_);
+  if (fd_ >= 0 && kind_ == OutputKind::Replace) calls_->unlink(temporary_.c_str());
+  fd_ = -1;
+}
+
+OutputTarget prepareOutput(const std::string& path, FileCalls& calls) {
+  OutputTarget target;
+  target.calls_ = &calls;
+  auto refuse = [&](std::string reason) {
+    target.kind_ = OutputKind::Refused;
+    target.reason_ = std::move(reason);
+    return std::move(target);
+  };
+  if (path.empty()) return refuse("Output name is empty");
+
+  // Follow links to the final target, keeping them: the file at the end of
+  // the chain is the one the user means to replace.
+  std::string current = path;
+  struct stat st;
+  bool exists = false;
+  for (int hop = 0;; ++hop) {
+    if (hop > MAX_LINK_HOPS) return refuse("Output is a link that loops: " + path);
+    if (calls.lstat(current.c_str(), &st) != 0) {
+      if (errno != ENOENT) return refuse("Output cannot be used: " + path + ": " + std::strerror(errno));
+      break;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      exists = true;
+      break;
+    }
+    const std::string text = calls.readlink(current.c_str());
+    if (text.empty())
+      return refuse("Output cannot be used: " + path + ": " + std::strerror(errno));
+    current = text[0] == '/' ? text : folderOf(current) + "/" + text;
+  }
+
+  if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    // Written as it is: replacing a device or a pipe by a file would break
+    // whatever reads it (and, run as root, the system's own /dev/null).
+    // O_NONBLOCK: a pipe nobody reads is refused instead of waited on.
+    const int fd = calls.open(current.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd < 0) {
+      if (errno == ENXIO && S_ISFIFO(st.st_mode))
+        return refuse("Output is a named pipe that nobody reads: " + path);
+      return refuse("Output cannot be opened: " + path + ": " + std::strerror(errno));
+    }
+    if (calls.setBlocking(fd) != 0) {
+      const int error = errno;
+      calls.close(fd);
+      return refuse("Output cannot be opened: " + path + ": " + std::strerror(error));
+    }
+    target.kind_ = OutputKind::Stream;
+    target.file_ = current;
+    target.fd_ = fd;
+    target.reason_.clear();
+    return target;
+  }
+  if (exists && !S_ISREG(st.st_mode))
+    return refuse("Output is " + kindName(st.st_mode) + ": " + path);
+  const std::string base = lastComponent(current);
+  if (base.empty() || base == "." || base == "..") return refuse("Output is a folder: " + path);
+
+  std::string cut = base;
+  if (cut.size() > MAX_TEMPORARY_BASE) cut.resize(MAX_TEMPORARY_BASE);  // room within NAME_MAX
+  const std::string folder = folderOf(current);
+  const std::string prefix = (folder == "/" ? folder : folder + "/") + "." + cut + ".";
+  for (int attempt = 0;; ++attempt) {
+    std::string temporary = prefix + randomSuffix();
+    const int fd =
+        calls.open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST && attempt < 100) continue;
+      return refuse("Output cannot be created: " + path + ": " + std::strerror(errno));
+    }
+    // The lock marks the file as in use; a cleanup that took it between the
+    // creation and the lock has removed it, and another name is made.
+    calls.flock(fd, LOCK_EX);
+    struct stat made;
+    if (calls.fstat(fd, &made) == 0 && made.st_nlink == 0 && attempt < 100) {
+      calls.close(fd);
+      continue;
+    }
+    target.kind_ = OutputKind::Replace;
+    target.file_ = current;
+    target.temporary_ = std::move(temporary);
+    // Replacing a file does not change who may read it.
+    target.mode_ = exists ? (st.st_mode & 07777) : newFileMode();
+    target.fd_ = fd;
+    target.reason_.clear();
+    return target;
+  }
+}
+
+OutputTarget standardOutput(FileCalls& calls) {
+  OutputTarget target;
+  target.calls_ = &calls;
+  target.kind_ = OutputKind::Stream;
+  target.file_ = "-";
+  target.reason_.clear();
+  target.fd_ = STDOUT_FILENO;
+  target.closeFd_ = false;
+  return target;
+}
+
+AtomicWriteResult writeOutput(
+    OutputTarget& target,
+    const std::function<std::string(int fd, const std::string& temporary)>& produce) {
+  if (!target.ready() || target.fd_ < 0) return {false, target.reason_};
+  FileCalls& calls = *target.calls_;
+  const int fd = target.fd_;
+
+  if (target.kind_ == OutputKind::Stream) {
+    std::string produced;
+    try {
+      produced = produce(fd, std::string());
+    } catch (...) {
+      target.release();
+      throw;
+    }
+    const bool closeIt = target.closeFd_;
+    target.fd_ = -1;
+    target.kind_ = OutputKind::Refused;
+    target.reason_ = "Output already written";
+    const int closed = closeIt ? calls.close(fd) : 0;
+    if (!produced.empty()) return {false, produced};
+    if (closed != 0) return {false, failure("close", errno)};
+    return {};
+  }
+
+  std::string produced;
+  try {
+    produced = produce(fd, target.temporary_);
+  } catch (...) {
+    target.release();
+    throw;
+  }
+  if (!produced.empty()) {
+    target.release();
+    return {false, produced};
+  }
+  int error = 0;
+  const char* step = nullptr;
+  if (calls.fchmod(fd, target.mode_) != 0) {
+    error = errno;
+    step = "chmod";
+  }
+  if (!step && calls.fsync(fd) != 0) {
+    error = errno;
+    step = "sync";
+  }
+  target.fd_ = -1;
+  if (calls.close(fd) != 0 && !step) {
+    error = errno;
+    step = "close";
+  }
+  if (!step && calls.rename(target.temporary_.c_str(), target.file_.c_str()) != 0) {
+    error = errno;
+    step = "rename";
+  }
+  const std::string folder = folderOf(target.file_);
+  target.kind_ = OutputKind::Refused;
+  target.reason_ = "Output already written";
+  if (step) {
+    calls.unlink(target.temporary_.c_str());
+    return {false, failure(step, error)};
+  }
+
+  // The rename is durable only once the folder is synced. The new file is in
+  // place either way, but a failure here means a crash could still bring
+  // the old one back, and that is reported.
+  const int dirFd = calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (dirFd < 0) return {false, failure("sync folder", errno)};
+  const int synced = calls.fsync(dirFd);
+  error = errno;
+  calls.close(dirFd);
+  // Some file systems cannot sync a folder at all; they keep renames in
+  // order themselves.
+  if (synced != 0 && error != EINVAL && error != ENOTSUP) return {false, failure("sync folder", error)};
+  return {};
+}
+
+namespace {
+
+bool writeAll(FileCalls& calls, int fd, const uint8_t* bytes, size_t size, int& error) {
   while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
+    const ssize_t n = calls.write(fd, bytes, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       error = errno;
@@ -46,84 +287,27 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size, int& error) {
 
 }  // namespace
 
-AtomicWriteResult writeFileAtomicallyThroughFd(const std::string& path,
-                                               const std::function<std::string(int fd)>& produce) {
-  const size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.size() > MAX_TEMPORARY_BASE)
-    base.resize(MAX_TEMPORARY_BASE);  // room for the suffix within NAME_MAX
-
-  std::string tempName = directory;
-  if (tempName.back() != '/') tempName += '/';
-  tempName += "." + base + ".XXXXXX";
-  std::vector<char> name(tempName.begin(), tempName.end());
-  name.push_back('\0');
-
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return {false, failure("create", errno)};
-
-  int error = 0;
-  const char* step = nullptr;
-  std::string produceFailure;
-  try {
-    produceFailure = produce(fd);
-  } catch (...) {
-    ::close(fd);
-    ::unlink(name.data());
-    throw;
-  }
-  if (!produceFailure.empty()) {
-    ::close(fd);
-    ::unlink(name.data());
-    return {false, produceFailure};
-  }
-  if (::fchmod(fd, modeFor(path)) != 0) {
-    error = errno;
-    step = "chmod";
-  }
-  if (!step && ::fsync(fd) != 0) {
-    error = errno;
-    step = "sync";
-  }
-  if (::close(fd) != 0 && !step) {
-    error = errno;
-    step = "close";
-  }
-  if (!step && ::rename(name.data(), path.c_str()) != 0) {
-    error = errno;
-    step = "rename";
-  }
-  if (step) {
-    ::unlink(name.data());
-    return {false, failure(step, error)};
-  }
-
-  // Make the rename itself durable; the new file is in place either way.
-  const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return {};
-}
-
 AtomicWriteResult writeFileAtomically(const std::string& path,
-                                      const std::function<void(const ByteSink&)>& produce) {
-  return writeFileAtomicallyThroughFd(path, [&](int fd) {
+                                      const std::function<void(const ByteSink&)>& produce,
+                                      FileCalls& calls) {
+  OutputTarget target = prepareOutput(path, calls);
+  if (!target.ready()) return {false, target.reason()};
+  return writeOutput(target, [&](int fd, const std::string&) {
     int error = 0;
     bool failed = false;
     produce([&](const uint8_t* bytes, size_t size) {
       if (failed) return false;
-      failed = !writeAll(fd, bytes, size, error);
+      failed = !writeAll(calls, fd, bytes, size, error);
       return !failed;
     });
     return failed ? failure("write", error) : std::string();
   });
 }
 
-AtomicWriteResult writeFileAtomically(const std::string& path, const uint8_t* bytes, size_t size) {
-  return writeFileAtomically(path, [&](const ByteSink& sink) { sink(bytes, size); });
+AtomicWriteResult writeFileAtomically(const std::string& path, const uint8_t* bytes, size_t size,
+                                      FileCalls& calls) {
+  return writeFileAtomically(
+      path, [&](const ByteSink& sink) { sink(bytes, size); }, calls);
 }
 
 bool isTemporaryName(const std::string& name, const std::string& extension) {
@@ -142,22 +326,31 @@ bool isTemporaryName(const std::string& name, const std::string& extension) {
   return endsInExtension || base.size() == MAX_TEMPORARY_BASE;
 }
 
-int removeLeftoverTemporaries(const std::string& directory, const std::string& extension) {
+int removeLeftoverTemporaries(const std::string& directory, const std::string& extension,
+                              FileCalls& calls) {
   DIR* dir = ::opendir(directory.c_str());
   if (!dir) return 0;
-  std::vector<std::string> leftovers;
+  std::vector<std::string> candidates;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (!isTemporaryName(name, extension)) continue;
-    struct stat st;
-    const std::string path = directory + "/" + name;
-    // Only files: a folder or a link of such a name is someone else's.
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) leftovers.push_back(path);
+    if (isTemporaryName(name, extension)) candidates.push_back(directory + "/" + name);
   }
   ::closedir(dir);
   int removed = 0;
-  for (const std::string& path : leftovers)
-    if (::unlink(path.c_str()) == 0) ++removed;
+  for (const std::string& path : candidates) {
+    // Only files: a folder or a link of such a name is someone else's.
+    const int fd = calls.open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0) continue;
+    struct stat opened, named;
+    // A writer still at work holds the lock: its file is not a leftover.
+    if (calls.fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        calls.flock(fd, LOCK_EX | LOCK_NB) == 0 && calls.lstat(path.c_str(), &named) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
+        calls.unlink(path.c_str()) == 0) {
+      ++removed;
+    }
+    calls.close(fd);
+  }
   return removed;
 }
 

@@ -86,7 +86,7 @@ std::string Sample::nameFromPath(const std::string& path) {
 
 int32_t SampleBank::findByPath(const std::string& path) const {
   for (size_t i = 0; i < slots_.size(); ++i)
-    if (samples_[slots_[i]]->path == path) return static_cast<int32_t>(i);
+    if (this->path(static_cast<int32_t>(i)) == path) return static_cast<int32_t>(i);
   return -1;
 }
 
@@ -101,12 +101,29 @@ int32_t SampleBank::append(std::unique_ptr<Sample> sample) {
   return size() - 1;
 }
 
-int32_t SampleBank::appendShared(int32_t index) {
-  slots_.push_back(slots_[static_cast<size_t>(index)]);
+int32_t SampleBank::appendShared(int32_t index, const std::string& spelling) {
+  const uint32_t slot = slots_[static_cast<size_t>(index)];
+  const bool ownText = !spelling.empty() && spelling != samples_[slot]->path;
+  if (ownText) spellings_.emplace(size(), spelling);
+  try {
+    slots_.push_back(slot);
+  } catch (...) {
+    if (ownText) spellings_.erase(size());
+    throw;
+  }
   return size() - 1;
 }
 
+const std::string& SampleBank::path(int32_t i) const {
+  if (!spellings_.empty()) {
+    const auto own = spellings_.find(i);
+    if (own != spellings_.end()) return own->second;
+  }
+  return (*this)[i].path;
+}
+
 void SampleBank::clear() {
+  spellings_.clear();
   slots_.clear();
   samples_.clear();
 }
@@ -115,6 +132,7 @@ size_t SampleBank::heapBytes() const {
   size_t bytes = samples_.capacity() * sizeof(samples_[0]) + slots_.capacity() * sizeof(slots_[0]);
   for (const std::unique_ptr<Sample>& s : samples_)
     bytes += sizeof(Sample) + s->length + s->path.capacity() + s->name.capacity();
+  for (const auto& [index, text] : spellings_) bytes += sizeof(index) + 32 + text.capacity();
   return bytes;
 }
 

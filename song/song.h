@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvel {
@@ -102,8 +103,12 @@ class SampleBank {
   // Appends and returns the new index.
   int32_t append(std::unique_ptr<Sample> sample);
   // Appends a further index for the sample at `index` (a valid index) and
-  // returns it; both indexes then name the same sample.
-  int32_t appendShared(int32_t index);
+  // returns it; both indexes then name the same sample. `spelling` is the
+  // new index's own path text when it names the file differently ("./a.wav"
+  // and "././a.wav"): a song is saved back with each line as it was.
+  int32_t appendShared(int32_t index, const std::string& spelling = {});
+  // The path of index i as its line spelled it.
+  const std::string& path(int32_t i) const;
   void clear();
   // Heap bytes of the samples' sound and of the bank's lists, about.
   size_t heapBytes() const;
@@ -116,6 +121,8 @@ class SampleBank {
  private:
   std::vector<std::unique_ptr<Sample>> samples_;  // each distinct sample once
   std::vector<uint32_t> slots_;                   // per index: its entry in samples_
+  // Indexes whose path text differs from their sample's: few, kept aside.
+  std::unordered_map<int32_t, std::string> spellings_;
 };
 
 struct Song {

@@ -46,7 +46,7 @@ size_t recordBytes(int32_t lastPattern) {
 // Header and path lines.
 std::vector<uint8_t> encodeHead(const Song& song) {
   size_t size = HEADER_BYTES;
-  for (int32_t i = 0; i < song.sampleBank.size(); ++i) size += song.sampleBank[i].path.size() + 1;
+  for (int32_t i = 0; i < song.sampleBank.size(); ++i) size += song.sampleBank.path(i).size() + 1;
   std::vector<uint8_t> out(size);
   uint8_t* p = out.data();
   putInt(p + 0, SONG_FILE_VERSION);
@@ -57,7 +57,7 @@ std::vector<uint8_t> encodeHead(const Song& song) {
   putInt(p + 20, song.sampleBank.size());
   p += HEADER_BYTES;
   for (int32_t i = 0; i < song.sampleBank.size(); ++i) {
-    const std::string& path = song.sampleBank[i].path;
+    const std::string& path = song.sampleBank.path(i);
     std::memcpy(p, path.data(), path.size());
     p += path.size();
     *p++ = '\n';
@@ -485,8 +485,8 @@ WriteResult writeSongFile(const std::string& path, const Song& song) {
   // The path block is line-based: a path holding a line feed would shift every
   // later line and make the file unreadable.
   for (int32_t i = 0; i < song.sampleBank.size(); ++i)
-    if (song.sampleBank[i].path.find('\n') != std::string::npos)
-      return {false, "sample path holds a line feed: " + song.sampleBank[i].path};
+    if (song.sampleBank.path(i).find('\n') != std::string::npos)
+      return {false, "sample path holds a line feed: " + song.sampleBank.path(i)};
 
   std::unique_ptr<uint8_t[]> chunk;
   try {

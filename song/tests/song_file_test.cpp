@@ -491,12 +491,12 @@ TEST_F(SongFileWrite, MissingDirectoryFails) {
   EXPECT_TRUE(dir.names().empty());
 }
 
-TEST_F(SongFileWrite, FailedRenameLeavesTheTargetAndNoTemporaryFile) {
+TEST_F(SongFileWrite, FolderInTheWayIsRefusedAndKept) {
   ::mkdir((dir / "song.plix").c_str(), 0755);  // a directory cannot be replaced by a file
   testing::writeBytes(dir / "song.plix/inside", old);
   const WriteResult r = writeSongFile(dir / "song.plix", song);
   EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.reason.find("rename"), std::string::npos) << r.reason;
+  EXPECT_EQ(r.reason, "Output is a folder: " + (dir / "song.plix"));
   EXPECT_EQ(dir.names(), std::vector<std::string>{"song.plix"});
   EXPECT_EQ(testing::readBytes(dir / "song.plix/inside"), old);
 }

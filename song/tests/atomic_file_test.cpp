@@ -1,0 +1,417 @@
+// The file writer's rule for every kind of output, seen through its calls.
+#include "song/atomic_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "song/tests/test_helpers.h"
+
+namespace quorvel {
+namespace {
+
+using testing::readBytes;
+using testing::ScratchDir;
+using testing::writeText;
+
+std::string readText(const std::string& path) {
+  const std::vector<uint8_t> bytes = readBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The real calls, each recorded by name; one of them can be made to fail.
+class RecordingCalls : public FileCalls {
+ public:
+  std::vector<std::string> log;
+  std::string failCall;  // name of the call that fails
+  int failAt = 1;        // on its n-th use
+  int failErrno = EIO;
+
+  int open(const char* path, int flags, mode_t mode) override {
+    const bool creates = (flags & O_CREAT) != 0;
+    const bool folder = (flags & O_DIRECTORY) != 0;
+    if (hit(creates ? "create" : folder ? "open folder" : "open")) return -1;
+    return systemFileCalls().open(path, flags, mode);
+  }
+  ssize_t write(int fd, const void* bytes, size_t size) override {
+    return hit("write") ? -1 : systemFileCalls().write(fd, bytes, size);
+  }
+  int fchmod(int fd, mode_t mode) override {
+    return hit("chmod") ? -1 : systemFileCalls().fchmod(fd, mode);
+  }
+  int fsync(int fd) override {
+    struct stat st;
+    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    return hit(folder ? "sync folder" : "sync") ? -1 : systemFileCalls().fsync(fd);
+  }
+  int close(int fd) override {
+    const int result = systemFileCalls().close(fd);
+    return hit("close") ? -1 : result;
+  }
+  int rename(const char* from, const char* to) override {
+    return hit("rename") ? -1 : systemFileCalls().rename(from, to);
+  }
+  int unlink(const char* path) override {
+    return hit("unlink") ? -1 : systemFileCalls().unlink(path);
+  }
+  int lstat(const char* path, struct stat* st) override {
+    return hit("lstat") ? -1 : systemFileCalls().lstat(path, st);
+  }
+  int fstat(int fd, struct stat* st) override {
+    return hit("fstat") ? -1 : systemFileCalls().fstat(fd, st);
+  }
+  std::string readlink(const char* path) override {
+    return hit("readlink") ? std::string() : systemFileCalls().readlink(path);
+  }
+  int flock(int fd, int operation) override {
+    return hit("flock") ? -1 : systemFileCalls().flock(fd, operation);
+  }
+  int setBlocking(int fd) override {
+    return hit("unblock") ? -1 : systemFileCalls().setBlocking(fd);
+  }
+
+  int count(const std::string& name) const {
+    return static_cast<int>(std::count(log.begin(), log.end(), name));
+  }
+
+ private:
+  bool hit(const std::string& name) {
+    log.push_back(name);
+    if (name != failCall || count(name) != failAt) return false;
+    errno = failErrno;
+    return true;
+  }
+};
+
+bool hasTemporaries(const std::string& folder) {
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (isTemporaryName(e.path().filename().string(), ".bin")) return true;
+  return false;
+}
+
+bool isLinkTo(const std::string& path, const std::string& text) {
+  std::error_code ec;
+  return std::filesystem::is_symlink(path, ec) && std::filesystem::read_symlink(path, ec) == text;
+}
+
+// One kind of output: how it is set up, what is written to it, and what is
+// on disk and reported afterwards.
+struct OutputCase {
+  const char* name;
+  // Makes the output in `dir` and returns its path; an empty path skips the
+  // case (what it needs cannot be made here).
+  std::function<std::string(const ScratchDir& dir, RecordingCalls& calls)> setUp;
+  bool ok;
+  const char* reason;  // the start of the reason, with <path> for the output path
+  std::function<void(const ScratchDir& dir, const std::string& path)> check;
+};
+
+const std::vector<OutputCase>& outputCases() {
+  static const std::vector<OutputCase> cases = {
+      {"NewName", [](const ScratchDir& d, RecordingCalls&) { return d / "out.bin"; }, true, "",
+       [](const ScratchDir& d, const std::string& p) {
+         EXPECT_EQ(readText(p), "new");
+         EXPECT_FALSE(hasTemporaries(d.path()));
+       }},
+      {"RegularFile",
+       [](const ScratchDir& d, RecordingCalls&) {
+         writeText(d / "out.bin", "old");
+         ::chmod((d / "out.bin").c_str(), 0640);
+         return d / "out.bin";
+       },
+       true, "",
+       [](const ScratchDir& d, const std::string& p) {
+         EXPECT_EQ(readText(p), "new");
+         struct stat st;
+         ASSERT_EQ(::stat(p.c_str(), &st), 0);
+         EXPECT_EQ(st.st_mode & 07777, 0640u) << "the file keeps who may read it";
+         EXPECT_FALSE(hasTemporaries(d.path()));
+       }},
+      {"LinkToAFile",
+       [](const ScratchDir& d, RecordingCalls&) {
+         writeText(d / "real.bin", "old");
+         ::symlink("real.bin", (d / "out.bin").c_str());
+         return d / "out.bin";
+       },
+       true, "",
+       [](const ScratchDir& d, const std::string& p) {
+         EXPECT_TRUE(isLinkTo(p, "real.bin")) << "the link stays";
+         EXPECT_EQ(readText(d / "real.bin"), "new");
+         EXPECT_FALSE(hasTemporaries(d.path()));
+       }},
+      {"DanglingLink",
+       [](const ScratchDir& d, RecordingCalls&) {
+         ::symlink("missing.bin", (d / "out.bin").c_str());
+         return d / "out.bin";
+       },
+       true, "",
+       [](const ScratchDir& d, const std::string& p) {
+         EXPECT_TRUE(isLinkTo(p, "missing.bin"));
+         EXPECT_EQ(readText(d / "missing.bin"), "new") << "the link's target is made";
+       }},
+      {"LinkToALink",
+       [](const ScratchDir& d, RecordingCalls&) {
+         std::filesystem::create_directory(d / "synced");
+         writeText(d / "synced/real.bin", "old");
+         ::symlink(d.path().c_str(), (d / "top").c_str());
+         ::symlink("top/synced/real.bin", (d / "middle.bin").c_str());
+         ::symlink("middle.bin", (d / "out.bin").c_str());
+         return d / "out.bin";
+       },
+       true, "",
+       [](const ScratchDir& d, const std::string& p) {
+         EXPECT_TRUE(isLinkTo(p, "middle.bin"));
+         EXPECT_TRUE(isLinkTo(d / "middle.bin", "top/synced/real.bin"));
+         EXPECT_EQ(readText(d / "synced/real.bin"), "new");
+         EXPECT_FALSE(hasTemporaries(d / "synced"));
+       }},
+      {"CharacterDevice",
+       [](const ScratchDir& d, RecordingCalls&) {
+         // A private copy of /dev/null: the real one is never put at risk.
+         const std::string p = d / "null";
+         return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? p : std::string();
+       },
+       true, "",
+       [](const ScratchDir& d, const std::string& p) {
+         struct stat st;
+         ASSERT_EQ(::lstat(p.c_str(), &st), 0);
+         EXPECT_TRUE(S_ISCHR(st.st_mode)) << "still the device";
+         EXPECT_EQ(d.names().size(), 1u);
+       }},
+      {"FullDevice",
+       [](const ScratchDir& d, RecordingCalls&) {
+         const std::string p = d / "full";
+         return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0 ? p : std::string();
+       },
+       false, "write: No space left on device",
+       [](const ScratchDir&, const std::string& p) {
+         struct stat st;
+         ASSERT_EQ(::lstat(p.c_str(), &st), 0);
+         EXPECT_TRUE(S_ISCHR(st.st_mode));
+       }},
+      {"FifoWithoutReader",
+       [](const ScratchDir& d, RecordingCalls&) {
+         const std::string p = d / "pipe";
+         ::mkfifo(p.c_str(), 0644);
+         return p;
+       },
+       false, "Output is a named pipe that nobody reads: <path>",
+       [](const ScratchDir& d, const std::string& p) {
+         struct stat st;
+         ASSERT_EQ(::lstat(p.c_str(), &st), 0);
+         EXPECT_TRUE(S_ISFIFO(st.st_mode));
+         EXPECT_EQ(d.names().size(), 1u);
+       }},
+      {"Folder",
+       [](const ScratchDir& d, RecordingCalls&) {
+         std::filesystem::create_directory(d / "adir");
+         return d / "adir";
+       },
+       false, "Output is a folder: <path>",
+       [](const ScratchDir& d, const std::string&) {
+         EXPECT_TRUE(std::filesystem::is_empty(d / "adir"));
+         EXPECT_EQ(d.names().size(), 1u);
+       }},
+      {"FolderWithASlash",
+       [](const ScratchDir& d, RecordingCalls&) {
+         std::filesystem::create_directory(d / "adir");
+         return d / "adir/";
+       },
+       false, "Output is a folder: <path>",
+       [](const ScratchDir& d, const std::string&) {
+         EXPECT_TRUE(std::filesystem::is_empty(d / "adir"));
+       }},
+      {"Socket",
+       [](const ScratchDir& d, RecordingCalls&) {
+         const std::string p = d / "sock";
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, p.c_str(), sizeof address.sun_path - 1);
+         const bool bound =
+             p.size() < sizeof address.sun_path &&
+             ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+         ::close(s);
+         return bound ? p : std::string();
+       },
+       false, "Output is a socket: <path>",
+       [](const ScratchDir& d, const std::string&) { EXPECT_EQ(d.names().size(), 1u); }},
+      {"ReadOnlyFolder",
+       [](const ScratchDir& d, RecordingCalls& calls) {
+         std::filesystem::create_directory(d / "ro");
+         ::chmod((d / "ro").c_str(), 0555);
+         // Root writes into any folder; the refusal it would meet otherwise
+         // is played by the calls.
+         if (::geteuid() == 0) {
+           calls.failCall = "create";
+           calls.failErrno = EACCES;
+         }
+         return d / "ro/out.bin";
+       },
+       false, "Output cannot be created: <path>: Permission denied",
+       [](const ScratchDir& d, const std::string&) {
+         ::chmod((d / "ro").c_str(), 0755);
+         EXPECT_TRUE(std::filesystem::is_empty(d / "ro"));
+       }},
+      {"FullDisk",
+       [](const ScratchDir& d, RecordingCalls& calls) {
+         writeText(d / "out.bin", "old");
+         calls.failCall = "write";
+         calls.failErrno = ENOSPC;
+         return d / "out.bin";
+       },
+       false, "write: No space left on device",
+       [](const ScratchDir& d, const std::string& p) {
+         EXPECT_EQ(readText(p), "old");
+         EXPECT_FALSE(hasTemporaries(d.path()));
+       }},
+  };
+  return cases;
+}
+
+class OutputKinds : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(OutputKinds, EndAsTheUserExpects) {
+  const OutputCase& c = GetParam();
+  ScratchDir dir;
+  RecordingCalls calls;
+  const std::string path = c.setUp(dir, calls);
+  if (path.empty()) GTEST_SKIP() << "cannot be made here";
+  const AtomicWriteResult result =
+      writeFileAtomically(path, reinterpret_cast<const uint8_t*>("new"), 3, calls);
+  EXPECT_EQ(result.ok, c.ok) << result.reason;
+  std::string reason = c.reason;
+  const size_t at = reason.find("<path>");
+  if (at != std::string::npos) reason.replace(at, 6, path);
+  EXPECT_EQ(result.reason, reason);
+  c.check(dir, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutputKinds, ::testing::ValuesIn(outputCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutputKinds, PipeWithAReaderGetsTheBytesDirectly) {
+  ScratchDir dir;
+  const std::string path = dir / "pipe";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  RecordingCalls calls;
+  const AtomicWriteResult result =
+      writeFileAtomically(path, reinterpret_cast<const uint8_t*>("new"), 3, calls);
+  EXPECT_TRUE(result.ok) << result.reason;
+  char got[8] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 3);
+  ::close(reader);
+  EXPECT_STREQ(got, "new");
+  EXPECT_EQ(calls.count("rename"), 0);
+  EXPECT_EQ(calls.count("sync"), 0) << "a pipe has nothing to sync";
+  struct stat st;
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(OutputKinds, LinkLoopIsRefused) {
+  ScratchDir dir;
+  ::symlink("b", (dir / "a").c_str());
+  ::symlink("a", (dir / "b").c_str());
+  const AtomicWriteResult result =
+      writeFileAtomically(dir / "a", reinterpret_cast<const uint8_t*>("new"), 3);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.reason, "Output is a link that loops: " + (dir / "a"));
+}
+
+TEST(FileWriter, ReplacesAFileInThisOrder) {
+  ScratchDir dir;
+  writeText(dir / "out.bin", "old");
+  RecordingCalls calls;
+  ASSERT_TRUE(writeFileAtomically(dir / "out.bin", reinterpret_cast<const uint8_t*>("new"), 3,
+                                  calls)
+                  .ok);
+  const std::vector<std::string> expected = {"lstat", "create",      "flock", "fstat",
+                                             "write", "chmod",       "sync",  "close",
+                                             "rename", "open folder", "sync folder", "close"};
+  EXPECT_EQ(calls.log, expected);
+}
+
+// Each step of a replacement failing in turn.
+struct StepFailure {
+  const char* call;
+  bool newFileInPlace;  // the rename happened before the failure
+};
+
+class FailingStep : public ::testing::TestWithParam<StepFailure> {};
+
+TEST_P(FailingStep, IsReportedAndLeavesNoTemporary) {
+  ScratchDir dir;
+  const std::string path = dir / "out.bin";
+  writeText(path, "old");
+  RecordingCalls calls;
+  calls.failCall = GetParam().call;
+  const AtomicWriteResult result =
+      writeFileAtomically(path, reinterpret_cast<const uint8_t*>("new"), 3, calls);
+  EXPECT_FALSE(result.ok);
+  const std::string step = GetParam().call;
+  if (step == "create")
+    EXPECT_EQ(result.reason, "Output cannot be created: " + path + ": Input/output error");
+  else if (step == "open folder")
+    EXPECT_EQ(result.reason, "sync folder: Input/output error");
+  else
+    EXPECT_EQ(result.reason, step + ": Input/output error");
+  EXPECT_EQ(readText(path), GetParam().newFileInPlace ? "new" : "old");
+  EXPECT_FALSE(hasTemporaries(dir.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FailingStep,
+                         ::testing::Values(StepFailure{"create", false},
+                                           StepFailure{"write", false},
+                                           StepFailure{"chmod", false},
+                                           StepFailure{"sync", false},
+                                           StepFailure{"close", false},
+                                           StepFailure{"rename", false},
+                                           StepFailure{"open folder", true},
+                                           StepFailure{"sync folder", true}),
+                         [](const auto& info) {
+                           std::string name = info.param.call;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
+
+TEST(FileWriter, LeftoversAreRemovedButNotATemporaryInUse) {
+  ScratchDir dir;
+  OutputTarget running = prepareOutput(dir / "live.bin");
+  ASSERT_EQ(running.kind(), OutputKind::Replace);
+  writeText(dir / ".killed.bin.Ab12Cd", "half a render");
+  std::filesystem::create_directory(dir / ".folder.bin.Ab12Cd");
+  EXPECT_EQ(removeLeftoverTemporaries(dir.path(), ".bin"), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / ".killed.bin.Ab12Cd"));
+  EXPECT_TRUE(std::filesystem::exists(running.temporary())) << "its writer still holds it";
+  EXPECT_TRUE(std::filesystem::exists(dir / ".folder.bin.Ab12Cd"));
+}
+
+TEST(FileWriter, UnusedTargetRemovesItsTemporary) {
+  ScratchDir dir;
+  std::string temporary;
+  {
+    OutputTarget target = prepareOutput(dir / "out.bin");
+    temporary = target.temporary();
+    EXPECT_TRUE(std::filesystem::exists(temporary));
+  }
+  EXPECT_FALSE(std::filesystem::exists(temporary));
+}
+
+}  // namespace
+}  // namespace quorvel
