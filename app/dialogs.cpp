@@ -203,29 +203,14 @@ void loadSong(App& app, const std::string& entry) {
   SongFileData data;
   bool complete = file.read(data).status == ReadStatus::Ok;
 
-  // A sample that cannot be loaded stays in the bank, empty. A path listed
-  // again shares the sample decoded for its first line: a small file that
-  // names one path thousands of times must not decode it thousands of times.
-  // Running out of memory ends the load with the samples made so far and no
-  // channels, since channels are rebuilt after all samples.
+  // A sample that cannot be loaded stays in the bank, empty. A file named
+  // again, by the same text or another spelling, shares the sample decoded
+  // for its first line: a small file that names one sample thousands of
+  // times must not decode it thousands of times. Running out of memory ends
+  // the load with the samples made so far and no channels, since channels
+  // are rebuilt after all samples.
   try {
-    std::unordered_map<std::string_view, int32_t> firstIndex;
-    for (size_t i = 0; complete && i < data.samplePaths.size(); ++i) {
-      const std::string_view samplePath = data.samplePaths[i];
-      const auto known = firstIndex.find(samplePath);
-      if (known != firstIndex.end()) {
-        bank.appendShared(known->second);
-        continue;
-      }
-      int result = 0;
-      std::unique_ptr<Sample> sample =
-          makeSample(std::string(samplePath), app.audio.deviceSpec, &result);
-      if (result == SAMPLE_OUT_OF_MEMORY) {
-        complete = false;
-        break;
-      }
-      firstIndex.emplace(samplePath, bank.append(std::move(sample)));
-    }
+    if (complete && !loadSampleList(bank, data.samplePaths, app.audio.deviceSpec)) complete = false;
   } catch (const std::bad_alloc&) {
     complete = false;
   }

@@ -9,7 +9,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "song/regular_file.h"
@@ -299,8 +302,11 @@ int loadFrom(Sample& sample, WavInput& input, const SDL_AudioSpec& deviceSpec) {
 
 }  // namespace
 
-int loadSample(Sample& sample, const std::string& path, const SDL_AudioSpec& deviceSpec) {
-  sample.free();
+namespace {
+
+// Opens a sample file as loadSample reads it: a descriptor, or -1 with the
+// reason in SDL_GetError.
+int openSampleFile(const std::string& path) {
   // A song may list an empty path; it names no file, and the working
   // directory is not opened in its place.
   if (path.empty()) {
@@ -313,12 +319,59 @@ int loadSample(Sample& sample, const std::string& path, const SDL_AudioSpec& dev
     SDL_SetError("Not a regular file: %s", path.c_str());
     return -1;
   }
-  if (fd < 0) {
-    SDL_SetError("Couldn't open %s", path.c_str());
-    return -1;
-  }
+  if (fd < 0) SDL_SetError("Couldn't open %s", path.c_str());
+  return fd < 0 ? -1 : fd;
+}
+
+}  // namespace
+
+int loadSample(Sample& sample, const std::string& path, const SDL_AudioSpec& deviceSpec) {
+  sample.free();
+  const int fd = openSampleFile(path);
+  if (fd < 0) return -1;
   FileInput input(fd);
   return loadFrom(sample, input, deviceSpec);
+}
+
+bool loadSampleList(SampleBank& bank, const SamplePathList& paths, const SDL_AudioSpec& deviceSpec,
+                    const SampleListOptions& options) {
+  std::unordered_map<std::string_view, int32_t> byText;
+  std::map<std::pair<dev_t, ino_t>, int32_t> byFile;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string_view text = paths[i];
+    if (options.wanted && !(*options.wanted)[i]) {
+      bank.append(std::make_unique<Sample>(std::string(text)));
+      continue;
+    }
+    const auto sameText = byText.find(text);
+    if (sameText != byText.end()) {
+      bank.appendShared(sameText->second);
+      continue;
+    }
+    const std::string file = options.fileFor ? options.fileFor(text) : std::string(text);
+    const int fd = openSampleFile(file);
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0) {
+      const auto sameFile = byFile.find({st.st_dev, st.st_ino});
+      if (sameFile != byFile.end()) {
+        ::close(fd);
+        byText.emplace(text, bank.appendShared(sameFile->second, std::string(text)));
+        continue;
+      }
+    }
+    auto sample = std::make_unique<Sample>(std::string(text));
+    int code = -1;
+    if (fd >= 0) {
+      FileInput input(fd);
+      code = loadFrom(*sample, input, deviceSpec);
+    }
+    if (code != 0 && options.failed) options.failed(i, file, code);
+    if (code == SAMPLE_OUT_OF_MEMORY) return false;
+    const int32_t index = bank.append(std::move(sample));
+    byText.emplace(text, index);
+    if (fd >= 0) byFile.emplace(std::make_pair(st.st_dev, st.st_ino), index);
+  }
+  return true;
 }
 
 int loadSampleFromMemory(Sample& sample, const uint8_t* bytes, size_t size,

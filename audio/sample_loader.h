@@ -6,10 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "song/song.h"
+#include "song/song_file.h"
 
 namespace quorvel {
 
@@ -31,6 +35,25 @@ constexpr uint64_t MAX_CONVERSION_BYTES = 8 * MAX_SAMPLE_BYTES;
 // empty path fails with -1 without touching the disk.
 int loadSample(Sample& sample, const std::string& path, const SDL_AudioSpec& deviceSpec);
 constexpr int SAMPLE_OUT_OF_MEMORY = -4;
+
+// How loadSampleList treats the lines of a song.
+struct SampleListOptions {
+  // The file a line names; none: the line's text itself.
+  std::function<std::string(std::string_view line)> fileFor;
+  // Which lines are decoded at all; none: every line. The others stay empty.
+  const std::vector<bool>* wanted = nullptr;
+  // Told about each file that could not be loaded, with loadSample's result.
+  std::function<void(size_t line, const std::string& file, int code)> failed;
+};
+
+// Fills `bank` with one index per path line, each keeping its line's text.
+// A file named by several lines is decoded once and shared, however the
+// lines spell it ("./a.wav", "././/a.wav", a link to it): the same file is
+// the same device and inode once opened. A file that cannot be loaded leaves
+// its index empty. Returns false when memory ran out; the bank then holds
+// the lines before the one that failed.
+bool loadSampleList(SampleBank& bank, const SamplePathList& paths, const SDL_AudioSpec& deviceSpec,
+                    const SampleListOptions& options = {});
 
 // The same for the bytes of a WAV file already in memory.
 int loadSampleFromMemory(Sample& sample, const uint8_t* bytes, size_t size,

@@ -32,8 +32,7 @@ std::string lastComponent(const std::string& path) {
 // Six letters or digits that differ from call to call and process to process.
 std::string randomSuffix() {
   static uint64_t counter = 0;
-  uint64_t x = static_cast<uint64_t>(
-                   std::chrono::steady_clock::now().time_since_epoch().count()) ^
+  uint64_t x = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                (static_cast<uint64_t>(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ULL);
   static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string suffix;
@@ -111,7 +110,8 @@ OutputTarget prepareOutput(const std::string& path, FileCalls& calls) {
   for (int hop = 0;; ++hop) {
     if (hop > MAX_LINK_HOPS) return refuse("Output is a link that loops: " + path);
     if (calls.lstat(current.c_str(), &st) != 0) {
-      if (errno != ENOENT) return refuse("Output cannot be used: " + path + ": " + std::strerror(errno));
+      if (errno != ENOENT)
+        return refuse("Output cannot be used: " + path + ": " + std::strerror(errno));
       break;
     }
     if (!S_ISLNK(st.st_mode)) {
@@ -119,8 +119,7 @@ OutputTarget prepareOutput(const std::string& path, FileCalls& calls) {
       break;
     }
     const std::string text = calls.readlink(current.c_str());
-    if (text.empty())
-      return refuse("Output cannot be used: " + path + ": " + std::strerror(errno));
+    if (text.empty()) return refuse("Output cannot be used: " + path + ": " + std::strerror(errno));
     current = text[0] == '/' ? text : folderOf(current) + "/" + text;
   }
 
@@ -265,7 +264,8 @@ AtomicWriteResult writeOutput(
   calls.close(dirFd);
   // Some file systems cannot sync a folder at all; they keep renames in
   // order themselves.
-  if (synced != 0 && error != EINVAL && error != ENOTSUP) return {false, failure("sync folder", error)};
+  if (synced != 0 && error != EINVAL && error != ENOTSUP)
+    return {false, failure("sync folder", error)};
   return {};
 }
 

@@ -12,9 +12,7 @@ namespace {
 
 class SystemFileCalls : public FileCalls {
  public:
-  int open(const char* path, int flags, mode_t mode) override {
-    return ::open(path, flags, mode);
-  }
+  int open(const char* path, int flags, mode_t mode) override { return ::open(path, flags, mode); }
   ssize_t write(int fd, const void* bytes, size_t size) override {
     return ::write(fd, bytes, size);
   }

@@ -338,11 +338,10 @@ TEST(FileWriter, ReplacesAFileInThisOrder) {
   ScratchDir dir;
   writeText(dir / "out.bin", "old");
   RecordingCalls calls;
-  ASSERT_TRUE(writeFileAtomically(dir / "out.bin", reinterpret_cast<const uint8_t*>("new"), 3,
-                                  calls)
-                  .ok);
-  const std::vector<std::string> expected = {"lstat", "create",      "flock", "fstat",
-                                             "write", "chmod",       "sync",  "close",
+  ASSERT_TRUE(
+      writeFileAtomically(dir / "out.bin", reinterpret_cast<const uint8_t*>("new"), 3, calls).ok);
+  const std::vector<std::string> expected = {"lstat",  "create",      "flock",       "fstat",
+                                             "write",  "chmod",       "sync",        "close",
                                              "rename", "open folder", "sync folder", "close"};
   EXPECT_EQ(calls.log, expected);
 }
@@ -377,10 +376,8 @@ TEST_P(FailingStep, IsReportedAndLeavesNoTemporary) {
 
 INSTANTIATE_TEST_SUITE_P(Table, FailingStep,
                          ::testing::Values(StepFailure{"create", false},
-                                           StepFailure{"write", false},
-                                           StepFailure{"chmod", false},
-                                           StepFailure{"sync", false},
-                                           StepFailure{"close", false},
+                                           StepFailure{"write", false}, StepFailure{"chmod", false},
+                                           StepFailure{"sync", false}, StepFailure{"close", false},
                                            StepFailure{"rename", false},
                                            StepFailure{"open folder", true},
                                            StepFailure{"sync folder", true}),

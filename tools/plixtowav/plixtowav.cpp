@@ -34,14 +34,16 @@ const char* const USAGE = "Usage: plixtowav [options] SONG.plix [OUT.wav]\n";
 
 const char* const HELP =
     "Renders a quorvel song to a 16-bit stereo 44100 Hz WAV file.\n"
-    "Without OUT.wav the output is the song's name with the extension wav.\n"
+    "Without OUT.wav the output is the song's name with the extension wav;\n"
+    "- writes to standard output (and every message to standard error).\n"
     "\n"
     "Options:\n"
     "  --loops N            play the song N times (default 1)\n"
     "  --tail S             S seconds after the last step (default: until every\n"
     "                       sample has ended, at most 10)\n"
-    "  --soft-clipping 0|1  halve the sum at every mix (default: line 2 of\n"
-    "                       ./quorvel.conf, else 0)\n"
+    "  --soft-clipping N    shift every mixed sum right by N bits, 0 to 31: 0 is\n"
+    "                       off, 1 halves it (default: line 2 of ./quorvel.conf,\n"
+    "                       else 0)\n"
     "  --root DIR           the folder sample paths are relative to (default: .)\n"
     "  --help               show this text\n"
     "  --version            show the version\n";
@@ -58,10 +60,18 @@ bool parseLoops(const std::string& text, int32_t& loops) {
 }
 
 bool parseSeconds(const std::string& text, double& seconds) {
-  if (text.empty() || text[0] == '-' || text[0] == '+' ||
-      std::isspace(static_cast<unsigned char>(text[0]))) {
-    return false;
+  // Digits with at most one decimal point: strtod alone would also take
+  // "0x10" (16), "1e3", "inf" and leading blanks.
+  size_t digits = 0, points = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9')
+      ++digits;
+    else if (c == '.')
+      ++points;
+    else
+      return false;
   }
+  if (digits == 0 || points > 1) return false;
   char* end = nullptr;
   errno = 0;
   const double value = std::strtod(text.c_str(), &end);
@@ -92,9 +102,11 @@ SDL_AudioSpec outputFormat() {
 }
 
 // Decodes the samples the channels use, each at its index; the rest stay
-// empty, as they would never sound. A sample that cannot be loaded stays
-// empty too (its channels are silent) and is named in a warning.
-void loadSamples(Song& song, const SamplePathList& paths, const std::string& root,
+// empty, as they would never sound. A file named by several lines (however
+// spelled) is decoded once. A sample that cannot be found or read stays empty
+// too (its channels are silent) and is named in a warning. Returns false when
+// memory ran out: the render would lose those channels' sound.
+bool loadSamples(Song& song, const SamplePathList& paths, const std::string& root,
                  std::ostream& err) {
   std::vector<bool> used(paths.size(), false);
   for (const Channel& c : song.channels) {
@@ -102,30 +114,23 @@ void loadSamples(Song& song, const SamplePathList& paths, const std::string& roo
       used[static_cast<size_t>(c.sampleIndex)] = true;
     }
   }
-  const SDL_AudioSpec format = outputFormat();
-  for (size_t i = 0; i < paths.size(); ++i) {
-    auto sample = std::make_unique<Sample>(std::string(paths[i]));
-    if (used[i]) {
-      const std::string file = resolveSamplePath(root, std::string(paths[i]));
-      struct stat st;
-      std::string reason;
-      if (::stat(file.c_str(), &st) != 0) {
-        reason = std::strerror(errno);
-      } else {
-        const int code = loadSample(*sample, file, format);
-        if (code == -1) reason = std::string("not a readable WAV file (") + SDL_GetError() + ")";
-        if (code == SAMPLE_OUT_OF_MEMORY)
-          reason = "not enough memory";
-        else if (code < -1)
-          reason = "cannot be converted to 44100 Hz 16-bit stereo";
-      }
-      if (!reason.empty()) {
-        err << "WARNING: Sample \"" << file << "\" cannot be loaded: " << reason
-            << ". Its channels stay silent.\n";
-      }
+  SampleListOptions options;
+  options.wanted = &used;
+  options.fileFor = [&](std::string_view line) {
+    return resolveSamplePath(root, std::string(line));
+  };
+  options.failed = [&](size_t, const std::string& file, int code) {
+    if (code == SAMPLE_OUT_OF_MEMORY) {
+      err << "Not enough memory for the sample \"" << file << "\".\n";
+      return;
     }
-    song.sampleBank.append(std::move(sample));
-  }
+    const std::string reason = code == -1
+                                   ? std::string("not a readable WAV file (") + SDL_GetError() + ")"
+                                   : std::string("cannot be converted to 44100 Hz 16-bit stereo");
+    err << "WARNING: Sample \"" << file << "\" cannot be loaded: " << reason
+        << ". Its channels stay silent.\n";
+  };
+  return loadSampleList(song.sampleBank, paths, outputFormat(), options);
 }
 
 std::string formatClock(double seconds) {
@@ -181,6 +186,28 @@ class ProgressBar {
   bool shown_ = false;
 };
 
+// The output's extension with its dot (".wav"), or nothing: the leftovers
+// of a run are recognised by it.
+std::string outputExtension(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+}
+
+// Where the output ends after its links: leftovers lie beside the file
+// they were to replace.
+std::string resolvedOutput(const std::string& path) {
+  std::error_code ec;
+  std::string current = path;
+  for (int hop = 0; hop < 40 && std::filesystem::is_symlink(current, ec); ++hop) {
+    const std::string text = std::filesystem::read_symlink(current, ec).string();
+    if (ec || text.empty()) break;
+    current = text[0] == '/' ? text : folderOf(current) + "/" + text;
+  }
+  return current;
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
   return a == b || std::filesystem::equivalent(a, b, ec);
@@ -202,11 +229,9 @@ void removePendingFile(int signal) {
 
 class PendingFileGuard {
  public:
-  explicit PendingFileGuard(int fd) {
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(link.c_str(), pendingFile, sizeof pendingFile - 1);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof pendingFile - 1) return;
-    pendingFile[n] = '\0';
+  explicit PendingFileGuard(const std::string& path) {
+    if (path.empty() || path.size() >= sizeof pendingFile) return;
+    std::memcpy(pendingFile, path.c_str(), path.size() + 1);
     pendingFileSet = 1;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
@@ -239,6 +264,13 @@ class PendingFileGuard {
 
 bool parsePlixToWavArguments(int argc, const char* const* argv, PlixToWavOptions& options,
                              std::string& error) {
+  // --help and --version are honoured wherever they stand before "--", even
+  // after a mistake or in the place of another option's value.
+  for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
+    if (std::string(argv[i]) == "--help") options.help = true;
+    if (std::string(argv[i]) == "--version") options.version = true;
+  }
+  if (options.help || options.version) return true;
   std::vector<std::string> positional;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -291,11 +323,15 @@ bool parsePlixToWavArguments(int argc, const char* const* argv, PlixToWavOptions
       }
       options.tailSeconds = seconds;
     } else if (name == "--soft-clipping") {
-      if (value != "0" && value != "1") {
-        error = "--soft-clipping takes 0 or 1, not \"" + value + "\"";
+      // The same shift quorvel.conf's second line gives the mixer, which
+      // holds it to 0..31.
+      const bool digits = !value.empty() && value.size() <= 2 &&
+                          value.find_first_not_of("0123456789") == std::string::npos;
+      if (!digits || std::stoi(value) > MAX_SOFT_CLIPPING) {
+        error = "--soft-clipping takes a shift from 0 to 31, not \"" + value + "\"";
         return false;
       }
-      options.softClipping = value == "1" ? 1 : 0;
+      options.softClipping = std::stoi(value);
     } else {
       if (value.empty()) {
         error = "--root needs a folder";
@@ -325,15 +361,84 @@ std::string resolveSamplePath(const std::string& root, const std::string& path) 
   return root.back() == '/' ? root + path : root + "/" + path;
 }
 
-bool writeWavFile(const std::string& path, SongRenderer& renderer, std::string& reason,
-                  const std::function<void(int64_t)>& progress) {
-  const AtomicWriteResult result = writeFileAtomicallyThroughFd(path, [&](int fd) {
+namespace {
+
+void putLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+bool writeAllTo(int fd, const uint8_t* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Into a device or a pipe, which cannot seek back: the header first, with
+// the sizes of `frames` frames, then the frames as little-endian 16-bit.
+std::string streamWav(int fd, SongRenderer& renderer, int64_t frames,
+                      const std::function<void(int64_t)>& progress) {
+  const std::vector<uint8_t> header = wavHeader(frames);
+  if (!writeAllTo(fd, header.data(), header.size()))
+    return std::string("write: ") + std::strerror(errno);
+  std::vector<int16_t> chunk(2 * static_cast<size_t>(CHUNK_FRAMES));
+  std::vector<uint8_t> bytes(chunk.size() * 2);
+  for (;;) {
+    const int32_t got = renderer.render(chunk.data(), CHUNK_FRAMES);
+    if (got == 0) break;
+    const size_t values = 2 * static_cast<size_t>(got);
+    for (size_t i = 0; i < values; ++i) {
+      const uint16_t v = static_cast<uint16_t>(chunk[i]);
+      bytes[2 * i] = static_cast<uint8_t>(v);
+      bytes[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    if (!writeAllTo(fd, bytes.data(), 2 * values))
+      return std::string("write: ") + std::strerror(errno);
+    if (progress) progress(renderer.framesDone());
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<uint8_t> wavHeader(int64_t frames) {
+  const uint32_t dataBytes = static_cast<uint32_t>(frames * WAV_FRAME_BYTES);
+  std::vector<uint8_t> h;
+  for (char c : std::string("RIFF")) h.push_back(static_cast<uint8_t>(c));
+  putLittleEndian(h, 36 + dataBytes, 4);
+  for (char c : std::string("WAVEfmt ")) h.push_back(static_cast<uint8_t>(c));
+  putLittleEndian(h, 16, 4);                             // fmt chunk size
+  putLittleEndian(h, 1, 2);                              // PCM
+  putLittleEndian(h, 2, 2);                              // channels
+  putLittleEndian(h, RENDER_RATE, 4);                    // frames per second
+  putLittleEndian(h, RENDER_RATE * WAV_FRAME_BYTES, 4);  // bytes per second
+  putLittleEndian(h, WAV_FRAME_BYTES, 2);                // bytes per frame
+  putLittleEndian(h, 16, 2);                             // bits per value
+  for (char c : std::string("data")) h.push_back(static_cast<uint8_t>(c));
+  putLittleEndian(h, dataBytes, 4);
+  return h;
+}
+
+bool writeWavFile(OutputTarget& target, SongRenderer& renderer, int64_t streamFrames,
+                  std::string& reason, const std::function<void(int64_t)>& progress) {
+  const AtomicWriteResult result = writeOutput(target, [&](int fd, const std::string& temporary) {
+    if (temporary.empty()) {
+      try {
+        return streamWav(fd, renderer, streamFrames, progress);
+      } catch (const std::bad_alloc&) {
+        return std::string("not enough memory");
+      }
+    }
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
     info.samplerate = RENDER_RATE;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    const PendingFileGuard guard(fd);
+    const PendingFileGuard guard(temporary);
     SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (!file) return std::string("open: ") + sf_strerror(nullptr);
     std::string failure;
@@ -359,7 +464,19 @@ bool writeWavFile(const std::string& path, SongRenderer& renderer, std::string& 
     return failure;
   });
   reason = result.reason;
+  // The library's texts end in a full stop; the caller adds its own.
+  while (!reason.empty() && reason.back() == '.') reason.pop_back();
   return result.ok;
+}
+
+bool writeWavFile(const std::string& path, SongRenderer& renderer, std::string& reason,
+                  const std::function<void(int64_t)>& progress) {
+  OutputTarget target = prepareOutput(path);
+  if (!target.ready()) {
+    reason = target.reason();
+    return false;
+  }
+  return writeWavFile(target, renderer, renderer.maxFrames(), reason, progress);
 }
 
 int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
@@ -379,12 +496,18 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
     return 0;
   }
 
+  // With the WAV going to standard output, every message goes to standard
+  // error, so that the output holds the file alone.
+  const bool toStandardOutput = options.output == "-";
+  std::ostream& report = toStandardOutput ? err : out;
+
   SongFileData data;
   ReadResult read;
   try {
     read = readSongFile(options.input, data);
   } catch (const std::bad_alloc&) {
     read.status = ReadStatus::OutOfMemory;
+    read.reason = "not enough memory";
   }
   if (read.status == ReadStatus::CannotOpen) {
     err << "Can't open the .plix file.\n";
@@ -394,7 +517,8 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
     err << "WARNING: Versions do not match, possible crach can occur.\n";
   }
   if (read.status != ReadStatus::Ok) {
-    err << "Error occured while reading the .plix file.\n";
+    err << "Error occured while reading the .plix file"
+        << (read.reason.empty() ? std::string() : ": " + read.reason) << ".\n";
     return 1;
   }
 
@@ -411,8 +535,15 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
   SongRenderer renderer(song, settings);
 
   const std::string output = options.output.empty() ? wavOutputName(options.input) : options.output;
-  // Both limits are checked on the longest output the settings allow, so
-  // that nothing is rendered only to be refused at the end.
+  // Every limit is checked on the longest output the settings allow, so
+  // that nothing is rendered only to be refused at the end. Steps are
+  // counted too: above 15 000 BPM a step lasts 0 ms, and a song of any
+  // number of passes would be 0 s long and still take their work.
+  if (renderer.totalSteps() > MAX_RENDER_STEPS) {
+    err << "The song is too long to render: " << renderer.totalSteps() << " steps, more than "
+        << MAX_RENDER_STEPS << ".\n";
+    return 1;
+  }
   const int64_t maxFrames = renderer.maxFrames();
   if (maxFrames > MAX_RENDER_SECONDS * RENDER_RATE) {
     char hours[32];
@@ -421,32 +552,64 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
     return 1;
   }
   if (maxFrames > MAX_WAV_DATA_BYTES / WAV_FRAME_BYTES) {
-    char gib[32];
-    std::snprintf(gib, sizeof gib, "%.2f",
-                  static_cast<double>(maxFrames) * WAV_FRAME_BYTES / (1024.0 * 1024 * 1024));
-    err << "The song is too long for a WAV file: " << gib
-        << " GiB of sound, more than the 4 GiB a WAV file can hold.\n";
-    return 1;
-  }
-  if (sameFile(output, options.input)) {
-    err << "Error while writing WAV file '" << output << "': it is the song file itself.\n";
+    err << "The song is too long for a WAV file: " << maxFrames * WAV_FRAME_BYTES
+        << " bytes of sound, more than the " << MAX_WAV_DATA_BYTES << " a WAV file can hold.\n";
     return 1;
   }
 
+  // The output is made ready before any work: a folder, a socket or a pipe
+  // nobody reads is refused now, not after the render.
+  OutputTarget target;
+  if (toStandardOutput) {
+    target = standardOutput();
+  } else {
+    // What an earlier run killed half-way left beside the output.
+    const std::string extension = outputExtension(output);
+    if (!extension.empty()) {
+      removeLeftoverTemporaries(folderOf(resolvedOutput(output)), extension);
+    }
+    target = prepareOutput(output);
+    if (!target.ready()) {
+      // The reason ends in the path itself: no full stop that could be
+      // taken for part of it.
+      err << target.reason() << "\n";
+      return 1;
+    }
+    if (target.kind() == OutputKind::Replace && sameFile(target.file(), options.input)) {
+      err << "Error while writing WAV file '" << output << "': it is the song file itself.\n";
+      return 1;
+    }
+  }
+
+  bool loaded = false;
   try {
-    loadSamples(song, data.samplePaths, options.root, err);
+    loaded = loadSamples(song, data.samplePaths, options.root, err);
   } catch (const std::bad_alloc&) {
+    loaded = false;
+  }
+  if (!loaded) {
     err << "Not enough memory for the song's samples.\n";
     return 1;
   }
   data = SongFileData();
+
+  // A stream gets its sizes first. With a tail asked for, the length is
+  // known; the ring-out of the samples is found by a render nobody hears.
+  int64_t streamFrames = maxFrames;
+  if (target.kind() == OutputKind::Stream && !options.tailSeconds) {
+    SongRenderer dryRun(song, settings);
+    std::vector<int16_t> scratch(2 * static_cast<size_t>(CHUNK_FRAMES));
+    while (dryRun.render(scratch.data(), CHUNK_FRAMES) > 0) {
+    }
+    streamFrames = dryRun.framesDone();
+  }
 
   // The ring-out after the song has no known length: the bar counts the song
   // (and a tail asked for) and waits at 100% while samples ring out.
   ProgressBar bar(err, progressBar, options.tailSeconds ? maxFrames : renderer.songFrames());
   std::string reason;
   const bool written =
-      writeWavFile(output, renderer, reason, [&](int64_t done) { bar.update(done); });
+      writeWavFile(target, renderer, streamFrames, reason, [&](int64_t done) { bar.update(done); });
   bar.clear();
   if (!written) {
     err << "Error while writing WAV file '" << output << "': " << reason << ".\n";
@@ -455,7 +618,7 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f",
                 static_cast<double>(renderer.framesDone()) / RENDER_RATE);
-  out << "Finished writing WAV file '" << output << "' (" << seconds << " s).\n";
+  report << "Finished writing WAV file '" << output << "' (" << seconds << " s).\n";
   return 0;
 }
 

@@ -7,7 +7,9 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "song/atomic_file.h"
 #include "song/song.h"
 #include "tools/plixtowav/renderer.h"
 
@@ -18,6 +20,12 @@ namespace quorvel {
 constexpr int64_t MAX_RENDER_SECONDS = 24 * 60 * 60;
 constexpr int64_t MAX_WAV_DATA_BYTES = 0xFFFFFFFFLL - 4096;
 constexpr int64_t WAV_FRAME_BYTES = 4;
+// Most steps rendered: one a millisecond for 24 hours, the most a song with
+// steps of at least 1 ms can have. Steps of 0 ms (above 15 000 BPM) take no
+// time but still take work.
+constexpr int64_t MAX_RENDER_STEPS = MAX_RENDER_SECONDS * 1000;
+// The mixer shifts a sum right by at most 31 bits.
+constexpr int32_t MAX_SOFT_CLIPPING = 31;
 
 struct PlixToWavOptions {
   std::string input;
@@ -50,6 +58,15 @@ std::string resolveSamplePath(const std::string& root, const std::string& path);
 // left behind.
 bool writeWavFile(const std::string& path, SongRenderer& renderer, std::string& reason,
                   const std::function<void(int64_t framesDone)>& progress = {});
+// The same into a prepared output. A stream (a device, a pipe, standard
+// output) cannot be sought back in: it gets a header for `streamFrames`
+// frames first, which must be what the renderer gives.
+bool writeWavFile(OutputTarget& target, SongRenderer& renderer, int64_t streamFrames,
+                  std::string& reason,
+                  const std::function<void(int64_t framesDone)>& progress = {});
+
+// The 44-byte header of a 16-bit stereo 44 100 Hz WAV file of `frames` frames.
+std::vector<uint8_t> wavHeader(int64_t frames);
 
 // The whole program: arguments as main receives them; results to `out`,
 // messages, warnings and the progress bar to `err`. `progressBar` says whether

@@ -42,6 +42,8 @@ class SongRenderer {
   // The longest the output can get: the song and the whole tail allowance.
   int64_t maxFrames() const { return songFrames_ + tailLimit_; }
   int64_t framesDone() const { return frame_; }
+  // Steps played, all passes: loops x patterns x 16.
+  int64_t totalSteps() const { return totalSteps_; }
   bool finished() const { return finished_; }
 
   // Writes the next frames (left, right interleaved) into `frames`, whole

@@ -1,7 +1,13 @@
 // The built program, run as a user would: messages, exit statuses, files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 
 #include "tools/plixtowav/tests/test_support.h"
@@ -10,7 +16,6 @@ namespace quorvel {
 namespace {
 
 const std::string CANT_OPEN = "Can't open the .plix file.\n";
-const std::string READ_ERROR = "Error occured while reading the .plix file.\n";
 const std::string VERSION_WARNING = "WARNING: Versions do not match, possible crach can occur.\n";
 
 // A folder with samples/a.wav (loud constant frames) and song.plix playing it
@@ -43,7 +48,9 @@ TEST(PlixToWavProgram, ArgumentMistakesShowTheUsage) {
       {"loops not a number", {"--loops=two", "a.plix"}},
       {"negative tail", {"--tail", "-1", "a.plix"}},
       {"tail not a number", {"--tail", "1s", "a.plix"}},
-      {"soft clipping 2", {"--soft-clipping", "2", "a.plix"}},
+      {"soft clipping beyond a shift", {"--soft-clipping", "32", "a.plix"}},
+      {"tail in hexadecimal", {"--tail", "0x10", "a.plix"}},
+      {"tail with an exponent", {"--tail", "1e3", "a.plix"}},
       {"option without value", {"a.plix", "--root"}},
   };
   test::ScratchDir dir;
@@ -64,8 +71,16 @@ TEST(PlixToWavProgram, HelpAndVersion) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: plixtowav [options] SONG.plix [OUT.wav]\n", 0), 0u);
   for (const char* option :
-       {"--loops N", "--tail S", "--soft-clipping 0|1", "--root DIR", "--version"}) {
+       {"--loops N", "--tail S", "--soft-clipping N", "--root DIR", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  // Wherever it stands, even where a value or a mistake came first.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--loops", "--help"},
+                                               std::vector<std::string>{"--bogus", "--help"},
+                                               std::vector<std::string>{"a.plix", "--help"}}) {
+    const test::RunResult r = test::runProgram(dir.path().string(), args);
+    EXPECT_EQ(r.status, 0) << args[0];
+    EXPECT_EQ(r.out, help.out) << args[0];
   }
   const test::RunResult version = test::runProgram(dir.path().string(), {"--version"});
   EXPECT_EQ(version.status, 0);
@@ -83,7 +98,11 @@ TEST(PlixToWavProgram, UnreadableOrDamagedSongLeavesNoOutput) {
   const struct {
     std::string input;
     std::string message;
-  } cases[] = {{"missing.plix", CANT_OPEN}, {"folder.plix", CANT_OPEN}, {"short.plix", READ_ERROR}};
+  } cases[] = {{"missing.plix", CANT_OPEN},
+               {"folder.plix", CANT_OPEN},
+               {"short.plix",
+                "Error occured while reading the .plix file: file is shorter than its channel "
+                "records.\n"}};
   for (const auto& c : cases) {
     const test::RunResult r = test::runProgram(folder.path(), {c.input});
     EXPECT_EQ(r.status, 1) << c.input;
@@ -164,11 +183,20 @@ TEST(PlixToWavProgram, OutputThatCannotBeWrittenLeavesNothing) {
   SongFolder folder;
   std::filesystem::create_directory(folder.dir.file("taken.wav"));
   const std::vector<std::string> before = folder.dir.entries();
-  for (const std::string& output :
-       {std::string("no/such/folder/out.wav"), std::string("taken.wav")}) {
-    const test::RunResult r = test::runProgram(folder.path(), {"song.plix", output});
-    EXPECT_EQ(r.status, 1) << output;
-    EXPECT_EQ(r.err.rfind("Error while writing WAV file '" + output + "': ", 0), 0u) << r.err;
+  const struct {
+    std::string output;
+    std::string message;
+  } cases[] = {
+      {"no/such/folder/out.wav",
+       "Output cannot be created: no/such/folder/out.wav: No such file or directory\n"},
+      {"taken.wav", "Output is a folder: taken.wav\n"},
+      {"taken.wav/", "Output is a folder: taken.wav/\n"},
+      {".", "Output is a folder: .\n"},
+  };
+  for (const auto& c : cases) {
+    const test::RunResult r = test::runProgram(folder.path(), {"song.plix", c.output});
+    EXPECT_EQ(r.status, 1) << c.output;
+    EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(folder.dir.entries(), before);
@@ -209,8 +237,8 @@ TEST(PlixToWavProgram, TooLongIsRefusedBeforeRendering) {
       {"over the WAV limit",
        104,
        {"--tail", "0"},
-       "The song is too long for a WAV file: 4.14 GiB of sound, more than the 4 GiB a WAV file can "
-       "hold.\n"},
+       "The song is too long for a WAV file: 4445280000 bytes of sound, more than the 4294963199 "
+       "a WAV file can hold.\n"},
   };
   for (const auto& c : cases) {
     SongFolder folder(c.lastPattern, 1);
@@ -247,6 +275,84 @@ TEST(PlixToWavProgram, EndedWhileRenderingLeavesNothing) {
   EXPECT_EQ(test::slurp(folder.dir.file("status")), std::to_string(128 + SIGTERM) + "\n");
   std::filesystem::remove(folder.dir.file("status"));
   EXPECT_EQ(folder.dir.entries(), before);
+}
+
+// Runs a shell line in `folder`; returns its exit status.
+int shell(const std::string& folder, const std::string& line) {
+  const std::string run = "cd " + test::shellQuote(folder) + " && " + line;
+  const int status = std::system(run.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(PlixToWavOutputs, PipedBytesAreTheFileRender) {
+  // Without a tail the ring-out decides the length, which a pipe needs first.
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--tail", "0.25"}}) {
+    SongFolder folder(1);
+    std::string args;
+    for (const std::string& o : options) args += " " + o;
+    const std::string program = test::shellQuote(PLIXTOWAV_PATH) + args;
+    ASSERT_EQ(shell(folder.path(), program + " song.plix file.wav >/dev/null"), 0);
+    ASSERT_EQ(shell(folder.path(), program + " song.plix - 2>said | cat > piped.wav"), 0);
+    const std::string file = test::slurp(folder.dir.file("file.wav"));
+    EXPECT_GT(file.size(), 44u);
+    EXPECT_EQ(test::slurp(folder.dir.file("piped.wav")), file) << args;
+    EXPECT_EQ(test::slurp(folder.dir.file("said")).rfind("Finished writing WAV file '-'", 0), 0u)
+        << "messages go to standard error";
+  }
+}
+
+TEST(PlixToWavOutputs, PipeDeviceAndLinkAreWrittenAsTheyAre) {
+  SongFolder folder;
+  ASSERT_EQ(shell(folder.path(), test::shellQuote(PLIXTOWAV_PATH) + " song.plix file.wav"), 0);
+  const std::string file = test::slurp(folder.dir.file("file.wav"));
+
+  ASSERT_EQ(::mkfifo(folder.dir.file("pipe").c_str(), 0644), 0);
+  ASSERT_EQ(shell(folder.path(), "{ cat pipe > got.wav & } && " + test::shellQuote(PLIXTOWAV_PATH) +
+                                     " song.plix pipe && wait"),
+            0);
+  EXPECT_EQ(test::slurp(folder.dir.file("got.wav")), file);
+  EXPECT_TRUE(std::filesystem::is_fifo(folder.dir.file("pipe")));
+
+  // Nobody reading: refused at once instead of waiting for ever.
+  const test::RunResult lonely = test::runProgram(folder.path(), {"song.plix", "pipe"});
+  EXPECT_EQ(lonely.status, 1);
+  EXPECT_EQ(lonely.err, "Output is a named pipe that nobody reads: pipe\n");
+
+  std::filesystem::create_directory(folder.dir.file("synced"));
+  std::ofstream(folder.dir.file("synced/tune.wav")) << "old";
+  std::filesystem::create_symlink("synced/tune.wav", folder.dir.file("tune.wav"));
+  ASSERT_EQ(test::runProgram(folder.path(), {"song.plix", "tune.wav"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.dir.file("tune.wav")));
+  EXPECT_EQ(test::slurp(folder.dir.file("synced/tune.wav")), file);
+
+  // A private copy of /dev/null, where this test may make one.
+  if (::mknod(folder.dir.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    const test::RunResult r = test::runProgram(folder.path(), {"song.plix", "null"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_character_file(folder.dir.file("null")));
+  }
+}
+
+TEST(PlixToWavOutputs, LeftoversOfAKilledRunAreRemoved) {
+  SongFolder folder;
+  std::ofstream(folder.dir.file(".song.wav.Ab12Cd")) << "half a render";
+  std::ofstream(folder.dir.file(".notes.txt.Ab12Cd")) << "someone else's";
+  ASSERT_EQ(test::runProgram(folder.path(), {"song.plix"}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder.dir.file(".song.wav.Ab12Cd")));
+  EXPECT_TRUE(std::filesystem::exists(folder.dir.file(".notes.txt.Ab12Cd")));
+}
+
+TEST(PlixToWavOutputs, ZeroLengthStepsAreCountedAsWork) {
+  // 20 000 BPM: steps of 0 ms, a render 0 s long whatever the passes. The
+  // processor-time cap ends a run that would take them all.
+  SongFolder folder(0, 20000);
+  const std::string run =
+      "ulimit -t 20; " + test::shellQuote(PLIXTOWAV_PATH) + " --loops 2147483647 song.plix 2>said";
+  EXPECT_EQ(shell(folder.path(), run), 1);
+  EXPECT_EQ(test::slurp(folder.dir.file("said")),
+            "The song is too long to render: 34359738352 steps, more than 86400000.\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.dir.file("song.wav")));
 }
 
 TEST(PlixToWavProgram, ProgressBarOnATerminal) {
