@@ -458,6 +458,32 @@ TEST_F(DialogsTest, NewSongResetsTheSongButKeepsNamesClipboardAndLoops) {
   EXPECT_EQ(app->audio.voices[1].sample, nullptr);
 }
 
+TEST_F(DialogsTest, OneFileSpelledManyWaysIsDecodedOnce) {
+  test::writeWav("samples/bass.wav", 300);
+  fs::create_symlink("bass.wav", "samples/link.wav");
+  const std::vector<std::string> spellings = {"./samples/bass.wav", "././/./samples/bass.wav",
+                                              ".//././samples/bass.wav", "./samples/link.wav",
+                                              "./samples/bass.wav"};
+  Song song;
+  for (const std::string& path : spellings) {
+    song.sampleBank.append(std::make_unique<Sample>(path));
+    song.addChannel(song.sampleBank.size() - 1);
+  }
+  ASSERT_TRUE(writeSongFile("saves/spelled.plix", song).ok);
+
+  loadSong(*app, "spelled.plix");
+  ASSERT_EQ(app->status.text, "Song loaded!");
+  const SampleBank& bank = app->song.sampleBank;
+  ASSERT_EQ(bank.size(), 5);
+  for (int32_t i = 0; i < bank.size(); ++i) {
+    EXPECT_EQ(&bank[i], &bank[0]) << spellings[static_cast<size_t>(i)];
+    EXPECT_EQ(bank.path(i), spellings[static_cast<size_t>(i)]);
+  }
+  EXPECT_EQ(bank[0].length, 1200u);
+  // Saved back line for line as the file spelled them.
+  EXPECT_EQ(encodeSong(app->song), encodeSong(song));
+}
+
 TEST_F(DialogsTest, AddingChannelsSharesSamplesByPath) {
   addWavChannel("kick.wav", 10);
   addWavChannel("kick.wav", 10);

@@ -96,44 +96,6 @@ std::string songWithPaths(const std::vector<std::string>& paths, int32_t channel
   return out;
 }
 
-bool sanitized() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
-}
-
-// Holds the address space of the process to what it uses now plus `room`
-// bytes for as long as it lives, as a small machine would.
-class AddressSpaceCap {
- public:
-  explicit AddressSpaceCap(size_t room) {
-    ::getrlimit(RLIMIT_AS, &saved_);
-    size_t pages = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(f, "%zu", &pages) != 1) pages = 0;
-      std::fclose(f);
-    }
-    rlimit cap = saved_;
-    cap.rlim_cur = pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE)) + room;
-    ok_ = pages > 0 && ::setrlimit(RLIMIT_AS, &cap) == 0;
-  }
-  ~AddressSpaceCap() { ::setrlimit(RLIMIT_AS, &saved_); }
-  bool ok() const { return ok_; }
-
- private:
-  rlimit saved_{};
-  bool ok_ = false;
-};
-
 }  // namespace
 
 // A named pipe in saves/ or samples/ would hold the program in open() until
@@ -248,12 +210,12 @@ TEST_F(Reliability, LeftoverTemporaryFilesAreRemovedBeforeListing) {
 // A new channel in a long song takes megabytes; when memory runs out it is
 // not added, the status line says so, and the program goes on.
 TEST_F(Reliability, ANewChannelWithoutMemoryIsNotAdded) {
-  if (sanitized()) GTEST_SKIP() << "a sanitizer's address space cannot be capped";
+  if (testing::sanitized()) GTEST_SKIP() << "a sanitizer's address space cannot be capped";
   test::writeWav("samples/kick.wav", 100);
   while (app->song.lastPattern < MAX_LAST_PATTERN) app->song.growLastPattern();
   bool refused = false;
   {
-    AddressSpaceCap cap(96u << 20);
+    testing::AddressSpaceCap cap(96u << 20);
     ASSERT_TRUE(cap.ok());
     for (int i = 0; i < MAX_CHANNELS && !refused; ++i) {
       const size_t before = app->song.channels.size();
@@ -276,7 +238,7 @@ TEST_F(Reliability, ANewChannelWithoutMemoryIsNotAdded) {
 // the samples before it stay, no channel refers to what is missing, and the
 // program goes on.
 TEST_F(Reliability, ASampleTooLargeForMemoryEndsTheLoadWithTheError) {
-  if (sanitized()) GTEST_SKIP() << "a sanitizer's address space cannot be capped";
+  if (testing::sanitized()) GTEST_SKIP() << "a sanitizer's address space cannot be capped";
   test::writeWav("samples/kick.wav", 100);
   test::writeWav("samples/long.wav", 44100 * 300);  // 5 minutes, 53 MB
   folder->writeFile(
@@ -286,7 +248,7 @@ TEST_F(Reliability, ASampleTooLargeForMemoryEndsTheLoadWithTheError) {
   app->transport.currentPattern = 0;
   app->transport.playing = true;
   {
-    AddressSpaceCap cap(24u << 20);
+    testing::AddressSpaceCap cap(24u << 20);
     ASSERT_TRUE(cap.ok());
     loadSong(*app, "big.plix");
   }

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +102,46 @@ class NamedPipe {
   bool made_ = false;
   std::atomic<bool> done_{false};
   std::thread rescuer_;
+};
+
+// Whether the build runs under a sanitizer, whose shadow memory no address
+// space cap leaves room for.
+inline bool sanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+// Holds the address space of the process to what it uses now plus `room`
+// bytes for as long as it lives, as a small machine would.
+class AddressSpaceCap {
+ public:
+  explicit AddressSpaceCap(size_t room) {
+    ::getrlimit(RLIMIT_AS, &saved_);
+    size_t pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%zu", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    rlimit cap = saved_;
+    cap.rlim_cur = pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE)) + room;
+    ok_ = pages > 0 && ::setrlimit(RLIMIT_AS, &cap) == 0;
+  }
+  ~AddressSpaceCap() { ::setrlimit(RLIMIT_AS, &saved_); }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  bool ok_ = false;
 };
 
 // Milliseconds `f` takes.

@@ -1,0 +1,83 @@
+// What a song costs in memory: a file named many times is decoded once, and a
+// render that would lose a sample to memory fails instead of going silent.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "song/tests/test_helpers.h"
+#include "tools/plixtowav/plixtowav.h"
+#include "tools/plixtowav/tests/test_support.h"
+
+namespace quorvel {
+namespace {
+
+struct CappedRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// plixtowav in this process, in `folder`, with the address space held to
+// what the process holds now plus `room` bytes.
+CappedRun runCapped(const std::string& folder, std::vector<std::string> args, size_t room) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  args.insert(args.begin(), "plixtowav");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  CappedRun r;
+  {
+    testing::AddressSpaceCap cap(room);
+    if (cap.ok())
+      r.status = runPlixToWav(static_cast<int>(argv.size()), argv.data(), out, err, false);
+  }
+  std::filesystem::current_path(before);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+// A sample of `seconds` of loud stereo frames at samples/a.wav.
+void writeSample(const test::ScratchDir& dir, int seconds) {
+  test::writeWav(
+      dir.file("samples/a.wav"), 2, 44100, 16,
+      test::stereoBytes(test::Frames(static_cast<size_t>(seconds) * 44100, {9000, -9000})));
+}
+
+TEST(PlixToWavMemory, OneFileNamedByEveryChannelIsDecodedOnce) {
+  if (testing::sanitized()) GTEST_SKIP() << "a sanitizer's address space cannot be capped";
+  test::ScratchDir dir;
+  writeSample(dir, 10);  // 1.7 MB: 512 copies would take 900 MB
+  std::vector<std::string> spellings;
+  for (int c = 0; c < MAX_CHANNELS; ++c)
+    spellings.push_back("." + std::string(static_cast<size_t>(c + 1), '/') + "samples/a.wav");
+  Song song = test::makeSong(spellings, MAX_CHANNELS, 0, 2000);
+  for (Channel& channel : song.channels) test::setStep(channel, 0, Note);
+  test::saveSong(dir.file("song.plix"), song);
+
+  const CappedRun r = runCapped(dir.path().string(), {"--tail", "0.1", "song.plix"}, 64u << 20);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "Finished writing WAV file 'song.wav' (0.212 s).\n");
+}
+
+TEST(PlixToWavMemory, ASampleLostToMemoryFailsTheRender) {
+  if (testing::sanitized()) GTEST_SKIP() << "a sanitizer's address space cannot be capped";
+  test::ScratchDir dir;
+  writeSample(dir, 60);  // 10 MB, and its decoding takes a few times that
+  Song song = test::makeSong({"./samples/a.wav"}, 1, 0, 2000);
+  test::setStep(song.channels[0], 0, Note);
+  test::saveSong(dir.file("song.plix"), song);
+
+  const CappedRun r = runCapped(dir.path().string(), {"song.plix"}, 16u << 20);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Not enough memory for the sample \"./samples/a.wav\".\n"
+            "Not enough memory for the song's samples.\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"samples", "song.plix"}));
+}
+
+}  // namespace
+}  // namespace quorvel
