@@ -264,6 +264,53 @@ bool chunksFitTheFile(WavInput& input) {
   return true;
 }
 
+// The frames a RIFF WAVE file's header promises, from its fmt and data
+// chunks, and their rate; false when the header does not say (no such
+// chunks, or a coding whose frames the header does not give). A long
+// honest file is then refused before SDL's loader reads it whole.
+bool framesFromHeader(WavInput& input, uint64_t& frames, int& rate) {
+  const uint64_t size = input.size();
+  uint8_t head[12];
+  uint64_t at = 0;
+  if (input.readAt(0, head, sizeof head) && std::memcmp(head, "RIFF", 4) == 0 &&
+      std::memcmp(head + 8, "WAVE", 4) == 0)
+    at = 12;
+  else if (input.readAt(0, head, 4) && std::memcmp(head, "WAVE", 4) == 0)
+    at = 4;
+  else
+    return false;
+  auto u16 = [](const uint8_t* b) { return static_cast<uint32_t>(b[0] | b[1] << 8); };
+  auto u32 = [&](const uint8_t* b) { return u16(b) | u16(b + 2) << 16; };
+  uint8_t fmt[22] = {};
+  bool haveFormat = false;
+  while (at + 8 <= size) {
+    uint8_t chunk[8];
+    if (!input.readAt(at, chunk, sizeof chunk)) return false;
+    const uint64_t length = u32(chunk + 4);
+    if (std::memcmp(chunk, "fmt ", 4) == 0 && length >= 16) {
+      haveFormat = input.readAt(at + 8, fmt, length >= 22 ? 22 : 16);
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      if (!haveFormat) return false;
+      const uint32_t tag = u16(fmt);
+      const uint32_t blockAlign = u16(fmt + 12);
+      rate = static_cast<int>(u32(fmt + 4));
+      if (blockAlign == 0 || rate <= 0) return false;
+      const uint64_t blocks = length / blockAlign;
+      // PCM, float, A-law, mu-law and the extensible form hold one frame a
+      // block; the ADPCM codings give their frames a block after cbSize.
+      if (tag == 1 || tag == 3 || tag == 6 || tag == 7 || tag == 0xFFFE)
+        frames = blocks;
+      else if ((tag == 2 || tag == 0x11) && u16(fmt + 16) >= 2)
+        frames = blocks * u16(fmt + 18);
+      else
+        return false;
+      return true;
+    }
+    at += 8 + length + (length & 1);
+  }
+  return false;
+}
+
 int loadFrom(Sample& sample, WavInput& input, const SDL_AudioSpec& deviceSpec) {
   sample.free();
   if (!chunksFitTheFile(input)) {
@@ -275,6 +322,11 @@ int loadFrom(Sample& sample, WavInput& input, const SDL_AudioSpec& deviceSpec) {
     if (result != 0) sample.free();
     return result;
   }
+  uint64_t headerFrames = 0;
+  int headerRate = 0;
+  if (framesFromHeader(input, headerFrames, headerRate) &&
+      !fitsTheLimit(headerFrames, headerRate, deviceSpec))
+    return tooLong();
   SDL_AudioSpec wavSpec;
   std::memset(&wavSpec, 0, sizeof wavSpec);
   Uint8* wavBytes = nullptr;

@@ -301,6 +301,41 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"f32_mono_100hz", 1, 100, 32, 3, 2000, false}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
 
+// A long honest file, 1 GiB of 16-bit stereo (1.7 hours), is refused from
+// its header: read whole first, it would need its gigabyte before the length
+// was checked. The address space cap shows which happened.
+TEST(LoadSample, LongHonestFileIsRefusedBeforeItIsRead) {
+  if (testing::sanitized()) GTEST_SKIP() << "a sanitizer's address space cannot be capped";
+  auto dir = testing::scratchDir("long");
+  const std::string path = (dir / "long.wav").string();
+  constexpr uint32_t DATA_BYTES = 1u << 30;
+  writeWav(path, 2, 44100, 16, std::string(4, '\x10'));
+  {
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(4);
+    std::string riff;
+    testing::put32(riff, 36 + DATA_BYTES);
+    f << riff;
+    f.seekp(40);
+    std::string data;
+    testing::put32(data, DATA_BYTES);
+    f << data;
+  }
+  // Sparse: the gigabyte takes no disk.
+  std::filesystem::resize_file(path, 44 + DATA_BYTES);
+  Sample sample;
+  int result = 0;
+  {
+    testing::AddressSpaceCap cap(64u << 20);
+    ASSERT_TRUE(cap.ok());
+    result = loadSample(sample, path, deviceFormat());
+  }
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(std::string(SDL_GetError()), "Sample longer than 10 minutes.");
+  EXPECT_TRUE(sample.empty());
+  std::filesystem::remove_all(dir);
+}
+
 // A data chunk that claims four gigabytes in a small file: SDL's loader
 // would ask for all of them first. With the RIFF header the frames that are
 // there are loaded; a file that starts at "WAVE" (SDL reads those too) is
