@@ -44,10 +44,12 @@ bool readConfig(const std::string& path, Settings& settings, std::ostream& err) 
     err << "#Error: Can't open config file.\n";
     return false;
   }
-  std::string text;
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+  // One byte beyond the limit tells a file that is too long.
+  std::string text(MAX_CONFIG_BYTES + 1, '\0');
+  size_t n = 0, got = 0;
+  while (got < text.size() && (n = std::fread(&text[got], 1, text.size() - got, file)) > 0)
+    got += n;
+  text.resize(got);
   const bool failed = std::ferror(file) != 0;  // e.g. the path names a directory
   std::fclose(file);
   if (failed) {
@@ -60,6 +62,10 @@ bool readConfig(const std::string& path, Settings& settings, std::ostream& err) 
 bool parseConfig(const std::string& text, Settings& settings, std::ostream& err) {
   // Every line feed ends one line; the text after the last one is a line of
   // its own even when empty, so a final line feed makes a fifth line.
+  if (text.size() > MAX_CONFIG_BYTES) {
+    err << "#Error: Incorrect config file.\n";
+    return false;
+  }
   std::vector<std::string> lines(1);
   for (char ch : text) {
     if (ch == '\n')

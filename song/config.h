@@ -2,6 +2,7 @@
 // the soft-clipping shift.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -15,6 +16,11 @@ struct Settings {
   int32_t globalVolume = 128;
   int32_t softClipping = 0;
 };
+
+// The longest file taken: four lines of a number with blanks around it or a
+// note after it fit many times over. A longer one is refused as incorrect
+// after reading this much, so that a huge file costs neither memory nor time.
+constexpr size_t MAX_CONFIG_BYTES = 4096;
 
 // Reads the file; on failure writes the error line to `err` and returns false.
 bool readConfig(const std::string& path, Settings& settings, std::ostream& err);

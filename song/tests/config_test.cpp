@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "song/tests/test_helpers.h"
@@ -55,6 +56,32 @@ TEST(Config, ReadsTheTableOfFiles) {
     EXPECT_EQ(settings.globalVolume, c.globalVolume);
     EXPECT_EQ(settings.softClipping, c.softClipping);
   }
+}
+
+// A gigabyte (sparse, so it takes no disk) is refused after its first
+// kilobytes, within a small address space; read whole it would need three
+// times its size.
+TEST(Config, HugeFileIsRefusedWithoutReadingIt) {
+  if (testing::sanitized()) GTEST_SKIP() << "a sanitizer's address space cannot be capped";
+  ScratchDir dir;
+  testing::writeText(dir / "quorvel.conf", "128\n0\n0\n0");
+  std::filesystem::resize_file(dir / "quorvel.conf", 1u << 30);
+  Settings settings;
+  std::ostringstream err;
+  bool read = true;
+  {
+    testing::AddressSpaceCap cap(32u << 20);
+    ASSERT_TRUE(cap.ok());
+    read = readConfig(dir / "quorvel.conf", settings, err);
+  }
+  EXPECT_FALSE(read);
+  EXPECT_EQ(err.str(), INCORRECT);
+
+  // The longest file taken is still read.
+  testing::writeText(dir / "quorvel.conf", "99\n1\n0\n" + std::string(MAX_CONFIG_BYTES - 7, 'x'));
+  err.str("");
+  EXPECT_TRUE(readConfig(dir / "quorvel.conf", settings, err)) << err.str();
+  EXPECT_EQ(settings.globalVolume, 99);
 }
 
 TEST(Config, UnopenableFileIsReported) {
