@@ -353,7 +353,11 @@ void sampleBrowserBack(App& app) {
 }
 
 void refreshSongList(App& app) {
-  removeLeftoverTemporaries(SONG_DIRECTORY, ".plix");
+  // Saves, and the WAV and MIDI files made beside them by plixtowav and
+  // plixtomid: what a run killed half-way left (a render's can be
+  // gigabytes). A run still at work holds its file and keeps it.
+  for (const char* extension : {".plix", ".wav", ".mid"})
+    removeLeftoverTemporaries(SONG_DIRECTORY, extension);
   app.browsers.songEntries = listSongDirectory();
 }
 

@@ -66,6 +66,31 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string followLinks(const std::string& path, FileCalls& calls, struct stat* final,
+                        bool* exists) {
+  std::string current = path;
+  struct stat st;
+  for (int hop = 0;; ++hop) {
+    if (hop > MAX_LINK_HOPS) {
+      errno = ELOOP;
+      return {};
+    }
+    if (calls.lstat(current.c_str(), &st) != 0) {
+      if (errno != ENOENT) return {};
+      if (exists) *exists = false;
+      return current;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      if (final) *final = st;
+      if (exists) *exists = true;
+      return current;
+    }
+    const std::string text = calls.readlink(current.c_str());
+    if (text.empty()) return {};
+    current = text[0] == '/' ? text : folderOf(current) + "/" + text;
+  }
+}
+
 OutputTarget::~OutputTarget() { release(); }
 
 OutputTarget::OutputTarget(OutputTarget&& other) noexcept { *this = std::move(other); }
@@ -104,23 +129,12 @@ OutputTarget prepareOutput(const std::string& path, FileCalls& calls) {
 
   // Follow links to the final target, keeping them: the file at the end of
   // the chain is the one the user means to replace.
-  std::string current = path;
   struct stat st;
   bool exists = false;
-  for (int hop = 0;; ++hop) {
-    if (hop > MAX_LINK_HOPS) return refuse("Output is a link that loops: " + path);
-    if (calls.lstat(current.c_str(), &st) != 0) {
-      if (errno != ENOENT)
-        return refuse("Output cannot be used: " + path + ": " + std::strerror(errno));
-      break;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      exists = true;
-      break;
-    }
-    const std::string text = calls.readlink(current.c_str());
-    if (text.empty()) return refuse("Output cannot be used: " + path + ": " + std::strerror(errno));
-    current = text[0] == '/' ? text : folderOf(current) + "/" + text;
+  const std::string current = followLinks(path, calls, &st, &exists);
+  if (current.empty()) {
+    if (errno == ELOOP) return refuse("Output is a link that loops: " + path);
+    return refuse("Output cannot be used: " + path + ": " + std::strerror(errno));
   }
 
   if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {

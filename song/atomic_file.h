@@ -10,6 +10,7 @@
 //   work is done, naming the path and what it is.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -100,7 +101,13 @@ bool isTemporaryName(const std::string& name, const std::string& extension);
 int removeLeftoverTemporaries(const std::string& directory, const std::string& extension,
                               FileCalls& calls = systemFileCalls());
 
-// The folder part of `path` ("." when it has none) and the last component.
+// The folder part of `path` ("." when it has none).
 std::string folderOf(const std::string& path);
+
+// Where `path` leads once its links are followed: the path of the first
+// thing on the way that is not a link (and whether it exists, and what it
+// is), or an empty text with errno set (ELOOP for a loop).
+std::string followLinks(const std::string& path, FileCalls& calls = systemFileCalls(),
+                        struct stat* final = nullptr, bool* exists = nullptr);
 
 }  // namespace quorvel

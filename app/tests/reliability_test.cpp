@@ -13,6 +13,7 @@
 
 #include "app/commands.h"
 #include "app/tests/test_support.h"
+#include "song/atomic_file.h"
 #include "song/song_file.h"
 #include "song/tests/test_helpers.h"
 
@@ -162,12 +163,14 @@ TEST_F(Reliability, ASampleNameWithALineFeedIsRefused) {
   EXPECT_EQ(app->status.text, "\"saves/fine.plix\" saved.");
 }
 
-// What a save killed half-way leaves is removed at start-up and before the
-// song list is read again; anything else of a similar name stays.
+// What a save, a render or a MIDI export killed half-way leaves is removed
+// at start-up and before the song list is read again; anything else of a
+// similar name stays.
 TEST_F(Reliability, LeftoverTemporaryFilesAreRemovedBeforeListing) {
   // A long song name is cut to 200 bytes in the temporary name, extension and all.
   const std::vector<std::string> leftovers = {".mysong.plix.a1B2c3", ".x.plix.ZZZZZZ",
-                                              "." + std::string(200, 'n') + ".q1W2e3"};
+                                              "." + std::string(200, 'n') + ".q1W2e3",
+                                              ".mysong.wav.a1B2c3", ".mysong.mid.a1B2c3"};
   const std::vector<std::string> kept = {".mysong.plix.a1B2c",
                                          "mysong.plix.a1B2c3",
                                          ".notes.txt.a1B2c3",
@@ -193,6 +196,14 @@ TEST_F(Reliability, LeftoverTemporaryFilesAreRemovedBeforeListing) {
   app->song.songName = "new";
   saveSong(*app);
   expectCleaned(app->browsers.songEntries);
+
+  // A render still running holds its temporary file: it is not a leftover.
+  {
+    OutputTarget rendering = prepareOutput("saves/long.wav");
+    app->song.songName = "again";
+    saveSong(*app);
+    EXPECT_TRUE(fs::exists(rendering.temporary()));
+  }
 
   plant();
   shutDownNow();

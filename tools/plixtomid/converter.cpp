@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <new>
 
@@ -199,7 +200,12 @@ int runPlixToMid(int argc, const char* const* argv, std::ostream& out) {
   bool written = false;
   // An input that already ends in .mid would be its own output: the song file
   // is not overwritten by its conversion.
-  if (name != input) {
+  // A link named like the output that leads to the song is no way around it.
+  const std::string file = followLinks(name);
+  std::error_code ec;
+  if (name != input && !(!file.empty() && std::filesystem::equivalent(file, input, ec))) {
+    // What an earlier export killed half-way left beside the file.
+    if (!file.empty()) removeLeftoverTemporaries(folderOf(file), ".mid");
     // Track by track: memory holds the song and one track, not every track.
     written = writeSongAsMidi(name, song, noNoteOffMode);
   }

@@ -195,19 +195,6 @@ std::string outputExtension(const std::string& path) {
   return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
 }
 
-// Where the output ends after its links: leftovers lie beside the file
-// they were to replace.
-std::string resolvedOutput(const std::string& path) {
-  std::error_code ec;
-  std::string current = path;
-  for (int hop = 0; hop < 40 && std::filesystem::is_symlink(current, ec); ++hop) {
-    const std::string text = std::filesystem::read_symlink(current, ec).string();
-    if (ec || text.empty()) break;
-    current = text[0] == '/' ? text : folderOf(current) + "/" + text;
-  }
-  return current;
-}
-
 bool sameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
   return a == b || std::filesystem::equivalent(a, b, ec);
@@ -564,10 +551,10 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
     target = standardOutput();
   } else {
     // What an earlier run killed half-way left beside the output.
+    // They lie beside the file they were to replace, past any links.
     const std::string extension = outputExtension(output);
-    if (!extension.empty()) {
-      removeLeftoverTemporaries(folderOf(resolvedOutput(output)), extension);
-    }
+    const std::string file = followLinks(output);
+    if (!extension.empty() && !file.empty()) removeLeftoverTemporaries(folderOf(file), extension);
     target = prepareOutput(output);
     if (!target.ready()) {
       // The reason ends in the path itself: no full stop that could be

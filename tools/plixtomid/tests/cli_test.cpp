@@ -1,9 +1,11 @@
 // The built program, run as a user would: messages, exit statuses, files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <filesystem>
 #include <sstream>
 
 #include "song/song_file.h"
@@ -188,6 +190,42 @@ TEST(PlixToMidProgram, UnwritableOutputIsReported) {
   EXPECT_EQ(r.output, readFinished(dir.file("song.plix")) + "Error while writing MIDI file '" +
                           dir.file("song.mid") + "'.\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"song.mid", "song.plix"}));
+}
+
+// The output as the user made it: a link stays a link (and one that leads
+// to the song is refused), a named pipe is written into, and what a killed
+// export left beside the file is removed.
+TEST(PlixToMidProgram, OutputsAreWrittenAsTheyAre) {
+  test::ScratchDir dir;
+  test::writeBytes(dir.file("song.plix"), encodeSong(test::makeSong(1)));
+  test::writeBytes(dir.file(".song.mid.Ab12Cd"), {1, 2, 3});
+  ASSERT_EQ(test::runPlixToMidProgram({dir.file("song.plix")}).status, 0);
+  const Bytes midi = test::readBytes(dir.file("song.mid"));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"song.mid", "song.plix"}));
+
+  std::filesystem::remove(dir.file("song.mid"));
+  std::filesystem::create_directory(dir.file("synced"));
+  std::filesystem::create_symlink("synced/tune.mid", dir.file("song.mid"));
+  ASSERT_EQ(test::runPlixToMidProgram({dir.file("song.plix")}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("song.mid")));
+  EXPECT_EQ(test::readBytes(dir.file("synced/tune.mid")), midi);
+
+  std::filesystem::remove(dir.file("song.mid"));
+  ASSERT_EQ(::mkfifo(dir.file("song.mid").c_str(), 0644), 0);
+  const test::RunResult piped =
+      test::runCommand("cd " + test::shellQuote(dir.file("")) + " && { cat song.mid > got & } && " +
+                       test::plixtomidCommand() + " song.plix && wait");
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(test::readBytes(dir.file("got")), midi);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.file("song.mid")));
+
+  std::filesystem::remove(dir.file("song.mid"));
+  std::filesystem::create_symlink("song.plix", dir.file("song.mid"));
+  const Bytes song = test::readBytes(dir.file("song.plix"));
+  const test::RunResult r = test::runPlixToMidProgram({dir.file("song.plix")});
+  EXPECT_EQ(r.output, readFinished(dir.file("song.plix")) + "Error while writing MIDI file '" +
+                          dir.file("song.mid") + "'.\n");
+  EXPECT_EQ(test::readBytes(dir.file("song.plix")), song);
 }
 
 // A song file that already carries the extension "mid" would be overwritten by
