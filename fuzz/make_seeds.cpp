@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path dir = argv[1];
-  for (const char* name : {"song_reader", "plixtomid", "config", "sample", "listing"})
+  for (const char* name : {"song_reader", "plixtomid", "config", "sample", "listing", "plixtowav"})
     fs::create_directories(dir / name);
 
   Song empty;
@@ -105,6 +105,19 @@ int main(int argc, char** argv) {
   for (const auto& [name, bytes] : songs) {
     write(dir / "song_reader" / name, bytes);
     write(dir / "plixtomid" / name, bytes);
+  }
+  // plixtowav: a count of arguments, each ended by a zero byte, then a song.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> wavOptions = {
+      {"plain", {"song.plix"}},
+      {"tail", {"--tail", "0.5", "song.plix", "out.wav"}},
+      {"loops_clipping", {"--loops=3", "--soft-clipping", "2", "song.plix"}},
+      {"stdout", {"--root", "run", "song.plix", "-"}},
+      {"help_late", {"--loops", "--help"}},
+  };
+  for (const auto& [name, args] : wavOptions) {
+    std::string bytes(1, static_cast<char>(args.size()));
+    for (const std::string& a : args) bytes += a + std::string(1, '\0');
+    write(dir / "plixtowav" / (name + ".in"), bytes + varied);
   }
 
   const std::vector<std::pair<std::string, std::string>> configs = {
