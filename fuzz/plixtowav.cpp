@@ -73,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     song.sampleBank.append(std::move(sample));
   }
   // Channels whose sample is past the ones made here are left out.
-  while (!song.channels.empty() &&
-         song.channels.back().sampleIndex >= song.sampleBank.size())
+  while (!song.channels.empty() && song.channels.back().sampleIndex >= song.sampleBank.size())
     song.channels.pop_back();
   for (const Channel& c : song.channels)
     if (c.sampleIndex >= song.sampleBank.size()) return 0;
@@ -91,10 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 
   const std::vector<uint8_t> header = wavHeader(renderer.maxFrames());
-  const uint32_t riff = header[4] | header[5] << 8 | header[6] << 16 |
-                        static_cast<uint32_t>(header[7]) << 24;
-  const uint32_t dataBytes = header[40] | header[41] << 8 | header[42] << 16 |
-                             static_cast<uint32_t>(header[43]) << 24;
+  const uint32_t riff =
+      header[4] | header[5] << 8 | header[6] << 16 | static_cast<uint32_t>(header[7]) << 24;
+  const uint32_t dataBytes =
+      header[40] | header[41] << 8 | header[42] << 16 | static_cast<uint32_t>(header[43]) << 24;
   if (header.size() != 44 || riff != 36 + dataBytes ||
       dataBytes != static_cast<uint64_t>(renderer.maxFrames()) * WAV_FRAME_BYTES)
     fail("a stream header that does not fit its sound");

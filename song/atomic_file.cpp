@@ -131,9 +131,31 @@ OutputTarget prepareOutput(const std::string& path, FileCalls& calls) {
   // the chain is the one the user means to replace.
   struct stat st;
   bool exists = false;
-  const std::string current = followLinks(path, calls, &st, &exists);
-  if (current.empty()) {
-    if (errno == ELOOP) return refuse("Output is a link that loops: " + path);
+  std::string current = path;
+  if (calls.lstat(path.c_str(), &st) == 0) {
+    exists = true;
+    if (S_ISLNK(st.st_mode)) {
+      if (calls.stat(path.c_str(), &st) == 0) {
+        // A file is replaced where it lies, found by the system itself: a
+        // link such as /dev/stdout leads through /proc, whose link texts
+        // are no paths. Anything else is opened (or refused) through the link.
+        if (S_ISREG(st.st_mode)) {
+          current = calls.realpath(path.c_str());
+          if (current.empty())
+            return refuse("Output cannot be used: " + path + ": " + std::strerror(errno));
+        }
+      } else if (errno == ENOENT) {
+        // A dangling link: the name it leads to is made.
+        current = followLinks(path, calls, &st, &exists);
+      } else {
+        current.clear();
+      }
+      if (current.empty()) {
+        if (errno == ELOOP) return refuse("Output is a link that loops: " + path);
+        return refuse("Output cannot be used: " + path + ": " + std::strerror(errno));
+      }
+    }
+  } else if (errno != ENOENT) {
     return refuse("Output cannot be used: " + path + ": " + std::strerror(errno));
   }
 

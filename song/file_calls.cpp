@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 
 namespace quorvel {
 
@@ -22,6 +23,7 @@ class SystemFileCalls : public FileCalls {
   int rename(const char* from, const char* to) override { return ::rename(from, to); }
   int unlink(const char* path) override { return ::unlink(path); }
   int lstat(const char* path, struct stat* st) override { return ::lstat(path, st); }
+  int stat(const char* path, struct stat* st) override { return ::stat(path, st); }
   int fstat(int fd, struct stat* st) override { return ::fstat(fd, st); }
   std::string readlink(const char* path) override {
     char text[PATH_MAX];
@@ -32,6 +34,13 @@ class SystemFileCalls : public FileCalls {
       return {};
     }
     return std::string(text, static_cast<size_t>(n));
+  }
+  std::string realpath(const char* path) override {
+    char* resolved = ::realpath(path, nullptr);
+    if (!resolved) return {};
+    std::string text = resolved;
+    std::free(resolved);
+    return text;
   }
   int flock(int fd, int operation) override { return ::flock(fd, operation); }
   int setBlocking(int fd) override {

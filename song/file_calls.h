@@ -21,9 +21,12 @@ class FileCalls {
   virtual int rename(const char* from, const char* to) = 0;
   virtual int unlink(const char* path) = 0;
   virtual int lstat(const char* path, struct stat* st) = 0;
+  virtual int stat(const char* path, struct stat* st) = 0;
   virtual int fstat(int fd, struct stat* st) = 0;
   // The link's text, or an empty text with errno set.
   virtual std::string readlink(const char* path) = 0;
+  // The path with every link resolved, or an empty text with errno set.
+  virtual std::string realpath(const char* path) = 0;
   virtual int flock(int fd, int operation) = 0;
   virtual int setBlocking(int fd) = 0;  // clears O_NONBLOCK
 };

@@ -70,6 +70,12 @@ class RecordingCalls : public FileCalls {
   int lstat(const char* path, struct stat* st) override {
     return hit("lstat") ? -1 : systemFileCalls().lstat(path, st);
   }
+  int stat(const char* path, struct stat* st) override {
+    return hit("stat") ? -1 : systemFileCalls().stat(path, st);
+  }
+  std::string realpath(const char* path) override {
+    return hit("realpath") ? std::string() : systemFileCalls().realpath(path);
+  }
   int fstat(int fd, struct stat* st) override {
     return hit("fstat") ? -1 : systemFileCalls().fstat(fd, st);
   }
@@ -322,6 +328,25 @@ TEST(OutputKinds, PipeWithAReaderGetsTheBytesDirectly) {
   struct stat st;
   ASSERT_EQ(::lstat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// /dev/stdout is a link into /proc whose text names no file ("pipe:[123]"):
+// the pipe behind it is written through the link.
+TEST(OutputKinds, LinkIntoProcReachesThePipe) {
+  ScratchDir dir;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string path = dir / "stdout";
+  ASSERT_EQ(::symlink(("/proc/self/fd/" + std::to_string(ends[1])).c_str(), path.c_str()), 0);
+  const AtomicWriteResult result =
+      writeFileAtomically(path, reinterpret_cast<const uint8_t*>("new"), 3);
+  ::close(ends[1]);
+  EXPECT_TRUE(result.ok) << result.reason;
+  char got[8] = {};
+  EXPECT_EQ(::read(ends[0], got, sizeof got), 3);
+  ::close(ends[0]);
+  EXPECT_STREQ(got, "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
 }
 
 TEST(OutputKinds, LinkLoopIsRefused) {

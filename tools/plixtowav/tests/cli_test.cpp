@@ -180,7 +180,9 @@ TEST(PlixToWavProgram, SoftClippingComesFromTheConfigurationUnlessGiven) {
 }
 
 TEST(PlixToWavProgram, OutputThatCannotBeWrittenLeavesNothing) {
-  SongFolder folder;
+  // The sample is missing: its warning would show that the refusal came
+  // only after the samples were loaded.
+  SongFolder folder(0, 2000, "./samples/missing.wav");
   std::filesystem::create_directory(folder.dir.file("taken.wav"));
   const std::vector<std::string> before = folder.dir.entries();
   const struct {
