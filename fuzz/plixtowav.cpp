@@ -50,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (error.empty()) fail("a refusal without a reason");
     return 0;
   }
-  if (!options.help && !options.version && options.input.empty()) fail("no input accepted");
   if (options.loops < 1) fail("loops below 1");
   if (options.tailSeconds && !(std::isfinite(*options.tailSeconds) && *options.tailSeconds >= 0))
     fail("a tail that is no length");

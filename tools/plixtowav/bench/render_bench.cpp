@@ -2,6 +2,7 @@
 // alone and the whole program writing its file), and the memory a one-hour
 // render of an 8-channel song takes beyond the song and its samples.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -117,10 +118,10 @@ struct SongFolder {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
-  int run() const {
+  int run(const std::string& to = "") const {
     const std::string root = dir.string();
     const std::string input = (dir / "song.plix").string();
-    const std::string output = (dir / "song.wav").string();
+    const std::string output = to.empty() ? (dir / "song.wav").string() : to;
     const char* argv[] = {"plixtowav", "--root",      root.c_str(),  "--soft-clipping",
                           "0",         input.c_str(), output.c_str()};
     std::ostringstream out, err;
@@ -215,6 +216,37 @@ BENCHMARK_CAPTURE(programSpeed, channels_8, 8, 300, 2000.0)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(programSpeed, channels_512, 512, 30, 50.0)
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Standard output (here /dev/null behind it) against a file, taking turns in
+// one run. A stream needs its length before the first byte; without a tail
+// the ring-out is found by a render nobody hears, so it costs about twice
+// the file's render.
+void streamAgainstFile(benchmark::State& state, int32_t channels, int32_t patterns) {
+  const SongFolder folder(benchSong(channels, patterns));
+  double fileCpu = 0, streamCpu = 0;
+  for (auto _ : state) {
+    double start = cpuSeconds();
+    if (folder.run() != 0) state.SkipWithError("render failed");
+    fileCpu += cpuSeconds() - start;
+    const int saved = ::dup(STDOUT_FILENO);
+    const int sink = ::open("/dev/null", O_WRONLY);
+    ::dup2(sink, STDOUT_FILENO);
+    start = cpuSeconds();
+    const int status = folder.run("-");
+    streamCpu += cpuSeconds() - start;
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(sink);
+    if (status != 0) state.SkipWithError("stream render failed");
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["file_x_real_time"] = patterns * PATTERN_SECONDS / (fileCpu / n);
+  state.counters["stream_x_real_time"] = patterns * PATTERN_SECONDS / (streamCpu / n);
+  state.counters["ratio_stream_to_file"] = streamCpu / fileCpu;
+}
+BENCHMARK_CAPTURE(streamAgainstFile, channels_8, 8, 300)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

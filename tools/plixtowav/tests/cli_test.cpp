@@ -334,6 +334,13 @@ TEST(PlixToWavOutputs, PipeDeviceAndLinkAreWrittenAsTheyAre) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::is_character_file(folder.dir.file("null")));
   }
+  // And of /dev/full, which no write fits on: one full stop, not two.
+  if (::mknod(folder.dir.file("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+    const test::RunResult r = test::runProgram(folder.path(), {"song.plix", "full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error while writing WAV file 'full': write: No space left on device.\n");
+    EXPECT_TRUE(std::filesystem::is_character_file(folder.dir.file("full")));
+  }
 }
 
 TEST(PlixToWavOutputs, LeftoversOfAKilledRunAreRemoved) {
