@@ -234,6 +234,17 @@ int loadWithSndfile(Sample& sample, WavInput& input, const SDL_AudioSpec& device
                      static_cast<Uint32>(got * frameBytes), deviceSpec);
 }
 
+// Where the first chunk of a WAVE file starts: after the RIFF header, or
+// after a bare "WAVE" (SDL takes those too); 0 for any other file.
+uint64_t firstChunk(WavInput& input) {
+  uint8_t head[12];
+  if (input.readAt(0, head, sizeof head) && std::memcmp(head, "RIFF", 4) == 0 &&
+      std::memcmp(head + 8, "WAVE", 4) == 0)
+    return 12;
+  if (input.readAt(0, head, 4) && std::memcmp(head, "WAVE", 4) == 0) return 4;
+  return 0;
+}
+
 // Whether every chunk of a RIFF WAVE file claims no more bytes than the file
 // holds. SDL's loader allocates what a chunk claims before reading it, so a
 // few hundred bytes claiming four gigabytes would ask for them; such a file
@@ -243,15 +254,8 @@ int loadWithSndfile(Sample& sample, WavInput& input, const SDL_AudioSpec& device
 // chunks are walked the same way.
 bool chunksFitTheFile(WavInput& input) {
   const uint64_t size = input.size();
-  uint8_t head[12];
-  uint64_t at = 0;
-  if (input.readAt(0, head, sizeof head) && std::memcmp(head, "RIFF", 4) == 0 &&
-      std::memcmp(head + 8, "WAVE", 4) == 0)
-    at = 12;
-  else if (input.readAt(0, head, 4) && std::memcmp(head, "WAVE", 4) == 0)
-    at = 4;
-  else
-    return true;  // not a WAVE file: SDL refuses it without allocating
+  uint64_t at = firstChunk(input);
+  if (at == 0) return true;  // not a WAVE file: SDL refuses it without allocating
   while (at + 8 <= size) {
     uint8_t chunk[8];
     if (!input.readAt(at, chunk, sizeof chunk)) return false;
@@ -270,15 +274,8 @@ bool chunksFitTheFile(WavInput& input) {
 // honest file is then refused before SDL's loader reads it whole.
 bool framesFromHeader(WavInput& input, uint64_t& frames, int& rate) {
   const uint64_t size = input.size();
-  uint8_t head[12];
-  uint64_t at = 0;
-  if (input.readAt(0, head, sizeof head) && std::memcmp(head, "RIFF", 4) == 0 &&
-      std::memcmp(head + 8, "WAVE", 4) == 0)
-    at = 12;
-  else if (input.readAt(0, head, 4) && std::memcmp(head, "WAVE", 4) == 0)
-    at = 4;
-  else
-    return false;
+  uint64_t at = firstChunk(input);
+  if (at == 0) return false;
   auto u16 = [](const uint8_t* b) { return static_cast<uint32_t>(b[0] | b[1] << 8); };
   auto u32 = [&](const uint8_t* b) { return u16(b) | u16(b + 2) << 16; };
   uint8_t fmt[22] = {};
