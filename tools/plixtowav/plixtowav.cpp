@@ -425,7 +425,6 @@ bool writeWavFile(OutputTarget& target, SongRenderer& renderer, int64_t streamFr
     info.samplerate = RENDER_RATE;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    const PendingFileGuard guard(temporary);
     SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (!file) return std::string("open: ") + sf_strerror(nullptr);
     std::string failure;
@@ -463,6 +462,7 @@ bool writeWavFile(const std::string& path, SongRenderer& renderer, std::string& 
     reason = target.reason();
     return false;
   }
+  const PendingFileGuard guard(target.temporary());
   return writeWavFile(target, renderer, renderer.maxFrames(), reason, progress);
 }
 
@@ -546,6 +546,9 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
 
   // The output is made ready before any work: a folder, a socket or a pipe
   // nobody reads is refused now, not after the render.
+  // The temporary file is made here, before the samples are loaded: from
+  // now on a Ctrl-C, a hang-up or a kill removes it (the guard outlives it).
+  std::optional<PendingFileGuard> guard;
   OutputTarget target;
   if (toStandardOutput) {
     target = standardOutput();
@@ -556,6 +559,7 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
     const std::string file = followLinks(output);
     if (!extension.empty() && !file.empty()) removeLeftoverTemporaries(folderOf(file), extension);
     target = prepareOutput(output);
+    if (target.kind() == OutputKind::Replace) guard.emplace(target.temporary());
     if (!target.ready()) {
       // The reason ends in the path itself: no full stop that could be
       // taken for part of it.
