@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libsdl1.2-compat-dev libsndfile1-dev libx11-dev
+  libsdl1.2-compat-dev libsndfile1-dev libsamplerate0-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sox midicsv
   xvfb xauth xdotool imagemagick

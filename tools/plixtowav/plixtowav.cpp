@@ -33,10 +33,15 @@ constexpr int32_t CHUNK_FRAMES = 16 * RENDER_BLOCK_FRAMES;  // 16 KB a write
 const char* const USAGE = "Usage: plixtowav [options] SONG.plix [OUT.wav]\n";
 
 const char* const HELP =
-    "Renders a quorvel song to a 16-bit stereo 44100 Hz WAV file.\n"
-    "Without OUT.wav the output is the song's name with the extension wav.\n"
+    "Renders a quorvel song to a 16-bit stereo 44100 Hz WAV file, or to FLAC,\n"
+    "Ogg Vorbis, Opus (48000 Hz) or MP3 when OUT ends in .flac, .ogg, .opus or\n"
+    ".mp3. Without OUT the output is the song's name with the extension wav\n"
+    "(or that of --format).\n"
     "\n"
     "Options:\n"
+    "  --format F           wav, flac, ogg, opus or mp3, whatever OUT ends in\n"
+    "  --quality Q          ogg, opus, mp3: from 0 (smallest) to 1 (best);\n"
+    "                       ogg 0.6 unless given\n"
     "  --loops N            play the song N times (default 1)\n"
     "  --tail S             S seconds after the last step (default: until every\n"
     "                       sample has ended, at most 10)\n"
@@ -267,7 +272,8 @@ bool parsePlixToWavArguments(int argc, const char* const* argv, PlixToWavOptions
       name = arg.substr(0, equals);
       value = arg.substr(equals + 1);
     }
-    if (name != "--loops" && name != "--tail" && name != "--soft-clipping" && name != "--root") {
+    if (name != "--loops" && name != "--tail" && name != "--soft-clipping" && name != "--root" &&
+        name != "--format" && name != "--quality") {
       error = "unknown option " + name;
       return false;
     }
@@ -296,6 +302,15 @@ bool parsePlixToWavArguments(int argc, const char* const* argv, PlixToWavOptions
         return false;
       }
       options.softClipping = value == "1" ? 1 : 0;
+    } else if (name == "--format") {
+      options.format = value;
+    } else if (name == "--quality") {
+      double quality = 0;
+      if (!parseSeconds(value, quality) || quality > 1) {
+        error = "--quality takes a number from 0 to 1, not \"" + value + "\"";
+        return false;
+      }
+      options.quality = quality;
     } else {
       if (value.empty()) {
         error = "--root needs a folder";
@@ -326,26 +341,27 @@ std::string resolveSamplePath(const std::string& root, const std::string& path) 
 }
 
 bool writeWavFile(const std::string& path, SongRenderer& renderer, std::string& reason,
-                  const std::function<void(int64_t)>& progress) {
+                  const std::function<void(int64_t)>& progress, const OutputEncoding& encoding) {
   const AtomicWriteResult result = writeFileAtomicallyThroughFd(path, [&](int fd) {
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
-    info.samplerate = RENDER_RATE;
+    info.samplerate = encoding.sampleRate;
     info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    info.format = encoding.sndfileFormat;
     const PendingFileGuard guard(fd);
     SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (!file) return std::string("open: ") + sf_strerror(nullptr);
     std::string failure;
     try {
+      FrameWriter writer(file, encoding);
       std::vector<int16_t> chunk(2 * static_cast<size_t>(CHUNK_FRAMES));
-      for (;;) {
+      for (bool ok = writer.start(failure); ok;) {
         const int32_t frames = renderer.render(chunk.data(), CHUNK_FRAMES);
-        if (frames == 0) break;
-        if (sf_writef_short(file, chunk.data(), frames) != frames) {
-          failure = std::string("write: ") + sf_strerror(file);
+        if (frames == 0) {
+          writer.finish(failure);
           break;
         }
+        if (!writer.write(chunk.data(), frames, failure)) break;
         if (progress) progress(renderer.framesDone());
       }
     } catch (const std::bad_alloc&) {
@@ -410,7 +426,21 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
   settings.softClipping = options.softClipping ? *options.softClipping : configuredSoftClipping();
   SongRenderer renderer(song, settings);
 
-  const std::string output = options.output.empty() ? wavOutputName(options.input) : options.output;
+  OutputEncoding encoding;
+  std::string formatError;
+  const bool formatChosen =
+      chooseOutputEncoding(options.output, options.format, options.quality, encoding, formatError);
+  const std::string output =
+      options.output.empty() ? exportName(options.input, encoding.extension) : options.output;
+  if (sameFile(output, options.input)) {
+    err << "Error while writing " << encoding.label << " file '" << output
+        << "': it is the song file itself.\n";
+    return 1;
+  }
+  if (!formatChosen) {
+    err << "plixtowav: " << formatError << ".\n";
+    return 1;
+  }
   // Both limits are checked on the longest output the settings allow, so
   // that nothing is rendered only to be refused at the end.
   const int64_t maxFrames = renderer.maxFrames();
@@ -420,7 +450,7 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
     err << "The song is too long to render: " << hours << " hours of audio, more than 24.\n";
     return 1;
   }
-  if (maxFrames > MAX_WAV_DATA_BYTES / WAV_FRAME_BYTES) {
+  if (encoding.format == OutputFormat::Wav && maxFrames > MAX_WAV_DATA_BYTES / WAV_FRAME_BYTES) {
     char gib[32];
     std::snprintf(gib, sizeof gib, "%.2f",
                   static_cast<double>(maxFrames) * WAV_FRAME_BYTES / (1024.0 * 1024 * 1024));
@@ -428,11 +458,6 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
         << " GiB of sound, more than the 4 GiB a WAV file can hold.\n";
     return 1;
   }
-  if (sameFile(output, options.input)) {
-    err << "Error while writing WAV file '" << output << "': it is the song file itself.\n";
-    return 1;
-  }
-
   try {
     loadSamples(song, data.samplePaths, options.root, err);
   } catch (const std::bad_alloc&) {
@@ -445,17 +470,19 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
   // (and a tail asked for) and waits at 100% while samples ring out.
   ProgressBar bar(err, progressBar, options.tailSeconds ? maxFrames : renderer.songFrames());
   std::string reason;
-  const bool written =
-      writeWavFile(output, renderer, reason, [&](int64_t done) { bar.update(done); });
+  const bool written = writeWavFile(
+      output, renderer, reason, [&](int64_t done) { bar.update(done); }, encoding);
   bar.clear();
   if (!written) {
-    err << "Error while writing WAV file '" << output << "': " << reason << ".\n";
+    err << "Error while writing " << encoding.label << " file '" << output << "': " << reason
+        << ".\n";
     return 1;
   }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f",
                 static_cast<double>(renderer.framesDone()) / RENDER_RATE);
-  out << "Finished writing WAV file '" << output << "' (" << seconds << " s).\n";
+  out << "Finished writing " << encoding.label << " file '" << output << "' (" << seconds
+      << " s).\n";
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "song/song.h"
+#include "tools/plixtowav/output_format.h"
 #include "tools/plixtowav/renderer.h"
 
 namespace quorvel {
@@ -21,7 +22,9 @@ constexpr int64_t WAV_FRAME_BYTES = 4;
 
 struct PlixToWavOptions {
   std::string input;
-  std::string output;  // empty: the input's name with the extension "wav"
+  std::string output;  // empty: the input's name with the format's extension
+  std::string format;  // --format: overrides the output's extension
+  std::optional<double> quality;
   int32_t loops = 1;
   std::optional<double> tailSeconds;
   std::optional<int32_t> softClipping;  // none: from quorvel.conf, else 0
@@ -44,12 +47,13 @@ std::string wavOutputName(const std::string& input);
 // absolute ones as they are.
 std::string resolveSamplePath(const std::string& root, const std::string& path);
 
-// Renders to `path` as 16-bit stereo 44 100 Hz through a temporary file that
-// replaces `path` only once complete. `progress` is called now and then with
-// the frames done. On failure returns false with the reason, and nothing is
-// left behind.
+// Renders to `path` in `encoding` (16-bit stereo 44 100 Hz WAV unless told
+// otherwise) through a temporary file that replaces `path` only once
+// complete. `progress` is called now and then with the frames done. On
+// failure returns false with the reason, and nothing is left behind.
 bool writeWavFile(const std::string& path, SongRenderer& renderer, std::string& reason,
-                  const std::function<void(int64_t framesDone)>& progress = {});
+                  const std::function<void(int64_t framesDone)>& progress = {},
+                  const OutputEncoding& encoding = OutputEncoding());
 
 // The whole program: arguments as main receives them; results to `out`,
 // messages, warnings and the progress bar to `err`. `progressBar` says whether
