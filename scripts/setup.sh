@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libsdl1.2-compat-dev libsndfile1-dev libx11-dev
+  libsdl1.2-compat-dev libsndfile1-dev libsamplerate0-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sox midicsv
   xvfb xauth xdotool imagemagick
@@ -14,8 +14,10 @@ packages=(
   # Cross builds of the portable parts and the handheld build; their tests run
   # under qemu-user, GoogleTest is built from its Debian sources per target.
   g++-arm-linux-gnueabi g++-s390x-linux-gnu qemu-user googletest file
-  # Packaging: dpkg-shlibdeps finds the package's library dependencies.
-  dpkg-dev desktop-file-utils
+  # Packaging: dpkg-shlibdeps finds the package's library dependencies and
+  # dpkg-buildflags gives Debian's hardening flags; the package test checks
+  # the result with lintian and the AppStream metadata with appstreamcli.
+  dpkg-dev desktop-file-utils lintian appstream
 )
 
 missing=()

@@ -3,15 +3,19 @@
 # person would: the file list, --help and --version, and the installed
 # quorvel started with the dummy drivers from an empty folder, from a run
 # folder and with XDG_DATA_HOME set, checking which folder it runs in, what
-# the first start makes and that a second start keeps the user's changes.
+# the first start makes and that a second start keeps the user's changes;
+# that it loads sdl12-compat even where the classic SDL 1.2 is the system's;
+# and the Debian package made from the build, checked by lintian.
 #
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR MAKE_KIT VERSION "TOOLS" "MAN_PAGES" "ICON_SIZES"
+#                        SDL12_COMPAT_DIR
 set -euo pipefail
 
 build=$1 source=$2 make_kit=$3 version=$4
 read -r -a tools <<<"$5"
 read -r -a man_pages <<<"$6"
 read -r -a icon_sizes <<<"$7"
+sdl_dir=$8
 
 work=$(mktemp -d)
 pid=""
@@ -41,10 +45,14 @@ template=$root/usr/share/quorvel
   for m in "${man_pages[@]}"; do echo "usr/share/man/man${m##*.}/$m.gz"; done
   for s in "${icon_sizes[@]}"; do echo "usr/share/icons/hicolor/${s}x${s}/apps/quorvel.png"; done
   echo usr/share/applications/quorvel.desktop
+  echo usr/share/metainfo/io.github.quorvel.metainfo.xml
   echo usr/share/quorvel/quorvel.conf
   echo usr/share/quorvel/data/gui/background.bmp
   (cd "$work/kit" && find . -type f | sed 's|^\./|usr/share/quorvel/samples/|')
   echo usr/share/doc/quorvel/README.md
+  echo usr/share/doc/quorvel/copyright
+  echo usr/share/doc/quorvel/changelog.Debian.gz
+  echo usr/share/lintian/overrides/quorvel
   (cd "$source/docs" && find . -type f | sed 's|^\./|usr/share/doc/quorvel/docs/|')
 } | sort > "$work/expected"
 (cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort) > "$work/installed"
@@ -61,6 +69,38 @@ done
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/quorvel.desktop" || fail "invalid .desktop entry"
 fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --pedantic --no-net "$root/usr/share/metainfo/io.github.quorvel.metainfo.xml" >&2 \
+    || fail "invalid AppStream metadata"
+fi
+gzip -dc "$root/usr/share/doc/quorvel/changelog.Debian.gz" | head -n 1 \
+  | grep -qx "quorvel ($version-[0-9]*) unstable; urgency=medium" || fail "changelog.Debian does not name this version"
+! grep -q "scripts/run.sh" "$root/usr/share/doc/quorvel/README.md" || fail "the developers' README was installed"
+for m in "${man_pages[@]}"; do  # every page names the other two
+  for other in "${man_pages[@]}"; do
+    [ "$m" = "$other" ] && continue
+    gzip -dc "$root/usr/share/man/man${m##*.}/$m.gz" | grep -q "^\.BR ${other%.*} (${other##*.})" \
+      || fail "$m does not refer to $other"
+  done
+done
+
+# --- The copyright file in Debian's machine-readable form: a header naming
+# the format, then paragraphs of Files, Copyright and License, each licence
+# short name given its text in the paragraph or in a License paragraph.
+awk '
+  function check() {
+    if (n == 1 && !("Format" in f)) bad = bad "no Format field in the header; "
+    if ("Files" in f && !("Copyright" in f && "License" in f)) bad = bad "Files " f["Files"] " lacks Copyright or License; "
+    if ("License" in f) { if (text) given[f["License"]] = 1; else used[f["License"]] = 1 }
+    delete f; text = 0
+  }
+  /^$/ { if (length(f)) check(); next }
+  /^[ \t]/ { if (field == "License") text = 1; if (!field) bad = bad "continuation without field at line " NR "; "; next }
+  /^[A-Za-z][A-Za-z-]*:/ { if (!length(f)) n++; field = substr($0, 1, index($0, ":") - 1); v = substr($0, index($0, ":") + 1); sub(/^[ \t]+/, "", v); f[field] = v; next }
+  { bad = bad "not a field at line " NR "; " }
+  END { if (length(f)) check(); for (l in used) if (!(l in given)) bad = bad "no text for licence " l "; "
+        if (bad != "") { print bad; exit 1 } }
+' "$root/usr/share/doc/quorvel/copyright" >&2 || fail "the copyright file is not in the machine-readable form"
 
 # --- --help and --version of the installed commands.
 answers() {  # answers COMMAND ARG EXPECTED_STATUS EXPECTED_FIRST_LINE
@@ -78,16 +118,38 @@ answers "$root/usr/bin/plixtomid" --version 0 "plixtomid (quorvel) $version"
 status=0; "$launcher" --help extra >/dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "quorvel --help extra: exit status $status, expected 2"
 
+# --- Which SDL 1.2 the installed programs load: the folder of
+# libsdl1.2-compat, named in their RUNPATH relative to themselves. In the
+# temporary tree that folder is linked to the system's.
+runpath_of() {
+  readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p'
+}
+for exe in "$program" "$root/usr/bin/plixtowav"; do
+  [ -e "$exe" ] || continue
+  path=$(runpath_of "$exe")
+  case $path in
+    '$ORIGIN/'*/sdl12-compat) ;;
+    *) fail "$exe has RUNPATH '$path', not sdl12-compat's folder relative to itself" ;;
+  esac
+  target=$(realpath -m -s "$(dirname "$exe")/${path#\$ORIGIN/}")
+  case $target in
+    "$root"/*) mkdir -p "$(dirname "$target")"; [ -e "$target" ] || ln -s "$sdl_dir" "$target" ;;
+    *) fail "$exe's RUNPATH leads out of the installed tree: $target" ;;
+  esac
+done
+
 # --- Starting the installed quorvel.
 # start DIR [VAR=VALUE...]: starts it from DIR in a clean environment with
 # the dummy drivers and waits until the sequencer runs its main loop, that
 # is when it has become the installed program and catches SIGTERM (SDL turns
 # that into the quit event a closed window sends). Then it records the
 # folder it runs in and its environment and asks it to end.
+# ${wrap[@]}, when set, is the command it is started through.
+wrap=()
 start() {
   local dir=$1
   shift
-  (cd "$dir" && exec env -i PATH=/usr/bin:/bin \
+  (cd "$dir" && exec "${wrap[@]}" env -i PATH=/usr/bin:/bin \
      ${LSAN_OPTIONS:+LSAN_OPTIONS=$LSAN_OPTIONS} ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} \
      ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} \
      SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" "$launcher") >"$work/out" 2>"$work/err" &
@@ -104,6 +166,7 @@ start() {
   done
   [ -n "$ready" ] || fail "the installed quorvel did not come up (from $dir)"
   ran_in=$(readlink "/proc/$pid/cwd")
+  grep -o '/[^ ]*libSDL-1\.2[^ ]*' "/proc/$pid/maps" | sort -u > "$work/sdl_mapped" || true
   tr '\0' '\n' < "/proc/$pid/environ" > "$work/environ"
   kill -TERM "$pid"
   status=0
@@ -171,5 +234,59 @@ status=0
    "$launcher") >"$work/out" 2>"$work/err" || status=$?
 [ "$status" -eq 2 ] || fail "exit status $status when the sound device fails, expected 2"
 grep -q "^SDL_OpenAudio: " "$work/out" || fail "no SDL_OpenAudio message"
+
+# --- With the classic SDL 1.2 (libsdl1.2debian) as the system's: its
+# library unpacked into a scratch folder and put first in a loader cache made
+# for this run only, which replaces /etc/ld.so.cache in a mount namespace of
+# the started process alone, so the machine itself is left as it was. The
+# installed quorvel still maps sdl12-compat; a program without our RUNPATH
+# (the build tree's plixtowav) gets the classic library.
+classic_debs=$build/test-debs
+classic_ready() {
+  ls "$classic_debs"/libsdl1.2debian_*.deb >/dev/null 2>&1 && return 0
+  mkdir -p "$classic_debs"
+  # libcaca0 is the one library it needs that this machine may not have.
+  (cd "$classic_debs" && apt-get download libsdl1.2debian libcaca0 >/dev/null 2>&1)
+}
+if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null || ! classic_ready; then
+  echo "SKIPPED: the run beside libsdl1.2debian needs root, unshare and its package" >&2
+else
+  for deb in "$classic_debs"/*.deb; do dpkg-deb -x "$deb" "$work/classic"; done
+  classic_lib=$(find "$work/classic" -name 'libSDL-1.2.so.0' | head -n 1)
+  [ -n "$classic_lib" ] || fail "no libSDL-1.2.so.0 in libsdl1.2debian"
+  {
+    find "$work/classic" -name '*.so.*' -printf '%h\n' | sort -u
+    echo "include /etc/ld.so.conf.d/*.conf"
+  } > "$work/ld.so.conf"
+  ldconfig -X -C "$work/ld.so.cache" -f "$work/ld.so.conf"
+  classic_env() { unshare -m sh -c 'mount --bind "$0" /etc/ld.so.cache && exec "$@"' "$work/ld.so.cache" "$@"; }
+  other=$(classic_env /lib64/ld-linux-x86-64.so.2 --list "$build/tools/plixtowav/plixtowav" 2>/dev/null \
+          | awk '/libSDL-1\.2\.so\.0/ {print $3}')
+  [ "$(realpath "$other")" = "$(realpath "$classic_lib")" ] \
+    || fail "another program does not get the classic SDL in the test's set-up: '$other'"
+  wrap=(unshare -m sh -c 'mount --bind "$0" /etc/ld.so.cache && exec "$@"' "$work/ld.so.cache")
+  start "$work/empty" HOME="$home"
+  wrap=()
+  grep -q '/sdl12-compat/libSDL-1\.2\.so' "$work/sdl_mapped" \
+    || fail "with libsdl1.2debian present quorvel mapped: $(cat "$work/sdl_mapped")"
+  ! grep -q "^$work/classic" "$work/sdl_mapped" || fail "quorvel mapped the classic SDL as well"
+fi
+
+# --- The Debian package of this build, checked by lintian (an error or a
+# warning fails; the informational tags are only shown). Its dependencies
+# name the sdl12-compat library, never the shim that would swap the system's.
+if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
+  (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package") >"$work/cpack.log" 2>&1 \
+    || { cat "$work/cpack.log" >&2; fail "cpack could not make the package"; }
+  deb=$(ls "$work"/package/quorvel_*.deb)
+  depends=$(dpkg-deb -f "$deb" Depends)
+  [[ $depends == *"libsdl1.2-compat ("* ]] || fail "the package does not depend on libsdl1.2-compat: $depends"
+  [[ $depends != *shim* && $depends != *libsdl1.2debian* ]] || fail "the package depends on another SDL: $depends"
+  if command -v lintian >/dev/null; then
+    lintian --pedantic --fail-on error,warning "$deb" >&2 || fail "lintian reports errors or warnings"
+  else
+    echo "SKIPPED: lintian is not installed" >&2
+  fi
+fi
 
 echo "install test passed"

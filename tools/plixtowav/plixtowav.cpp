@@ -33,11 +33,16 @@ constexpr int32_t CHUNK_FRAMES = 16 * RENDER_BLOCK_FRAMES;  // 16 KB a write
 const char* const USAGE = "Usage: plixtowav [options] SONG.plix [OUT.wav]\n";
 
 const char* const HELP =
-    "Renders a quorvel song to a 16-bit stereo 44100 Hz WAV file.\n"
-    "Without OUT.wav the output is the song's name with the extension wav;\n"
-    "- writes to standard output (and every message to standard error).\n"
+    "Renders a quorvel song to a 16-bit stereo 44100 Hz WAV file, or to FLAC,\n"
+    "Ogg Vorbis, Opus (48000 Hz) or MP3 when OUT ends in .flac, .ogg, .opus or\n"
+    ".mp3. Without OUT the output is the song's name with the extension wav\n"
+    "(or that of --format); - writes to standard output (and every message to\n"
+    "standard error).\n"
     "\n"
     "Options:\n"
+    "  --format F           wav, flac, ogg, opus or mp3, whatever OUT ends in\n"
+    "  --quality Q          ogg, opus, mp3: from 0 (smallest) to 1 (best);\n"
+    "                       ogg 0.6 unless given\n"
     "  --loops N            play the song N times (default 1)\n"
     "  --tail S             S seconds after the last step (default: until every\n"
     "                       sample has ended, at most 10)\n"
@@ -286,7 +291,8 @@ bool parsePlixToWavArguments(int argc, const char* const* argv, PlixToWavOptions
       name = arg.substr(0, equals);
       value = arg.substr(equals + 1);
     }
-    if (name != "--loops" && name != "--tail" && name != "--soft-clipping" && name != "--root") {
+    if (name != "--loops" && name != "--tail" && name != "--soft-clipping" && name != "--root" &&
+        name != "--format" && name != "--quality") {
       error = "unknown option " + name;
       return false;
     }
@@ -319,6 +325,15 @@ bool parsePlixToWavArguments(int argc, const char* const* argv, PlixToWavOptions
         return false;
       }
       options.softClipping = std::stoi(value);
+    } else if (name == "--format") {
+      options.format = value;
+    } else if (name == "--quality") {
+      double quality = 0;
+      if (!parseSeconds(value, quality) || quality > 1) {
+        error = "--quality takes a number from 0 to 1, not \"" + value + "\"";
+        return false;
+      }
+      options.quality = quality;
     } else {
       if (value.empty()) {
         error = "--root needs a folder";
@@ -411,9 +426,13 @@ std::vector<uint8_t> wavHeader(int64_t frames) {
 }
 
 bool writeWavFile(OutputTarget& target, SongRenderer& renderer, int64_t streamFrames,
-                  std::string& reason, const std::function<void(int64_t)>& progress) {
+                  std::string& reason, const std::function<void(int64_t)>& progress,
+                  const OutputEncoding& encoding) {
   const AtomicWriteResult result = writeOutput(target, [&](int fd, const std::string& temporary) {
-    if (temporary.empty()) {
+    // The other formats are written as a stream by their encoders anyway;
+    // only a WAV's header needs its sizes before the sound.
+    const bool stream = temporary.empty();
+    if (stream && encoding.format == OutputFormat::Wav) {
       try {
         return streamWav(fd, renderer, streamFrames, progress);
       } catch (const std::bad_alloc&) {
@@ -422,21 +441,22 @@ bool writeWavFile(OutputTarget& target, SongRenderer& renderer, int64_t streamFr
     }
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
-    info.samplerate = RENDER_RATE;
+    info.samplerate = encoding.sampleRate;
     info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    info.format = encoding.sndfileFormat;
     SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (!file) return std::string("open: ") + sf_strerror(nullptr);
     std::string failure;
     try {
+      FrameWriter writer(file, encoding);
       std::vector<int16_t> chunk(2 * static_cast<size_t>(CHUNK_FRAMES));
-      for (;;) {
+      for (bool ok = writer.start(failure); ok;) {
         const int32_t frames = renderer.render(chunk.data(), CHUNK_FRAMES);
-        if (frames == 0) break;
-        if (sf_writef_short(file, chunk.data(), frames) != frames) {
-          failure = std::string("write: ") + sf_strerror(file);
+        if (frames == 0) {
+          writer.finish(failure);
           break;
         }
+        if (!writer.write(chunk.data(), frames, failure)) break;
         if (progress) progress(renderer.framesDone());
       }
     } catch (const std::bad_alloc&) {
@@ -446,7 +466,7 @@ bool writeWavFile(OutputTarget& target, SongRenderer& renderer, int64_t streamFr
     if (failure.empty() && closed != 0) failure = std::string("close: ") + sf_error_number(closed);
     // Synced here, while the guard still holds: the wait for the disk is the
     // long part, and the later sync before the rename then finds nothing left.
-    if (failure.empty() && ::fsync(fd) != 0) failure = std::string("sync: ") + std::strerror(errno);
+    if (failure.empty() && !stream && ::fsync(fd) != 0) failure = std::string("sync: ") + std::strerror(errno);
     return failure;
   });
   reason = result.reason;
@@ -456,14 +476,14 @@ bool writeWavFile(OutputTarget& target, SongRenderer& renderer, int64_t streamFr
 }
 
 bool writeWavFile(const std::string& path, SongRenderer& renderer, std::string& reason,
-                  const std::function<void(int64_t)>& progress) {
+                  const std::function<void(int64_t)>& progress, const OutputEncoding& encoding) {
   OutputTarget target = prepareOutput(path);
   if (!target.ready()) {
     reason = target.reason();
     return false;
   }
   const PendingFileGuard guard(target.temporary());
-  return writeWavFile(target, renderer, renderer.maxFrames(), reason, progress);
+  return writeWavFile(target, renderer, renderer.maxFrames(), reason, progress, encoding);
 }
 
 int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
@@ -521,7 +541,15 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
   settings.softClipping = options.softClipping ? *options.softClipping : configuredSoftClipping();
   SongRenderer renderer(song, settings);
 
-  const std::string output = options.output.empty() ? wavOutputName(options.input) : options.output;
+  OutputEncoding encoding;
+  std::string formatError;
+  if (!chooseOutputEncoding(options.output == "-" ? std::string() : options.output, options.format,
+                            options.quality, encoding, formatError)) {
+    err << "plixtowav: " << formatError << ".\n";
+    return 1;
+  }
+  const std::string output =
+      options.output.empty() ? exportName(options.input, encoding.extension) : options.output;
   // Every limit is checked on the longest output the settings allow, so
   // that nothing is rendered only to be refused at the end. Steps are
   // counted too: above 15 000 BPM a step lasts 0 ms, and a song of any
@@ -538,7 +566,7 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
     err << "The song is too long to render: " << hours << " hours of audio, more than 24.\n";
     return 1;
   }
-  if (maxFrames > MAX_WAV_DATA_BYTES / WAV_FRAME_BYTES) {
+  if (encoding.format == OutputFormat::Wav && maxFrames > MAX_WAV_DATA_BYTES / WAV_FRAME_BYTES) {
     err << "The song is too long for a WAV file: " << maxFrames * WAV_FRAME_BYTES
         << " bytes of sound, more than the " << MAX_WAV_DATA_BYTES << " a WAV file can hold.\n";
     return 1;
@@ -567,7 +595,8 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
       return 1;
     }
     if (target.kind() == OutputKind::Replace && sameFile(target.file(), options.input)) {
-      err << "Error while writing WAV file '" << output << "': it is the song file itself.\n";
+      err << "Error while writing " << encoding.label << " file '" << output
+          << "': it is the song file itself.\n";
       return 1;
     }
   }
@@ -599,17 +628,19 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
   // (and a tail asked for) and waits at 100% while samples ring out.
   ProgressBar bar(err, progressBar, options.tailSeconds ? maxFrames : renderer.songFrames());
   std::string reason;
-  const bool written =
-      writeWavFile(target, renderer, streamFrames, reason, [&](int64_t done) { bar.update(done); });
+  const bool written = writeWavFile(
+      target, renderer, streamFrames, reason, [&](int64_t done) { bar.update(done); }, encoding);
   bar.clear();
   if (!written) {
-    err << "Error while writing WAV file '" << output << "': " << reason << ".\n";
+    err << "Error while writing " << encoding.label << " file '" << output << "': " << reason
+        << ".\n";
     return 1;
   }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f",
                 static_cast<double>(renderer.framesDone()) / RENDER_RATE);
-  report << "Finished writing WAV file '" << output << "' (" << seconds << " s).\n";
+  report << "Finished writing " << encoding.label << " file '" << output << "' (" << seconds
+         << " s).\n";
   return 0;
 }
 

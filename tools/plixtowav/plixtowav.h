@@ -11,6 +11,7 @@
 
 #include "song/atomic_file.h"
 #include "song/song.h"
+#include "tools/plixtowav/output_format.h"
 #include "tools/plixtowav/renderer.h"
 
 namespace quorvel {
@@ -29,7 +30,9 @@ constexpr int32_t MAX_SOFT_CLIPPING = 31;
 
 struct PlixToWavOptions {
   std::string input;
-  std::string output;  // empty: the input's name with the extension "wav"
+  std::string output;  // empty: the input's name with the format's extension
+  std::string format;  // --format: overrides the output's extension
+  std::optional<double> quality;
   int32_t loops = 1;
   std::optional<double> tailSeconds;
   std::optional<int32_t> softClipping;  // none: from quorvel.conf, else 0
@@ -52,18 +55,20 @@ std::string wavOutputName(const std::string& input);
 // absolute ones as they are.
 std::string resolveSamplePath(const std::string& root, const std::string& path);
 
-// Renders to `path` as 16-bit stereo 44 100 Hz through a temporary file that
-// replaces `path` only once complete. `progress` is called now and then with
-// the frames done. On failure returns false with the reason, and nothing is
-// left behind.
+// Renders to `path` in `encoding` (16-bit stereo 44 100 Hz WAV unless told
+// otherwise) through a temporary file that replaces `path` only once
+// complete. `progress` is called now and then with the frames done. On
+// failure returns false with the reason, and nothing is left behind.
 bool writeWavFile(const std::string& path, SongRenderer& renderer, std::string& reason,
-                  const std::function<void(int64_t framesDone)>& progress = {});
+                  const std::function<void(int64_t framesDone)>& progress = {},
+                  const OutputEncoding& encoding = OutputEncoding());
 // The same into a prepared output. A stream (a device, a pipe, standard
-// output) cannot be sought back in: it gets a header for `streamFrames`
+// output) cannot be sought back in: a WAV gets a header for `streamFrames`
 // frames first, which must be what the renderer gives.
 bool writeWavFile(OutputTarget& target, SongRenderer& renderer, int64_t streamFrames,
                   std::string& reason,
-                  const std::function<void(int64_t framesDone)>& progress = {});
+                  const std::function<void(int64_t framesDone)>& progress = {},
+                  const OutputEncoding& encoding = OutputEncoding());
 
 // The 44-byte header of a 16-bit stereo 44 100 Hz WAV file of `frames` frames.
 std::vector<uint8_t> wavHeader(int64_t frames);
