@@ -353,10 +353,10 @@ void sampleBrowserBack(App& app) {
 }
 
 void refreshSongList(App& app) {
-  // Saves, and the WAV and MIDI files made beside them by plixtowav and
+  // Saves, and the bounces and MIDI files made beside them by plixtowav and
   // plixtomid: what a run killed half-way left (a render's can be
   // gigabytes). A run still at work holds its file and keeps it.
-  for (const char* extension : {".plix", ".wav", ".mid"})
+  for (const char* extension : {".plix", ".wav", ".flac", ".ogg", ".oga", ".opus", ".mp3", ".mid"})
     removeLeftoverTemporaries(SONG_DIRECTORY, extension);
   app.browsers.songEntries = listSongDirectory();
 }

@@ -168,9 +168,10 @@ TEST_F(Reliability, ASampleNameWithALineFeedIsRefused) {
 // similar name stays.
 TEST_F(Reliability, LeftoverTemporaryFilesAreRemovedBeforeListing) {
   // A long song name is cut to 200 bytes in the temporary name, extension and all.
-  const std::vector<std::string> leftovers = {".mysong.plix.a1B2c3", ".x.plix.ZZZZZZ",
-                                              "." + std::string(200, 'n') + ".q1W2e3",
-                                              ".mysong.wav.a1B2c3", ".mysong.mid.a1B2c3"};
+  const std::vector<std::string> leftovers = {
+      ".mysong.plix.a1B2c3", ".x.plix.ZZZZZZ",     "." + std::string(200, 'n') + ".q1W2e3",
+      ".mysong.wav.a1B2c3",  ".mysong.mid.a1B2c3", ".mysong.flac.a1B2c3",
+      ".mysong.mp3.a1B2c3"};
   const std::vector<std::string> kept = {".mysong.plix.a1B2c",
                                          "mysong.plix.a1B2c3",
                                          ".notes.txt.a1B2c3",

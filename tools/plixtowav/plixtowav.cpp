@@ -466,7 +466,8 @@ bool writeWavFile(OutputTarget& target, SongRenderer& renderer, int64_t streamFr
     if (failure.empty() && closed != 0) failure = std::string("close: ") + sf_error_number(closed);
     // Synced here, while the guard still holds: the wait for the disk is the
     // long part, and the later sync before the rename then finds nothing left.
-    if (failure.empty() && !stream && ::fsync(fd) != 0) failure = std::string("sync: ") + std::strerror(errno);
+    if (failure.empty() && !stream && ::fsync(fd) != 0)
+      failure = std::string("sync: ") + std::strerror(errno);
     return failure;
   });
   reason = result.reason;
@@ -543,13 +544,22 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
 
   OutputEncoding encoding;
   std::string formatError;
-  if (!chooseOutputEncoding(options.output == "-" ? std::string() : options.output, options.format,
-                            options.quality, encoding, formatError)) {
+  const bool formatChosen =
+      chooseOutputEncoding(toStandardOutput ? std::string() : options.output, options.format,
+                           options.quality, encoding, formatError);
+  const std::string output =
+      options.output.empty() ? exportName(options.input, encoding.extension) : options.output;
+  // Said first: naming the song as the output is the mistake, whatever its
+  // extension makes of the format.
+  if (!toStandardOutput && sameFile(output, options.input)) {
+    err << "Error while writing " << encoding.label << " file '" << output
+        << "': it is the song file itself.\n";
+    return 1;
+  }
+  if (!formatChosen) {
     err << "plixtowav: " << formatError << ".\n";
     return 1;
   }
-  const std::string output =
-      options.output.empty() ? exportName(options.input, encoding.extension) : options.output;
   // Every limit is checked on the longest output the settings allow, so
   // that nothing is rendered only to be refused at the end. Steps are
   // counted too: above 15 000 BPM a step lasts 0 ms, and a song of any

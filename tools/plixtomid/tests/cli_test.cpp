@@ -212,9 +212,13 @@ TEST(PlixToMidProgram, OutputsAreWrittenAsTheyAre) {
 
   std::filesystem::remove(dir.file("song.mid"));
   ASSERT_EQ(::mkfifo(dir.file("song.mid").c_str(), 0644), 0);
-  const test::RunResult piped =
-      test::runCommand("cd " + test::shellQuote(dir.file("")) + " && { cat song.mid > got & } && " +
-                       test::plixtomidCommand() + " song.plix && wait");
+  // The reader in the background may open the pipe after the converter
+  // looks for one (then refused at once, leaving nothing): tried until the
+  // reader is there, and the reader itself bounded in time.
+  const test::RunResult piped = test::runCommand(
+      "cd " + test::shellQuote(dir.file("")) + " && { timeout 60 cat song.mid > got & } && " +
+      "for i in $(seq 1000); do case $(" + test::plixtomidCommand() +
+      " song.plix) in *Finished*) break;; esac; sleep 0.01; done; wait $!");
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(test::readBytes(dir.file("got")), midi);
   EXPECT_TRUE(std::filesystem::is_fifo(dir.file("song.mid")));

@@ -310,9 +310,15 @@ TEST(PlixToWavOutputs, PipeDeviceAndLinkAreWrittenAsTheyAre) {
   const std::string file = test::slurp(folder.dir.file("file.wav"));
 
   ASSERT_EQ(::mkfifo(folder.dir.file("pipe").c_str(), 0644), 0);
-  ASSERT_EQ(shell(folder.path(), "{ cat pipe > got.wav & } && " + test::shellQuote(PLIXTOWAV_PATH) +
-                                     " song.plix pipe && wait"),
-            0);
+  // The reader in the background may open the pipe after plixtowav looks
+  // for one (then refused at once, leaving nothing): tried until the reader
+  // is there, and the reader itself bounded in time.
+  ASSERT_EQ(
+      shell(folder.path(), "{ timeout 60 cat pipe > got.wav & } && for i in $(seq 1000); do " +
+                               test::shellQuote(PLIXTOWAV_PATH) +
+                               " song.plix pipe 2>/dev/null && break; sleep 0.01; done; "
+                               "wait $!"),
+      0);
   EXPECT_EQ(test::slurp(folder.dir.file("got.wav")), file);
   EXPECT_TRUE(std::filesystem::is_fifo(folder.dir.file("pipe")));
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "tools/plixtowav/output_format.h"
 #include "tools/plixtowav/tests/test_support.h"
@@ -140,6 +141,34 @@ TEST(PlixToWavFormats, EachFormatCarriesTheSameRender) {
   }
 }
 
+// Standard output cannot be sought back in: the encoders that rewrite a
+// header at the end must still leave a pipe a file that decodes whole.
+TEST(PlixToWavFormats, StandardOutputCarriesEveryFormat) {
+  ToneSong song;
+  const test::RunResult reference = test::runProgram(song.path(), {"song.plix", "ref.wav"});
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const test::WavContents wav = test::readWav(song.dir.file("ref.wav"));
+  ASSERT_TRUE(wav.read);
+  const double wavRms = rms(wav.values);
+  for (const char* format : {"wav", "flac", "ogg", "opus", "mp3"}) {
+    const test::RunResult r = test::runProgram(song.path(), {"--format", format, "song.plix", "-"});
+    ASSERT_EQ(r.status, 0) << format << ": " << r.err;
+    const std::string piped = song.dir.file(std::string("piped.") + format);
+    {
+      std::ofstream out(piped, std::ios::binary);
+      out << r.out;
+    }
+    const test::WavContents got = test::readWav(piped);
+    ASSERT_TRUE(got.read) << format;
+    if (std::string(format) == "wav" || std::string(format) == "flac") {
+      EXPECT_EQ(got.values, wav.values) << format;
+      continue;
+    }
+    const double db = 20 * std::log10(rms(got.values) / wavRms);
+    EXPECT_LT(std::abs(db), 0.5) << format << ": level differs by " << db << " dB";
+  }
+}
+
 TEST(PlixToWavFormats, RefusedOutputsLeaveNothing) {
   ToneSong song;
   std::filesystem::create_directory(song.dir.file("taken.flac"));
@@ -152,10 +181,9 @@ TEST(PlixToWavFormats, RefusedOutputsLeaveNothing) {
       {{"--format", "aiff", "out.wav"}, "plixtowav: --format takes wav, flac, ogg, opus or mp3"},
       {{"--quality", "0.5", "out.flac"}, "plixtowav: --quality is for ogg, opus and mp3"},
       {{"--quality", "2", "out.ogg"}, "plixtowav: --quality takes a number from 0 to 1"},
-      {{"no/such/folder/out.ogg"},
-       "Error while writing Ogg Vorbis file 'no/such/folder/out.ogg': "},
-      {{"taken.flac"}, "Error while writing FLAC file 'taken.flac': "},
-      {{"no/such/folder/out.opus"}, "Error while writing Opus file 'no/such/folder/out.opus': "},
+      {{"no/such/folder/out.ogg"}, "Output cannot be created: no/such/folder/out.ogg: "},
+      {{"taken.flac"}, "Output is a folder: taken.flac"},
+      {{"no/such/folder/out.opus"}, "Output cannot be created: no/such/folder/out.opus: "},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"song.plix"};

@@ -154,8 +154,14 @@ inline WavContents readWav(const std::string& path) {
   w.rate = info.samplerate;
   w.channels = info.channels;
   w.format = info.format;
-  w.values.resize(static_cast<size_t>(info.frames * info.channels));
-  sf_readf_short(file, w.values.data(), info.frames);
+  // Read to the end rather than trusting the header: a file written to a
+  // pipe may say its length is unknown.
+  std::vector<int16_t> block(4096 * static_cast<size_t>(info.channels));
+  for (;;) {
+    const sf_count_t got = sf_readf_short(file, block.data(), 4096);
+    if (got <= 0) break;
+    w.values.insert(w.values.end(), block.begin(), block.begin() + got * info.channels);
+  }
   sf_close(file);
   return w;
 }
