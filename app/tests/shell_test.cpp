@@ -366,11 +366,24 @@ INSTANTIATE_TEST_SUITE_P(
                       PaceCase{"playingStepLate", true, 120, 200, 1, -1, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ShellPass, MainLoopPacesPassesWhenIdle) {
-  // One quit event after a few passes: the loop runs at the pass period.
+TEST_F(ShellPass, MainLoopWaitsForAnEventOnceAPassChangesNothing) {
+  // The first pass shows the screen composed at start-up; the next one finds
+  // nothing new, and from then on the loop waits for an event.
   seams.idles.clear();
-  for (int i = 0; i < 5; ++i) runPass(*app), paceLoop(*app);
-  EXPECT_EQ(seams.idles, std::vector<uint32_t>(5, PASS_PERIOD_MS));
+  for (int i = 0; i < 4; ++i) runPass(*app), paceLoop(*app);
+  EXPECT_EQ(seams.idles,
+            (std::vector<uint32_t>{PASS_PERIOD_MS, IDLE_LIMIT_MS, IDLE_LIMIT_MS, IDLE_LIMIT_MS}));
+  // An event brings the pass period back until its effect is shown: Y shows
+  // a status line, and the loop then waits for the line's end (in two waits,
+  // the longest being IDLE_LIMIT_MS); the pass at its end draws it once more
+  // and the next one takes it away.
+  seams.pushButton(BTN_Y);
+  seams.idles.clear();
+  for (int i = 0; i < 6; ++i) runPass(*app), paceLoop(*app);
+  EXPECT_EQ(seams.idles, (std::vector<uint32_t>{PASS_PERIOD_MS, IDLE_LIMIT_MS,
+                                                2000 - PASS_PERIOD_MS - IDLE_LIMIT_MS,
+                                                PASS_PERIOD_MS, PASS_PERIOD_MS, IDLE_LIMIT_MS}));
+  EXPECT_FALSE(videoShowsText("[L] and [R] now change LPB.", 2, 229));
 }
 
 }  // namespace

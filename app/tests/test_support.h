@@ -65,6 +65,15 @@ class FakeSeams : public Seams {
   void idle(uint32_t ms) override;
   void idlePrecisely(uint32_t ms) override;
   void attachJoystick(SDL_Joystick* j) override { joystick = j; }
+  // What reached the display: every rectangle handed to updateRects, copied
+  // from the video surface as it was then (rows of `shownPitch` bytes in the
+  // video surface's format; empty until the first update).
+  std::vector<uint8_t> shown;
+  int shownPitch = 0;
+  int shownBytesPerPixel = 0;
+  uint64_t updatedBytes = 0;  // pixels' bytes handed over so far
+  int updateCalls = 0;
+  void updateRects(SDL_Surface* video, int count, SDL_Rect* rects) override;
   uint64_t memory = NO_MEMORY_LIMIT;  // what availableMemory() reports
   uint64_t availableMemory() override { return memory; }
 
@@ -145,11 +154,13 @@ class AppFixture : public ::testing::Test {
   int32_t addTestChannel();
 
   // Pixels as mapped values of the surface's format; compare with rgb().
+  // videoPixel is what the display shows (see FakeSeams::shown), not what
+  // the video surface holds.
   uint32_t videoPixel(int x, int y) const;
   uint32_t backPixel(int x, int y) const;
   uint32_t rgb(uint8_t r, uint8_t g, uint8_t b) const;
   // True when every set pixel of `text` rendered at (x, y) is white on the
-  // video surface.
+  // display.
   bool videoShowsText(const std::string& text, int x, int y) const;
   // The status line as the last pass left it.
   bool statusShown(const std::string& text) const {
