@@ -90,8 +90,7 @@ struct PassDisplay {
   uint64_t rows = shown.rowsCompared;
   void report(benchmark::State& state) const {
     const double passes = static_cast<double>(state.iterations() ? state.iterations() : 1);
-    state.counters["shown_bytes_per_pass"] =
-        static_cast<double>(shown.bytesShown - bytes) / passes;
+    state.counters["shown_bytes_per_pass"] = static_cast<double>(shown.bytesShown - bytes) / passes;
     state.counters["rows_compared_per_pass"] =
         static_cast<double>(shown.rowsCompared - rows) / passes;
   }

@@ -4,8 +4,9 @@
 // times a second (and the same loop with an audio device playing silence,
 // and with quorvel's whole SDL set-up: that device and joystick 0 as well).
 // Each runs in a fresh process for a round of a few seconds, all taking
-// turns, so that whatever else the machine does falls on each alike. Prints the processor time of each (getrusage: user + system, every
-// thread) as a share of one core, their ratio and the mean step lateness.
+// turns, so that whatever else the machine does falls on each alike. Prints the processor time of
+// each (getrusage: user + system, every thread) as a share of one core, their ratio and the mean
+// step lateness.
 //
 //   measure_playback [rounds [seconds-per-round]]   (default 4 rounds of 2.5 s)
 #include <sndfile.h>

@@ -63,6 +63,7 @@ void FakeSeams::updateRects(SDL_Surface* video, int count, SDL_Rect* rects) {
       std::copy(from, from + r.w * bpp, shown.begin() + y * shownPitch + r.x * bpp);
     }
     updatedBytes += static_cast<uint64_t>(r.w) * r.h * bpp;
+    updatedRects.push_back(r);
   }
   SDL_UnlockSurface(video);
 }
@@ -270,6 +271,19 @@ uint32_t AppFixture::backPixel(int x, int y) const { return readPixel(app->backB
 
 uint32_t AppFixture::rgb(uint8_t r, uint8_t g, uint8_t b) const {
   return SDL_MapRGB(app->screen->getVideoSurface()->format, r, g, b);
+}
+
+bool AppFixture::displayShowsTheFrame() const {
+  SDL_Surface* video = app->screen->getVideoSurface();
+  for (int y = 0; y < video->h; ++y) {
+    for (int x = 0; x < video->w; ++x) {
+      if (videoPixel(x, y) != readPixel(video, x, y)) {
+        ADD_FAILURE() << "the display differs from the frame first at " << x << "," << y;
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 bool AppFixture::videoShowsText(const std::string& text, int x, int y) const {

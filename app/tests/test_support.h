@@ -73,6 +73,7 @@ class FakeSeams : public Seams {
   int shownBytesPerPixel = 0;
   uint64_t updatedBytes = 0;  // pixels' bytes handed over so far
   int updateCalls = 0;
+  std::vector<SDL_Rect> updatedRects;  // every one so far
   void updateRects(SDL_Surface* video, int count, SDL_Rect* rects) override;
   uint64_t memory = NO_MEMORY_LIMIT;  // what availableMemory() reports
   uint64_t availableMemory() override { return memory; }
@@ -162,6 +163,9 @@ class AppFixture : public ::testing::Test {
   // True when every set pixel of `text` rendered at (x, y) is white on the
   // display.
   bool videoShowsText(const std::string& text, int x, int y) const;
+  // True when the display shows exactly what the video surface holds (the
+  // last pass's whole frame reached it).
+  bool displayShowsTheFrame() const;
   // The status line as the last pass left it.
   bool statusShown(const std::string& text) const {
     return app->status.shown && app->status.text == text;
