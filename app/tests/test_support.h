@@ -43,6 +43,7 @@ inline ChannelChoice choice(int32_t n) {
 // warps and an event queue the test fills.
 class FakeSeams : public Seams {
  public:
+  FakeSeams() { updatedRects.reserve(4096); }
   uint32_t now = 10000;
   // Added to `now` after every ticks() reading (0: the clock stands still).
   uint32_t autoAdvance = 0;
@@ -73,7 +74,9 @@ class FakeSeams : public Seams {
   int shownBytesPerPixel = 0;
   uint64_t updatedBytes = 0;  // pixels' bytes handed over so far
   int updateCalls = 0;
-  std::vector<SDL_Rect> updatedRects;  // every one so far
+  // Every one so far (room for 4096 is made up front, so that recording
+  // takes nothing from the heap in the passes the heap test counts).
+  std::vector<SDL_Rect> updatedRects;
   void updateRects(SDL_Surface* video, int count, SDL_Rect* rects) override;
   uint64_t memory = NO_MEMORY_LIMIT;  // what availableMemory() reports
   uint64_t availableMemory() override { return memory; }
