@@ -59,8 +59,11 @@ TEST(ShellOrder, StartUpAndShutdownCallThePlatformAtTheRightMoments) {
   EXPECT_EQ(app.audio.song, &app.song);
   EXPECT_TRUE(app.running);
   EXPECT_FALSE(app.screens.quitPending);
+  // Under the audio lock, as the program adds channels: the callback runs.
+  app.audio.lock();
   app.song.sampleBank.append(std::make_unique<Sample>("samples/kick.wav"));
   app.song.addChannel(0);
+  app.audio.unlock();
   shutDown(app);
   EXPECT_THAT(platform.calls,
               ElementsAre("setMixerVolume", "loadMmuhack", "unloadMmuhack", "startSystemMenu"));
