@@ -46,12 +46,13 @@ struct PassTimes {
 // What the loop's pacing learns from the passes.
 struct Pacing {
   // The last pass showed something new, composed, handled an event or came
-  // after a long wait: the next pass follows at the pass period, since some
-  // of what a pass changes shows only in the pass after it (the information
-  // line is drawn before the input, a composition is copied on the next
-  // pass, an expired status line is taken away on the next pass).
+  // after a wait for a timed change: the next pass follows at the pass
+  // period, since some of what a pass changes shows only in the pass after
+  // it (the information line is drawn before the input, a composition is
+  // copied on the next pass, an expired status line is taken away on the
+  // next pass).
   bool changed = true;
-  // The wait before the coming pass was one for an event or a timed change.
+  // The wait before the coming pass ends at a timed change.
   bool waited = false;
   uint32_t compositions = 0;  // so far
   // The rectangles the last pass handed to the display.
@@ -182,7 +183,7 @@ std::string windowTitle(const std::string& songName);
 // machine.
 constexpr uint32_t PASS_PERIOD_MS = 10;
 // Longest wait for an event when no timed change is due: a safety net only
-// (two quiet passes a second cost nothing to speak of).
+// (a quiet pass a second costs nothing to speak of).
 constexpr uint32_t IDLE_LIMIT_MS = 1000;
 // Waits after a pass, never past the time the next step falls due (that wait
 // is a precise one), and no longer once an event arrives. While something
