@@ -2,6 +2,7 @@
 // command uses (compose, close all, deselect, marquee reset).
 #include "app/app.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -50,6 +51,9 @@ View makeView(const App& app) {
 void compose(App& app, ScreenMode mode) {
   if (!app.screen || !app.backBuffer) return;
   composeScreen(*app.screen, app.backBuffer, app.backgroundPicture, makeView(app), mode);
+  // Copied onto the video surface by the next pass: any row may differ.
+  app.screen->shown.touchAll();
+  ++app.pacing.compositions;
 }
 
 void compose(App& app) { compose(app, app.screens.mode); }
@@ -155,7 +159,16 @@ std::string windowTitle(const std::string& songName) {
   return songName.empty() ? "quorvel" : "quorvel \u2014 " + songName;
 }
 
+int presentFrame(App& app) {
+  SDL_Surface* video = app.screen->getVideoSurface();
+  Pacing& p = app.pacing;
+  p.rectCount = app.screen->shown.changes(video, p.rects.data());
+  if (p.rectCount > 0) app.seams.updateRects(video, p.rectCount, p.rects.data());
+  return p.rectCount;
+}
+
 void runPass(App& app) {
+  const uint32_t compositions = app.pacing.compositions;
   SDL_Surface* video = app.screen->getVideoSurface();
   SDL_BlitSurface(app.backBuffer, nullptr, video, nullptr);
   drawInformationLine(*app.screen, makeView(app));
@@ -180,16 +193,27 @@ void runPass(App& app) {
 
   app.seams.setTyping(keyboardShown(app));
   pollHeldButtons(app);
-  handleEvents(app);
+  const int events = handleEvents(app);
   clockStage(app);
   messageStage(app);
 
-  SDL_Flip(video);
+  const int shown = presentFrame(app);
+  Pacing& p = app.pacing;
+  p.changed = shown > 0 || events > 0 || p.compositions != compositions || p.waited;
+  p.waited = false;
 }
 
 void paceLoop(App& app) {
   uint32_t now = app.seams.ticks();
+  const bool busy = app.pacing.changed || pacedButtonHeld(app);
   int32_t wait = static_cast<int32_t>(app.pass.now + PASS_PERIOD_MS - now);
+  // A timed change shows in the pass after the one that finds it due.
+  bool timedChange = false;
+  if (!busy) {
+    const uint32_t untilChange = untilMessagesChange(app, now);
+    timedChange = untilChange <= IDLE_LIMIT_MS;
+    wait = static_cast<int32_t>(std::min(untilChange, IDLE_LIMIT_MS));
+  }
   bool stepDue = false;
   if (app.transport.playing) {
     uint32_t due = app.transport.lastTick + static_cast<uint32_t>(app.song.stepDuration());
@@ -199,6 +223,7 @@ void paceLoop(App& app) {
       stepDue = true;
     }
   }
+  app.pacing.waited = timedChange;
   if (wait <= 0) return;
   if (stepDue) {
     app.seams.idlePrecisely(static_cast<uint32_t>(wait));

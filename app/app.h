@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -42,6 +43,23 @@ struct PassTimes {
   uint32_t sinceArm = 0;
 };
 
+// What the loop's pacing learns from the passes.
+struct Pacing {
+  // The last pass showed something new, composed, handled an event or came
+  // after a wait for a timed change: the next pass follows at the pass
+  // period, since some of what a pass changes shows only in the pass after
+  // it (the information line is drawn before the input, a composition is
+  // copied on the next pass, an expired status line is taken away on the
+  // next pass).
+  bool changed = true;
+  // The wait before the coming pass ends at a timed change.
+  bool waited = false;
+  uint32_t compositions = 0;  // so far
+  // The rectangles the last pass handed to the display.
+  std::array<SDL_Rect, ShownFrame::MAX_ROWS> rects{};
+  int rectCount = 0;
+};
+
 // Where the pointer is: moved by the d-pad or the mouse.
 struct PointerState {
   int32_t x = 160;
@@ -75,6 +93,7 @@ struct Repeats {
 
 // The scrolling of a sample name too long for the line.
 struct Marquee {
+  bool scrolling = false;  // in the last pass
   int32_t x = 2;
   int32_t step = -8;
   uint32_t dwell = 0;
@@ -122,6 +141,7 @@ struct App {
 
   bool running = true;
   PassTimes pass;
+  Pacing pacing;
   PointerState pointer;
   Transport transport;
   Screens screens;
@@ -157,15 +177,23 @@ int runProgram(Seams& seams, Platform& platform, std::ostream& errors = std::cer
 void mainLoop(App& app);
 // "quorvel", or "quorvel — NAME" once the song was saved or loaded as NAME.
 std::string windowTitle(const std::string& songName);
-// Pass period of the loop when nothing is due: 100 passes a second. The
-// d-pad moves the pointer 2 px a pass, so this fixes its speed at 200 px/s
-// (the width of the screen in 1.6 s) whatever the machine, and keeps an idle
-// program near 2 % of a core instead of spinning.
+// Pass period of the loop while something changes or a paced button is held:
+// 100 passes a second. The d-pad moves the pointer 2 px a pass, so this fixes
+// its speed at 200 px/s (the width of the screen in 1.6 s) whatever the
+// machine.
 constexpr uint32_t PASS_PERIOD_MS = 10;
-// Waits after a pass: until PASS_PERIOD_MS after the pass started, but never
-// past the time the next step falls due (that wait is a precise one), and no
-// longer once an event arrives.
+// Longest wait for an event when no timed change is due: a safety net only
+// (a quiet pass a second costs nothing to speak of).
+constexpr uint32_t IDLE_LIMIT_MS = 1000;
+// Waits after a pass, never past the time the next step falls due (that wait
+// is a precise one), and no longer once an event arrives. While something
+// changes or a d-pad or volume key is held: until PASS_PERIOD_MS after the
+// pass started. Once a pass changed nothing: until the next timed change
+// (the status line's end, the scrolling line's next move) or IDLE_LIMIT_MS.
 void paceLoop(App& app);
+// Hands the display what the pass changed on the video surface; returns how
+// many rectangles.
+int presentFrame(App& app);
 
 // Redraws the back buffer for `mode` from the current state.
 void compose(App& app, ScreenMode mode);
@@ -196,7 +224,11 @@ void songLengthUp(App& app);
 
 // ---- input (input.cpp) ----
 void pollHeldButtons(App& app);
-void handleEvents(App& app);
+// Returns how many events there were.
+int handleEvents(App& app);
+// A button is held whose repeat or movement runs on the passes (the d-pad,
+// the volume keys).
+bool pacedButtonHeld(App& app);
 // The character a key types on the filename keyboard, or 0 (only the
 // characters its on-screen keys offer; capitals type small letters).
 char typedCharacter(const SDL_keysym& key);
@@ -210,5 +242,8 @@ void setStatus(App& app, const std::string& text);
 void setBrowserStatus(App& app, const std::string& text);
 void hideStatus(App& app);
 void messageStage(App& app);
+// Milliseconds from `now` until the message lines change by themselves (the
+// status line ends, the scrolling line moves); UINT32_MAX when they will not.
+uint32_t untilMessagesChange(const App& app, uint32_t now);
 
 }  // namespace quorvel

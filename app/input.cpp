@@ -404,9 +404,21 @@ void pollHeldButtons(App& app) {
   }
 }
 
-void handleEvents(App& app) {
+bool pacedButtonHeld(App& app) {
+  if (app.help.open) return false;
+  for (int button = BTN_UP; button <= BTN_UPRIGHT; ++button) {
+    if (app.seams.buttonHeld(button)) return true;
+  }
+  return app.seams.buttonHeld(BTN_VOLUP) || app.seams.buttonHeld(BTN_VOLDOWN);
+}
+
+int handleEvents(App& app) {
   SDL_Event event;
+  int count = 0;
   while (app.seams.pollEvent(&event)) {
+    ++count;
+    // The window was uncovered: what it showed is gone.
+    if (event.type == SDL_VIDEOEXPOSE) app.screen->shown.forget();
     if (helpEvent(app, event)) continue;
     bool check = true;
     switch (event.type) {
@@ -425,6 +437,7 @@ void handleEvents(App& app) {
     }
     if (check) heldButtonCheck(app, &event);
   }
+  return count;
 }
 
 }  // namespace quorvel

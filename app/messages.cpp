@@ -1,6 +1,7 @@
 // The bottom line of the screen: the status message, the selector and
 // browser lines that take its place, the questions and the scrolling of long
 // sample names.
+#include <algorithm>
 #include <string>
 
 #include "app/app.h"
@@ -25,6 +26,7 @@ void drawLine(App& app, const char* text, int32_t x = LINE_X, int32_t y = LINE_Y
 
 void updateMarquee(App& app, const std::string& entry) {
   if (entry.size() <= MARQUEE_THRESHOLD) return;
+  app.marquee.scrolling = true;
   uint32_t now = app.pass.now;
   if (app.marquee.dwell < MARQUEE_REST_MS) {
     // The cursor move may be stamped later than the pass began (resetMarquee
@@ -129,6 +131,7 @@ void setBrowserStatus(App& app, const std::string& text) {
 void hideStatus(App& app) { app.status.shown = false; }
 
 void messageStage(App& app) {
+  app.marquee.scrolling = false;
   if (app.screens.mode == ScreenMode::Grid) openLine(app);
   if (app.lines.overwrite == OpenLines::Overwrite::Asked) {
     drawLine(app, "Overwrite existing file?", 2, 200);
@@ -141,6 +144,27 @@ void messageStage(App& app) {
     if (app.seams.ticks() - app.status.setAt > STATUS_SHOWN_MS - 1) app.status.shown = false;
   }
   if (app.help.open) drawHelp(*app.screen);
+}
+
+}  // namespace quorvel
+
+namespace quorvel {
+
+uint32_t untilMessagesChange(const App& app, uint32_t now) {
+  uint32_t until = UINT32_MAX;
+  auto due = [&](uint32_t at) {
+    const int32_t left = static_cast<int32_t>(at - now);
+    until = std::min(until, left < 0 ? 0u : static_cast<uint32_t>(left));
+  };
+  // The pass that finds the time up draws the line once more and takes it
+  // away for the next one.
+  if (app.status.shown) due(app.status.setAt + STATUS_SHOWN_MS);
+  if (app.marquee.scrolling) {
+    const Marquee& m = app.marquee;
+    due(m.dwell < MARQUEE_REST_MS ? m.lastCursorMove + MARQUEE_REST_MS
+                                  : m.lastMove + MARQUEE_MOVE_MS);
+  }
+  return until;
 }
 
 }  // namespace quorvel

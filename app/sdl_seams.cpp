@@ -6,6 +6,9 @@
 
 #ifdef QUORVEL_X11_WARP
 #include <SDL_syswm.h>
+#include <poll.h>
+
+#include <climits>
 #endif
 
 namespace quorvel {
@@ -98,6 +101,46 @@ void SdlSeams::warpMouse(uint16_t x, uint16_t y) {
 
 bool SdlSeams::pollEvent(SDL_Event* event) { return SDL_PollEvent(event) != 0; }
 
-void SdlSeams::idle(uint32_t ms) { SDL_Delay(ms); }
+namespace {
+
+// An event waits in SDL's queue (this reads what the system has for it).
+bool eventWaiting() { return SDL_PollEvent(nullptr) != 0; }
+
+#ifdef QUORVEL_X11_WARP
+// Waits until the X connection has something to read or `ms` have passed;
+// false when SDL does not run on X11.
+bool waitOnX11(uint32_t ms) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* display = info.info.x11.display;
+  if (!display) return false;
+  if (info.info.x11.lock_func) info.info.x11.lock_func();
+  // Xlib may hold events it read while answering a request: SDL takes them
+  // on the next pass, without anything new on the connection.
+  const int queued = XEventsQueued(display, QueuedAfterFlush);
+  if (info.info.x11.unlock_func) info.info.x11.unlock_func();
+  if (queued > 0) return true;
+  pollfd connection{ConnectionNumber(display), POLLIN, 0};
+  poll(&connection, 1, static_cast<int>(std::min<uint32_t>(ms, INT_MAX)));
+  return true;
+}
+#endif
+
+}  // namespace
+
+void SdlSeams::idle(uint32_t ms) {
+  if (ms == 0 || eventWaiting()) return;
+#ifdef QUORVEL_X11_WARP
+  if (!joystick_ && waitOnX11(ms)) return;
+#endif
+  const uint32_t start = SDL_GetTicks();
+  for (;;) {
+    const uint32_t waited = SDL_GetTicks() - start;
+    if (waited >= ms) return;
+    SDL_Delay(std::min(ms - waited, EVENT_LOOK_MS));
+    if (eventWaiting()) return;
+  }
+}
 
 }  // namespace quorvel

@@ -29,15 +29,18 @@ class SdlSeams : public Seams {
   // at 3x. Under X11 the warp is therefore made in window pixels directly.
   void warpMouse(uint16_t x, uint16_t y) override;
   bool pollEvent(SDL_Event* event) override;
-  // One plain sleep. Waking every few milliseconds to look for events, or
-  // yielding in a loop before a step, cost a third of the program's
-  // processor time while playing; an event waits at most until the end of
-  // the pass period (PASS_PERIOD_MS), which nobody notices.
-  // Waiting for a step is the same sleep (the default idlePrecisely):
-  // SDL_GetTicks counts whole milliseconds, so a sleep of `ms` measured from
-  // a reading of it never ends before the step's tick and ends within it
-  // unless the sleep overshoots by the rest of a millisecond.
+  // Sleeps until an event arrives or `ms` have passed. Under X11 (and with
+  // no joystick, whose events do not come through the window system) it
+  // waits on the window system's connection, so an idle program is not woken
+  // at all; elsewhere it sleeps in slices of EVENT_LOOK_MS and looks for an
+  // event between them, as SDL 1.2's own SDL_WaitEvent does.
+  // Waiting for a step is the same wait (the default idlePrecisely):
+  // SDL_GetTicks counts whole milliseconds, so a wait of `ms` measured from
+  // a reading of it never ends before the step's tick (unless an event ends
+  // it, and the loop then waits again) and ends within it unless it
+  // overshoots by the rest of a millisecond.
   void idle(uint32_t ms) override;
+  static constexpr uint32_t EVENT_LOOK_MS = 10;
   void attachJoystick(SDL_Joystick* joystick) override { joystick_ = joystick; }
   // While typing only the arrow keys still read as held buttons: "-" types a
   // minus instead of lowering the tempo.

@@ -80,6 +80,10 @@ class Seams {
   // Like idle, but ending as close as possible to `ms` (a step falls due
   // then).
   virtual void idlePrecisely(uint32_t ms) { idle(ms); }
+  // Hands the display the parts of the video surface that changed.
+  virtual void updateRects(SDL_Surface* video, int count, SDL_Rect* rects) {
+    SDL_UpdateRects(video, count, rects);
+  }
   // The joystick the held buttons are read from (null: none).
   virtual void attachJoystick(SDL_Joystick* joystick) { (void)joystick; }
   // While the user types a file name, the keys that type are not buttons.

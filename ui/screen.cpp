@@ -170,6 +170,7 @@ bool Screen::init() {
   // SDL stays initialised on failure so that the caller can still read
   // SDL_GetError; the program ends right after.
   if (!videoSurface) return false;
+  shown.reset(videoSurface);
   joystick = SDL_JoystickOpen(0);
   initCount += 1;
   return true;
@@ -192,6 +193,7 @@ void Screen::blitOn(SDL_Surface* source, SDL_Rect rect, SDL_Surface* target) {
   if (!source || !target) return;
   SDL_Rect copy = rect;  // SDL writes the clipped rectangle back
   SDL_BlitSurface(source, nullptr, target, &copy);
+  if (target == videoSurface) shown.touch(rect.y, source->h);
 }
 
 void Screen::blitWholeOn(SDL_Surface* source, SDL_Surface* target) {
@@ -205,7 +207,9 @@ void Screen::fillRect(int x, int y, int w, int h, int r, int g, int b) {
 void Screen::fillRectOn(int x, int y, int w, int h, int r, int g, int b, SDL_Surface* target) {
   if (!target || !videoSurface) return;
   SDL_Rect rect = makeRect(x, y, w, h);
+  const SDL_Rect asked = rect;  // SDL may write the clipped one back
   SDL_FillRect(target, &rect, SDL_MapRGB(videoSurface->format, r & 255, g & 255, b & 255));
+  if (target == videoSurface) shown.touch(asked.y, asked.h);
 }
 
 void Screen::drawBoxOn(SDL_Rect rect, int r, int g, int b, uint8_t filled, SDL_Surface* target) {
@@ -239,6 +243,12 @@ void Screen::drawFramedBoxOn(SDL_Rect rect, int fillR, int fillG, int fillB, int
 
 void Screen::textOn(const char* text, int x, int y, SDL_Surface* target, SDL_Color colour) {
   drawText(target, text, x, y, colour);
+  if (target == videoSurface && text) {
+    // Eight rows a line; the position goes through 16 bits as drawText's.
+    int lines = 1;
+    for (const char* c = text; *c != 0; ++c) lines += *c == '\n';
+    shown.touch(static_cast<Sint16>(y), 8 * lines);
+  }
 }
 
 void Screen::text(const char* text, int x, int y, SDL_Color colour) {

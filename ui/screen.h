@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "ui/shown_frame.h"
+
 namespace quorvel {
 
 constexpr SDL_Color textColour = {255, 255, 255, 0};
@@ -55,6 +57,9 @@ class Screen {
 
   SDL_Surface* videoSurface = nullptr;
   SDL_Joystick* joystick = nullptr;
+  // What the display shows; the drawing calls above mark the rows they draw
+  // on the video surface in it.
+  ShownFrame shown;
   int32_t width;
   int32_t height;
   int32_t bitsPerPixel;

@@ -82,14 +82,33 @@ struct PassHeapCalls {
   }
 };
 
-// A quiet pass (arg 0), one with the status line shown (1), one with the
-// latency line of the menu screen while playing a song of silence (2).
+// What the passes timed so far handed to the display, per pass, and how
+// many rows they compared with what it shows.
+struct PassDisplay {
+  const ShownFrame& shown;
+  uint64_t bytes = shown.bytesShown;
+  uint64_t rows = shown.rowsCompared;
+  void report(benchmark::State& state) const {
+    const double passes = static_cast<double>(state.iterations() ? state.iterations() : 1);
+    state.counters["shown_bytes_per_pass"] = static_cast<double>(shown.bytesShown - bytes) / passes;
+    state.counters["rows_compared_per_pass"] =
+        static_cast<double>(shown.rowsCompared - rows) / passes;
+  }
+};
+
+// A quiet pass (first arg 0), one with the status line shown (1), one with
+// the latency line of the menu screen while playing a song of silence (2).
+// Nothing changes on screen, so nothing reaches the display. The second arg
+// 1 compares only the rows drawn on (how the program runs), 0 every row of
+// every pass: what tracking where the passes draw saves over comparing
+// whole frames.
 void BM_QuietPass(benchmark::State& state) {
   BenchApp b;
   if (!b.started) {
     state.SkipWithError("start-up failed");
     return;
   }
+  b.app.screen->shown.compareEveryRow = state.range(1) == 0;
   if (state.range(0) == 2) {
     compose(b.app, ScreenMode::Menu);
     b.app.screens.mode = ScreenMode::Menu;
@@ -97,7 +116,9 @@ void BM_QuietPass(benchmark::State& state) {
   }
   if (state.range(0) == 1) setStatus(b.app, "Saved song: a.plix");
   runPass(b.app);  // the first pass may set things up
+  runPass(b.app);  // and the second still shows what the first composed
   PassHeapCalls calls;
+  PassDisplay display{b.app.screen->shown};
   for (auto _ : state) {
     if (state.range(0) == 1) {
       state.PauseTiming();
@@ -110,8 +131,12 @@ void BM_QuietPass(benchmark::State& state) {
     b.app.transport.lastTick = b.seams.now;  // no step falls due
   }
   calls.report(state);
+  display.report(state);
 }
-BENCHMARK(BM_QuietPass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuietPass)
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->ArgNames({"state", "tracked"})
+    ->Unit(benchmark::kMicrosecond);
 
 // `channels` channels on one short sample, added as the program adds them.
 void addChannels(BenchApp& b, int64_t channels) {
@@ -124,7 +149,8 @@ void addChannels(BenchApp& b, int64_t channels) {
   b.app.audio.unlock();
 }
 
-// Every pass plays a step (step duration 0) over `channels` channels.
+// Every pass plays a step (step duration 0) over `channels` channels: the
+// playhead and the information line change on every pass.
 void BM_StepPass(benchmark::State& state) {
   BenchApp b;
   if (!b.started) {
@@ -138,12 +164,15 @@ void BM_StepPass(benchmark::State& state) {
   b.app.song.bpm = 20000;  // a step on every pass
   playStop(b.app);
   runPass(b.app);
+  runPass(b.app);
   PassHeapCalls calls;
+  PassDisplay display{b.app.screen->shown};
   for (auto _ : state) {
     runPass(b.app);
     b.seams.now += 1;
   }
   calls.report(state);
+  display.report(state);
 }
 BENCHMARK(BM_StepPass)->Arg(8)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 

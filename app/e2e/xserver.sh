@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command against a virtual X server of its own:
 #   xserver.sh WIDTHxHEIGHTxDEPTH COMMAND [ARGS...]
+# The command finds the server's process id in QUORVEL_XSERVER_PID.
 # The command exits with 75 to ask for one more try on a new server.
 #
 # The server picks its display number itself (-displayfd) and only takes one
@@ -58,7 +59,7 @@ start_server() {
 for attempt in 1 2; do
   start_server
   set +e
-  DISPLAY=":$number" XAUTHORITY="$dir/client.auth" "$@"
+  DISPLAY=":$number" XAUTHORITY="$dir/client.auth" QUORVEL_XSERVER_PID="$server" "$@"
   status=$?
   set -e
   kill "$server" 2>/dev/null && wait "$server" 2>/dev/null || true

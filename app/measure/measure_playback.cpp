@@ -4,8 +4,9 @@
 // times a second (and the same loop with an audio device playing silence,
 // and with quorvel's whole SDL set-up: that device and joystick 0 as well).
 // Each runs in a fresh process for a round of a few seconds, all taking
-// turns, so that whatever else the machine does falls on each alike. Prints the processor time of each (getrusage: user + system, every
-// thread) as a share of one core, their ratio and the mean step lateness.
+// turns, so that whatever else the machine does falls on each alike. Prints the processor time of
+// each (getrusage: user + system, every thread) as a share of one core, their ratio and the mean
+// step lateness.
 //
 //   measure_playback [rounds [seconds-per-round]]   (default 4 rounds of 2.5 s)
 #include <sndfile.h>
@@ -28,6 +29,7 @@
 #include "app/app.h"
 #include "app/commands.h"
 #include "app/sdl_seams.h"
+#include "bench/window_counters.h"
 
 namespace fs = std::filesystem;
 using namespace quorvel;
@@ -47,6 +49,8 @@ struct RoundResult {
   int32_t worstLatency = 0;
   long latencyCounts[MAX_LATENCY + 1] = {};
   int channels = 0;
+  uint64_t bytesShown = 0;  // handed to the display during the loop
+  double serverCpu = 0;     // of the X server during the loop, when known
   bool ok = false;
 };
 
@@ -84,8 +88,9 @@ double wallSeconds() {
   return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
-// quorvel's own loop, playing from start-up on; only the loop is measured.
-RoundResult playRound(double runSeconds) {
+// quorvel's own loop with an eight-channel song, playing from start-up on
+// (or, without `play`, stopped); only the loop is measured.
+RoundResult playRound(double runSeconds, bool play = true) {
   RoundResult r;
   SdlSeams seams;
   auto platform = makePlatform();
@@ -113,8 +118,19 @@ RoundResult playRound(double runSeconds) {
   app.transport.loopPattern = false;
   app.transport.loopSong = true;
   compose(app, ScreenMode::Grid);
-  playStop(app);
+  if (play) {
+    playStop(app);
+  } else {
+    // Stopped with nothing changing: measured once the start-up screen is
+    // shown, as the waiting peer is measured once it drew its screen.
+    for (int i = 0; i < 10 && app.pacing.changed; ++i) {
+      runPass(app);
+      paceLoop(app);
+    }
+  }
 
+  const uint64_t shown0 = app.screen->shown.bytesShown;
+  const double server0 = bench::xserverCpuSeconds();
   const double cpu0 = cpuSeconds();
   const double main0 = cpuSeconds(RUSAGE_THREAD);
   const double wall0 = wallSeconds();
@@ -136,6 +152,8 @@ RoundResult playRound(double runSeconds) {
   r.cpu = cpuSeconds() - cpu0;
   r.mainThreadCpu = cpuSeconds(RUSAGE_THREAD) - main0;
   r.wall = wall;
+  r.bytesShown = app.screen->shown.bytesShown - shown0;
+  r.serverCpu = bench::xserverCpuSeconds() - server0;
   r.channels = static_cast<int>(app.song.channels.size());  // 8 unless a tone failed to load
   r.ok = true;
   shutDown(app);
@@ -240,19 +258,13 @@ void add(RoundResult& sum, const RoundResult& r) {
   sum.channels = std::max(sum.channels, r.channels);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
-  const double roundSeconds = argc > 2 ? std::max(0.5, std::atof(argv[2])) : 2.5;
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-
-  const fs::path previous = fs::current_path();
+// A run folder in a new temporary directory, made the working directory:
+// the configuration and eight tones. Empty on failure.
+std::string makeRunFolder() {
   std::string dir = (fs::temp_directory_path() / "quorvel-measure-XXXXXX").string();
   if (!mkdtemp(dir.data())) {
     std::perror("mkdtemp");
-    return 1;
+    return "";
   }
   fs::current_path(dir);
   fs::create_directories("samples");
@@ -262,9 +274,54 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 8; ++i) {
     if (!writeTone("samples/tone" + std::to_string(i) + ".wav", tones[i], 4000 + 2000 * i)) {
       std::fprintf(stderr, "cannot write the tones: %s\n", sf_strerror(nullptr));
-      return 1;
+      return "";
     }
   }
+  return dir;
+}
+
+// One round in this process on the display SDL finds (the window
+// measurement, scripts/measure_window.sh): quorvel idle or playing, its own
+// processor time and the X server's (bench/window_counters.h), step lateness
+// and the bytes handed to the display.
+int windowRound(const char* what, double seconds) {
+  const bool play = std::strcmp(what, "playing") == 0;
+  if (!play && std::strcmp(what, "idle") != 0) {
+    std::fprintf(stderr, "measure_playback --window idle|playing SECONDS\n");
+    return 2;
+  }
+  const fs::path previous = fs::current_path();
+  const std::string dir = makeRunFolder();
+  if (dir.empty()) return 1;
+  const RoundResult r = playRound(seconds, play);
+  fs::current_path(previous);
+  fs::remove_all(dir);
+  if (!r.ok) {
+    std::fprintf(stderr, "quorvel did not start\n");
+    return 1;
+  }
+  std::printf(
+      "cpu %.4f xserver %.4f wall %.4f main %.4f passes %ld steps %ld lateness %.1f bytes %llu "
+      "channels %d\n",
+      r.cpu, r.serverCpu, r.wall, r.mainThreadCpu, r.passes, r.steps, r.latencySum,
+      static_cast<unsigned long long>(r.bytesShown), r.channels);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--window") == 0) {
+    return windowRound(argc > 2 ? argv[2] : "", argc > 3 ? std::atof(argv[3]) : 5.0);
+  }
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
+  const double roundSeconds = argc > 2 ? std::max(0.5, std::atof(argv[2])) : 2.5;
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+  const fs::path previous = fs::current_path();
+  const std::string dir = makeRunFolder();
+  if (dir.empty()) return 1;
 
   // The three loops take turns, each round starting with the next one, so
   // that none always runs first.

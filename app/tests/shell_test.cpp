@@ -59,8 +59,11 @@ TEST(ShellOrder, StartUpAndShutdownCallThePlatformAtTheRightMoments) {
   EXPECT_EQ(app.audio.song, &app.song);
   EXPECT_TRUE(app.running);
   EXPECT_FALSE(app.screens.quitPending);
+  // Under the audio lock, as the program adds channels: the callback runs.
+  app.audio.lock();
   app.song.sampleBank.append(std::make_unique<Sample>("samples/kick.wav"));
   app.song.addChannel(0);
+  app.audio.unlock();
   shutDown(app);
   EXPECT_THAT(platform.calls,
               ElementsAre("setMixerVolume", "loadMmuhack", "unloadMmuhack", "startSystemMenu"));
@@ -366,11 +369,113 @@ INSTANTIATE_TEST_SUITE_P(
                       PaceCase{"playingStepLate", true, 120, 200, 1, -1, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ShellPass, MainLoopPacesPassesWhenIdle) {
-  // One quit event after a few passes: the loop runs at the pass period.
+// Once a pass changed nothing the loop waits for an event, but never past the
+// next timed change; a held d-pad or volume key keeps the pass period.
+struct SettledCase {
+  const char* name;
+  void (*setUp)(App& app, uint32_t now);
+  uint32_t expectedIdle;
+  bool precise = false;  // waiting for a step
+  int held = -1;         // a button held through the wait
+};
+void PrintTo(const SettledCase& c, std::ostream* os) { *os << c.name; }
+
+class ShellSettled : public AppFixture, public ::testing::WithParamInterface<SettledCase> {};
+
+TEST_P(ShellSettled, WaitsUntilTheNextTimedChange) {
+  const SettledCase& c = GetParam();
+  app->pass.now = seams.now;
+  c.setUp(*app, seams.now);
+  if (c.held >= 0) seams.held = {c.held};
+  app->pacing.changed = false;
   seams.idles.clear();
-  for (int i = 0; i < 5; ++i) runPass(*app), paceLoop(*app);
-  EXPECT_EQ(seams.idles, std::vector<uint32_t>(5, PASS_PERIOD_MS));
+  paceLoop(*app);
+  const auto& used = c.precise ? seams.preciseIdles : seams.idles;
+  ASSERT_EQ(used.size(), 1u);
+  EXPECT_EQ(used[0], c.expectedIdle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShellSettled,
+                         ::testing::Values(SettledCase{"nothingDue", [](App&, uint32_t) {},
+                                                       IDLE_LIMIT_MS, false},
+                                           SettledCase{"statusEnds",
+                                                       [](App& app, uint32_t now) {
+                                                         app.status.shown = true;
+                                                         app.status.setAt = now - 1500;
+                                                       },
+                                                       500, false},
+                                           SettledCase{"marqueeRests",
+                                                       [](App& app, uint32_t now) {
+                                                         app.marquee.scrolling = true;
+                                                         app.marquee.lastCursorMove = now - 400;
+                                                       },
+                                                       600, false},
+                                           SettledCase{"marqueeMoves",
+                                                       [](App& app, uint32_t now) {
+                                                         app.marquee.scrolling = true;
+                                                         app.marquee.dwell = 1000;
+                                                         app.marquee.lastMove = now - 100;
+                                                       },
+                                                       80, false},
+                                           SettledCase{"stepBeforeTheStatusEnds",
+                                                       [](App& app, uint32_t now) {
+                                                         app.transport.playing =
+                                                             true;  // 120 BPM: 125 ms a step
+                                                         app.transport.lastTick = now - 100;
+                                                         app.status.shown = true;
+                                                         app.status.setAt = now - 1000;
+                                                       },
+                                                       25, true},
+                                           SettledCase{"dpadHeld", [](App&, uint32_t) {},
+                                                       PASS_PERIOD_MS, false, BTN_DOWNLEFT},
+                                           SettledCase{"volumeKeyHeld", [](App&, uint32_t) {},
+                                                       PASS_PERIOD_MS, false, BTN_VOLDOWN}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellPass, MainLoopWaitsForAnEventOnceAPassChangesNothing) {
+  // The first pass shows the screen composed at start-up; the next one finds
+  // nothing new, and from then on the loop waits for an event.
+  seams.idles.clear();
+  for (int i = 0; i < 4; ++i) runPass(*app), paceLoop(*app);
+  EXPECT_EQ(seams.idles,
+            (std::vector<uint32_t>{PASS_PERIOD_MS, IDLE_LIMIT_MS, IDLE_LIMIT_MS, IDLE_LIMIT_MS}));
+  // An event brings the pass period back until its effect is shown: Y shows
+  // a status line, and the loop then waits for the line's end (in two waits,
+  // the longest being IDLE_LIMIT_MS); the pass at its end draws it once more
+  // and the next one takes it away.
+  seams.pushButton(BTN_Y);
+  seams.idles.clear();
+  for (int i = 0; i < 6; ++i) runPass(*app), paceLoop(*app);
+  EXPECT_EQ(seams.idles, (std::vector<uint32_t>{PASS_PERIOD_MS, IDLE_LIMIT_MS,
+                                                2000 - PASS_PERIOD_MS - IDLE_LIMIT_MS,
+                                                PASS_PERIOD_MS, PASS_PERIOD_MS, IDLE_LIMIT_MS}));
+  EXPECT_FALSE(videoShowsText("[L] and [R] now change LPB.", 2, 229));
+}
+
+// Held buttons through the real loop, from a settled screen: the d-pad moves
+// the pointer 2 px every 10 ms and VOL+ repeats as with passes every 10 ms.
+TEST_F(ShellPass, HeldButtonsKeepTheirPaceThroughTheLoop) {
+  auto loopFor = [&](uint32_t ms) {
+    const uint32_t end = seams.now + ms;
+    while (seams.now < end) runPass(*app), paceLoop(*app);
+  };
+  loopFor(100);
+  ASSERT_FALSE(app->pacing.changed);
+  const int32_t x = app->pointer.x;
+  seams.held = {BTN_RIGHT};
+  seams.pushButton(BTN_RIGHT);
+  loopFor(500);
+  EXPECT_EQ(app->pointer.x, x + 2 * 50);
+  seams.held = {BTN_VOLUP};
+  seams.pushButton(BTN_VOLUP);
+  const int32_t bpm = app->song.bpm;
+  loopFor(1000);
+  // Repeats at 0, 160, 320 ... 960 ms: the first pass 155 ms on.
+  EXPECT_EQ(app->song.bpm, bpm + 7);
+  seams.held.clear();
+  loopFor(100);
+  EXPECT_FALSE(app->pacing.changed);
+  EXPECT_EQ(app->song.bpm, bpm + 7);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +43,29 @@ void FakeSeams::idle(uint32_t ms) {
 void FakeSeams::idlePrecisely(uint32_t ms) {
   preciseIdles.push_back(ms);
   if (events.empty()) now += ms;
+}
+
+void FakeSeams::updateRects(SDL_Surface* video, int count, SDL_Rect* rects) {
+  ++updateCalls;
+  const int bpp = video->format->BytesPerPixel;
+  if (shown.empty()) {
+    shownPitch = video->w * bpp;
+    shownBytesPerPixel = bpp;
+    shown.assign(static_cast<size_t>(shownPitch) * video->h, 0);
+  }
+  SDL_LockSurface(video);
+  for (int i = 0; i < count; ++i) {
+    const SDL_Rect& r = rects[i];
+    EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= video->w && r.y + r.h <= video->h)
+        << "rectangle outside the screen";
+    for (int y = r.y; y < r.y + r.h; ++y) {
+      const auto* from = static_cast<const uint8_t*>(video->pixels) + y * video->pitch + r.x * bpp;
+      std::copy(from, from + r.w * bpp, shown.begin() + y * shownPitch + r.x * bpp);
+    }
+    updatedBytes += static_cast<uint64_t>(r.w) * r.h * bpp;
+    updatedRects.push_back(r);
+  }
+  SDL_UnlockSurface(video);
 }
 
 void FakeSeams::pushButton(int button) {
@@ -217,29 +241,49 @@ int32_t AppFixture::addTestChannel() {
 }
 
 namespace {
-uint32_t readPixel(SDL_Surface* s, int x, int y) {
-  SDL_LockSurface(s);
-  const uint8_t* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+uint32_t readRow(const uint8_t* row, int bytesPerPixel, int x) {
   uint32_t value = 0;
-  switch (s->format->BytesPerPixel) {
+  switch (bytesPerPixel) {
     case 1: value = row[x]; break;
     case 2: value = reinterpret_cast<const uint16_t*>(row)[x]; break;
     case 4: value = reinterpret_cast<const uint32_t*>(row)[x]; break;
     default: value = row[x * 3] | (row[x * 3 + 1] << 8) | (row[x * 3 + 2] << 16); break;
   }
+  return value;
+}
+
+uint32_t readPixel(SDL_Surface* s, int x, int y) {
+  SDL_LockSurface(s);
+  const uint8_t* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+  const uint32_t value = readRow(row, s->format->BytesPerPixel, x);
   SDL_UnlockSurface(s);
   return value;
 }
 }  // namespace
 
 uint32_t AppFixture::videoPixel(int x, int y) const {
-  return readPixel(app->screen->getVideoSurface(), x, y);
+  // Nothing shown yet reads as no colour the screen has.
+  if (seams.shown.empty()) return UINT32_MAX;
+  return readRow(seams.shown.data() + y * seams.shownPitch, seams.shownBytesPerPixel, x);
 }
 
 uint32_t AppFixture::backPixel(int x, int y) const { return readPixel(app->backBuffer, x, y); }
 
 uint32_t AppFixture::rgb(uint8_t r, uint8_t g, uint8_t b) const {
   return SDL_MapRGB(app->screen->getVideoSurface()->format, r, g, b);
+}
+
+bool AppFixture::displayShowsTheFrame() const {
+  SDL_Surface* video = app->screen->getVideoSurface();
+  for (int y = 0; y < video->h; ++y) {
+    for (int x = 0; x < video->w; ++x) {
+      if (videoPixel(x, y) != readPixel(video, x, y)) {
+        ADD_FAILURE() << "the display differs from the frame first at " << x << "," << y;
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 bool AppFixture::videoShowsText(const std::string& text, int x, int y) const {
@@ -261,7 +305,7 @@ bool AppFixture::videoShowsText(const std::string& text, int x, int y) const {
       int vx = x + px, vy = y + py;
       if (vx < 0 || vy < 0 || vx >= video->w || vy >= video->h) continue;
       ++lit;
-      ok = readPixel(video, vx, vy) == white;
+      ok = videoPixel(vx, vy) == white;
     }
   }
   SDL_FreeSurface(probe);

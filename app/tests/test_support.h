@@ -43,6 +43,7 @@ inline ChannelChoice choice(int32_t n) {
 // warps and an event queue the test fills.
 class FakeSeams : public Seams {
  public:
+  FakeSeams() { updatedRects.reserve(4096); }
   uint32_t now = 10000;
   // Added to `now` after every ticks() reading (0: the clock stands still).
   uint32_t autoAdvance = 0;
@@ -65,6 +66,18 @@ class FakeSeams : public Seams {
   void idle(uint32_t ms) override;
   void idlePrecisely(uint32_t ms) override;
   void attachJoystick(SDL_Joystick* j) override { joystick = j; }
+  // What reached the display: every rectangle handed to updateRects, copied
+  // from the video surface as it was then (rows of `shownPitch` bytes in the
+  // video surface's format; empty until the first update).
+  std::vector<uint8_t> shown;
+  int shownPitch = 0;
+  int shownBytesPerPixel = 0;
+  uint64_t updatedBytes = 0;  // pixels' bytes handed over so far
+  int updateCalls = 0;
+  // Every one so far (room for 4096 is made up front, so that recording
+  // takes nothing from the heap in the passes the heap test counts).
+  std::vector<SDL_Rect> updatedRects;
+  void updateRects(SDL_Surface* video, int count, SDL_Rect* rects) override;
   uint64_t memory = NO_MEMORY_LIMIT;  // what availableMemory() reports
   uint64_t availableMemory() override { return memory; }
 
@@ -145,12 +158,17 @@ class AppFixture : public ::testing::Test {
   int32_t addTestChannel();
 
   // Pixels as mapped values of the surface's format; compare with rgb().
+  // videoPixel is what the display shows (see FakeSeams::shown), not what
+  // the video surface holds.
   uint32_t videoPixel(int x, int y) const;
   uint32_t backPixel(int x, int y) const;
   uint32_t rgb(uint8_t r, uint8_t g, uint8_t b) const;
   // True when every set pixel of `text` rendered at (x, y) is white on the
-  // video surface.
+  // display.
   bool videoShowsText(const std::string& text, int x, int y) const;
+  // True when the display shows exactly what the video surface holds (the
+  // last pass's whole frame reached it).
+  bool displayShowsTheFrame() const;
   // The status line as the last pass left it.
   bool statusShown(const std::string& text) const {
     return app->status.shown && app->status.text == text;
