@@ -3,6 +3,7 @@
 #include "app/app.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -252,6 +253,10 @@ void shutDown(App& app) {
 }
 
 int runProgram(Seams& seams, Platform& platform, std::ostream& errors) {
+  // A reader of the step trace that goes away (`quorvel | head`, a log
+  // viewer restarted) must not end the program with the song: the failed
+  // write is seen and the trace stopped instead.
+  std::signal(SIGPIPE, SIG_IGN);
   App app(seams, platform);
   app.errors = &errors;
   int status = 0;

@@ -156,7 +156,8 @@ struct App {
 
   HelpState help;
 
-  // Where the step trace goes (one line per played step).
+  // Where the step trace goes (one line per played step); none once a write
+  // to it has failed.
   FILE* trace = stdout;
   // Where start-up reports what is wrong (the configuration file, the
   // background picture).

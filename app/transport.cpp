@@ -96,8 +96,12 @@ void clockStage(App& app) {
       runDueStep(dueActions, due, app.song.sampleBank);
       app.audio.unlock();
       t.latency = static_cast<int32_t>(elapsed - static_cast<uint32_t>(duration));
-      std::fprintf(app.trace, "%d\n", t.previousStep);
-      std::fflush(app.trace);
+      if (app.trace) {
+        std::fprintf(app.trace, "%d\n", t.previousStep);
+        // Whoever read the trace may be gone (a closed pipe, a full disk):
+        // the music goes on without it.
+        if (std::fflush(app.trace) != 0 || std::ferror(app.trace)) app.trace = nullptr;
+      }
       advance(app);
     }
   }

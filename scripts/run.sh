@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds quorvel and starts it in a ready run folder (./run): configuration,
-# background picture, a starter kit of samples and an empty saves folder.
+# Builds quorvel and its tools (plixtomid, plixtowav) and starts quorvel in a
+# ready run folder (./run): configuration, background picture, a starter kit of
+# samples and an empty saves folder.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
@@ -22,7 +23,7 @@ fi
 
 build="$top/build/normal"
 cmake -S "$top" -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target quorvel plixtomid make_background make_kit
+cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target quorvel plixtomid plixtowav make_background make_kit
 
 run="$top/run"
 mkdir -p "$run/data/gui" "$run/samples" "$run/saves"

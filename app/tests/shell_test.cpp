@@ -2,9 +2,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "app/tests/test_support.h"
@@ -117,6 +122,49 @@ TEST(ShellVideo, FailedVideoStartPrintsTheSdlErrorAndEndsWithZero) {
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
   EXPECT_THAT(platform.calls, ElementsAre("setMixerVolume"));  // no menu, no module
   EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+}
+
+// Started with its standard output on a pipe whose reader has gone, as
+// `quorvel | head` leaves it: the first played step's trace line fails to
+// be written, and the program must still play on and end normally.
+TEST(ShellTrace, ATraceNobodyReadsNeverEndsTheProgram) {
+  useDummyDrivers();
+  TempRunFolder folder;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGPIPE, SIG_DFL);  // as a shell starts a program
+    ::dup2(fds[1], STDOUT_FILENO);
+    // Plays for a while (steps are traced as the waits move the clock on),
+    // then the window is closed.
+    struct PlayThenQuit : FakeSeams {
+      int waits = 0;
+      void idle(uint32_t ms) override {
+        wait([&] { FakeSeams::idle(ms); });
+      }
+      void idlePrecisely(uint32_t ms) override {
+        wait([&] { FakeSeams::idlePrecisely(ms); });
+      }
+      void wait(const std::function<void()>& idleAsFakeSeamsDoes) {
+        idleAsFakeSeamsDoes();
+        if (++waits == 100) pushQuit();
+      }
+    } seams;
+    seams.pushButton(BTN_SELECT);
+    RecordingPlatform platform;
+    std::ostringstream errors;
+    const int status = runProgram(seams, platform, errors);
+    ::_exit(status == 0 ? 42 : 1);
+  }
+  ::close(fds[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 42);
 }
 
 // A whole program run: the scripted events end the loop, shutdown runs and the

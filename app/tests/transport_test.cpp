@@ -147,6 +147,17 @@ TEST_F(TransportTest, TraceStartsAtZeroAndCountsWithoutChannels) {
   EXPECT_EQ(app->transport.currentStep, 2);
 }
 
+TEST_F(TransportTest, AFailedTraceWriteStopsTheTraceAndPlayingGoesOn) {
+  FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  app->trace = full;
+  playSteps(3);
+  EXPECT_EQ(app->trace, nullptr);
+  EXPECT_TRUE(app->transport.playing);
+  EXPECT_EQ(app->transport.currentStep, 3);
+  std::fclose(full);
+}
+
 TEST_F(TransportTest, RWhilePlayingSwitchesAtTheNextStep) {
   addTestChannel();
   app->audio.close();  // the voice stays as the step left it
