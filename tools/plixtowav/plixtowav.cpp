@@ -111,8 +111,11 @@ SDL_AudioSpec outputFormat() {
 // spelled) is decoded once. A sample that cannot be found or read stays empty
 // too (its channels are silent) and is named in a warning. Returns false when
 // memory ran out: the render would lose those channels' sound.
+//
+// A relative path not found below `root` is looked for below `fallbackRoot`
+// (when not empty); `fromFallback` counts the samples found there.
 bool loadSamples(Song& song, const SamplePathList& paths, const std::string& root,
-                 std::ostream& err) {
+                 const std::string& fallbackRoot, int& fromFallback, std::ostream& err) {
   std::vector<bool> used(paths.size(), false);
   for (const Channel& c : song.channels) {
     if (c.sampleIndex >= 0 && static_cast<size_t>(c.sampleIndex) < paths.size()) {
@@ -122,7 +125,15 @@ bool loadSamples(Song& song, const SamplePathList& paths, const std::string& roo
   SampleListOptions options;
   options.wanted = &used;
   options.fileFor = [&](std::string_view line) {
-    return resolveSamplePath(root, std::string(line));
+    const std::string path(line);
+    std::string file = resolveSamplePath(root, path);
+    struct stat st;
+    if (fallbackRoot.empty() || path.empty() || path[0] == '/' || ::stat(file.c_str(), &st) == 0)
+      return file;
+    std::string other = resolveSamplePath(fallbackRoot, path);
+    if (::stat(other.c_str(), &st) != 0) return file;
+    ++fromFallback;
+    return other;
   };
   options.failed = [&](size_t, const std::string& file, int code) {
     if (code == SAMPLE_OUT_OF_MEMORY) {
@@ -136,6 +147,31 @@ bool loadSamples(Song& song, const SamplePathList& paths, const std::string& roo
         << ". Its channels stay silent.\n";
   };
   return loadSampleList(song.sampleBank, paths, outputFormat(), options);
+}
+
+// The run folder a song in its saves/ folder was saved from, or empty when
+// the song lies elsewhere or that folder is the current one.
+std::string runFolderOf(const std::string& input) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path song = fs::absolute(fs::path(input), ec).lexically_normal();
+  if (ec || song.parent_path().filename() != "saves") return {};
+  const fs::path run = song.parent_path().parent_path();
+  if (fs::equivalent(run, fs::current_path(ec), ec)) return {};
+  return run.string();
+}
+
+// Whether any channel's sample was loaded, or the song has no channel that
+// names one: with every sample missing, a render would be pure silence that
+// looks like success.
+bool anySampleSounds(const Song& song) {
+  bool named = false;
+  for (const Channel& c : song.channels) {
+    if (!song.sampleBank.validIndex(c.sampleIndex)) continue;
+    named = true;
+    if (!song.sampleBank[c.sampleIndex].empty()) return true;
+  }
+  return !named;
 }
 
 std::string formatClock(double seconds) {
@@ -340,6 +376,7 @@ bool parsePlixToWavArguments(int argc, const char* const* argv, PlixToWavOptions
         return false;
       }
       options.root = value;
+      options.rootGiven = true;
     }
   }
   if (options.help || options.version) return true;
@@ -611,14 +648,27 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
     }
   }
 
+  // A song's sample paths are relative to the run folder quorvel saved it
+  // from. Rendered from another folder (the project's top, say), a song kept
+  // in a run folder's saves/ finds there what it does not find here.
+  const std::string fallbackRoot = options.rootGiven ? std::string() : runFolderOf(options.input);
+  int fromFallback = 0;
   bool loaded = false;
   try {
-    loaded = loadSamples(song, data.samplePaths, options.root, err);
+    loaded = loadSamples(song, data.samplePaths, options.root, fallbackRoot, fromFallback, err);
   } catch (const std::bad_alloc&) {
     loaded = false;
   }
   if (!loaded) {
     err << "Not enough memory for the song's samples.\n";
+    return 1;
+  }
+  if (fromFallback > 0) {
+    err << "Read " << fromFallback << (fromFallback == 1 ? " sample" : " samples")
+        << " from the song's run folder '" << fallbackRoot << "'.\n";
+  }
+  if (!anySampleSounds(song)) {
+    err << "None of the song's samples could be loaded: the render would be silent.\n";
     return 1;
   }
   data = SongFileData();

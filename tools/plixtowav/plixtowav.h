@@ -37,6 +37,7 @@ struct PlixToWavOptions {
   std::optional<double> tailSeconds;
   std::optional<int32_t> softClipping;  // none: from quorvel.conf, else 0
   std::string root = ".";
+  bool rootGiven = false;  // without --root, the song's run folder is tried too
   bool help = false;
   bool version = false;
 };

@@ -129,17 +129,80 @@ TEST(PlixToWavProgram, WritesBesideTheSongAndSaysHowLong) {
 }
 
 TEST(PlixToWavProgram, MissingSampleWarnsAndRendersSilence) {
-  SongFolder folder(0, 2000, "./samples/gone.wav");
-  const test::RunResult r = test::runProgram(folder.path(), {"song.plix", "out.wav"});
-  EXPECT_EQ(r.status, 0);
+  test::ScratchDir dir;
+  test::writeWav(dir.file("samples/a.wav"), 2, 44100, 16,
+                 test::stereoBytes(test::Frames(600, {20000, -20000})));
+  Song song = test::makeSong({"./samples/gone.wav", "./samples/a.wav"}, 2, 0, 2000);
+  test::setStep(song.channels[0], 0, Note);
+  test::saveSong(dir.file("song.plix"), song);
+  const test::RunResult r = test::runProgram(dir.path().string(), {"song.plix", "out.wav"});
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("WARNING: Sample \"./samples/gone.wav\" cannot be loaded"),
             std::string::npos)
       << r.err;
-  const test::WavContents wav = test::readWav(folder.dir.file("out.wav"));
+  const test::WavContents wav = test::readWav(dir.file("out.wav"));
   ASSERT_TRUE(wav.read);
   // The note's voice reads nothing: -1 to the end of its first buffer.
   for (size_t i = 0; i < wav.values.size(); ++i) {
     ASSERT_EQ(wav.values[i], i < 2 * 256 ? -1 : 0) << "value " << i;
+  }
+}
+
+// Pure silence with exit 0 would look like a good render.
+TEST(PlixToWavProgram, EverySampleMissingFailsWithoutAFile) {
+  SongFolder folder(0, 2000, "./samples/gone.wav");
+  const test::RunResult r = test::runProgram(folder.path(), {"song.plix", "out.wav"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("WARNING: Sample \"./samples/gone.wav\" cannot be loaded"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("None of the song's samples could be loaded"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(folder.dir.entries(), (std::vector<std::string>{"samples", "song.plix"}));
+}
+
+// A song saved by quorvel names its samples relative to its run folder;
+// rendered from elsewhere, it finds them there, and says so.
+TEST(PlixToWavProgram, SamplesNotHereAreReadFromTheSongsRunFolder) {
+  const std::string RUN_NOTE = "Read 1 sample from the song's run folder";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    bool sampleHereToo;
+    int status;
+    bool runNote;
+    int16_t first;  // the level of the sample that should sound
+  } cases[] = {
+      {"from the run folder", {"run/saves/song.plix", "out.wav"}, false, 0, true, 20000},
+      {"the current folder first", {"run/saves/song.plix", "out.wav"}, true, 0, false, 9000},
+      {"--root is followed alone",
+       {"--root", ".", "run/saves/song.plix", "out.wav"},
+       false,
+       1,
+       false,
+       0},
+  };
+  for (const auto& c : cases) {
+    test::ScratchDir dir;
+    test::writeWav(dir.file("run/samples/a.wav"), 2, 44100, 16,
+                   test::stereoBytes(test::Frames(600, {20000, -20000})));
+    if (c.sampleHereToo) {
+      test::writeWav(dir.file("samples/a.wav"), 2, 44100, 16,
+                     test::stereoBytes(test::Frames(600, {9000, -9000})));
+    }
+    Song song = test::makeSong({"./samples/a.wav"}, 1, 0, 2000);
+    song.channels[0].left = song.channels[0].right = MAX_LEVEL;
+    test::setStep(song.channels[0], 0, Note);
+    std::filesystem::create_directories(dir.file("run/saves"));
+    test::saveSong(dir.file("run/saves/song.plix"), song);
+    const test::RunResult r = test::runProgram(dir.path().string(), c.args);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err.find(RUN_NOTE) != std::string::npos, c.runNote) << c.what << ": " << r.err;
+    if (c.status != 0) continue;
+    const test::WavContents wav = test::readWav(dir.file("out.wav"));
+    ASSERT_TRUE(wav.read) << c.what;
+    // Which file sounded: the two differ in level (mixed, a little under).
+    EXPECT_NEAR(wav.values.at(0), c.first, 500) << c.what;
   }
 }
 
