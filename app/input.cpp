@@ -280,6 +280,15 @@ bool pressButton(App& app, int button) {
   return true;
 }
 
+// Whether a line, question, keyboard or the menu screen is open: what
+// Escape takes back.
+bool anythingOpen(const App& app) {
+  const OpenLines& l = app.lines;
+  return app.screens.mode != ScreenMode::Grid || app.screens.quitPending || l.sampleBrowser ||
+         l.songBrowser || l.deleteSelector || l.newSongQuestion || l.copy.open() ||
+         l.paste.open() || l.overwrite == OpenLines::Overwrite::Asked;
+}
+
 // A desktop key: help first, then typing on the filename keyboard, then the
 // button the key stands for. False when the held-button check must be
 // skipped.
@@ -289,6 +298,10 @@ bool keyDown(App& app, const SDL_keysym& key) {
       app.help.open = true;
       return false;
     }
+    // Escape is X only while something is open to take back: on the plain
+    // grid X opens the paste line, and a key meant as "cancel" must never
+    // lead to a pasted pattern.
+    if (key.sym == SDLK_ESCAPE && !anythingOpen(app)) return true;
     if (keyboardShown(app)) {
       if (const char c = typedCharacter(key)) {
         typeOnKeyboard(app, c);

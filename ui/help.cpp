@@ -13,7 +13,7 @@ const char* const HELP_LINES[] = {
     "        LPB, or scroll: see y)",
     "y       what l and r change; 4th: menu",
     "a       copy a pattern (again: copy)",
-    "x  Esc  back, cancel; grid: paste",
+    "x  Esc  back, cancel; x on grid: paste",
     "+  -    tempo, or the selected level,",
     "        offset percent or menu row",
     "Return  quit (press twice)",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -192,16 +193,54 @@ TEST_F(DesktopKeysTest, WhileTypingOnlyTheArrowsReadAsHeldButtons) {
   EXPECT_TRUE(keyboardShown(*app));
 }
 
-TEST_F(DesktopKeysTest, EscapeIsX) {
+TEST_F(DesktopKeysTest, EscapeIsXOnlyToTakeBackWhatIsOpen) {
   EXPECT_EQ(keyboardButton(SDLK_ESCAPE), BTN_X);
   addTestChannel();
   app->editing.clipboard.push_back(Pattern{});
+  // On the plain grid X would open the paste line: Escape does nothing.
   key(SDLK_ESCAPE, 27);
+  EXPECT_EQ(app->lines.paste, ChannelChoice::closed());
+  EXPECT_FALSE(app->status.shown);
+  key(SDLK_x, 'x');
   EXPECT_EQ(app->lines.paste, ChannelChoice::all());
+  key(SDLK_ESCAPE, 27);
+  EXPECT_EQ(app->lines.paste, ChannelChoice::closed());
   key(SDLK_RETURN, '\r');
   ASSERT_TRUE(app->screens.quitPending);
   key(SDLK_ESCAPE, 27);
   EXPECT_FALSE(app->screens.quitPending);
+  // With the clipboard empty, X on the plain grid says so; Escape stays quiet.
+  app->editing.clipboard.clear();
+  key(SDLK_ESCAPE, 27);
+  EXPECT_FALSE(app->status.shown);
+}
+
+// Escape closes whatever is open, and only that.
+TEST_F(DesktopKeysTest, EscapeClosesEachOpenLineQuestionAndScreen) {
+  addTestChannel();
+  const struct {
+    const char* what;
+    std::function<void(App&)> open;
+    std::function<bool(const App&)> isOpen;
+  } cases[] = {
+      {"copy line", [](App& a) { a.lines.copy = ChannelChoice::all(); },
+       [](const App& a) { return a.lines.copy.open(); }},
+      {"delete line", [](App& a) { a.lines.deleteSelector = true; },
+       [](const App& a) { return a.lines.deleteSelector; }},
+      {"song list", [](App& a) { a.lines.songBrowser = true; },
+       [](const App& a) { return a.lines.songBrowser; }},
+      {"new song question", [](App& a) { a.lines.newSongQuestion = true; },
+       [](const App& a) { return a.lines.newSongQuestion; }},
+      {"menu screen", [](App& a) { a.screens.mode = ScreenMode::Menu; },
+       [](const App& a) { return a.screens.mode == ScreenMode::Menu; }},
+  };
+  for (const auto& c : cases) {
+    c.open(*app);
+    runPasses(1);
+    key(SDLK_ESCAPE, 27);
+    EXPECT_FALSE(c.isOpen(*app)) << c.what;
+    EXPECT_EQ(app->lines.paste, ChannelChoice::closed()) << c.what;
+  }
 }
 
 // F1 or "?" shows the help; while it is shown nothing reacts, and the key or
