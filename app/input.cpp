@@ -283,10 +283,8 @@ bool pressButton(App& app, int button) {
 // Whether a line, question, keyboard or the menu screen is open: what
 // Escape takes back.
 bool anythingOpen(const App& app) {
-  const OpenLines& l = app.lines;
-  return app.screens.mode != ScreenMode::Grid || app.screens.quitPending || l.sampleBrowser ||
-         l.songBrowser || l.deleteSelector || l.newSongQuestion || l.copy.open() ||
-         l.paste.open() || l.overwrite == OpenLines::Overwrite::Asked;
+  return linesOpen(app) || app.screens.mode != ScreenMode::Grid || app.screens.quitPending ||
+         app.lines.newSongQuestion || app.lines.overwrite == OpenLines::Overwrite::Asked;
 }
 
 // A desktop key: help first, then typing on the filename keyboard, then the

@@ -305,14 +305,13 @@ AtomicWriteResult writeOutput(
   return {};
 }
 
-namespace {
-
-bool writeAll(FileCalls& calls, int fd, const uint8_t* bytes, size_t size, int& error) {
+bool writeAll(int fd, const uint8_t* bytes, size_t size, int& error, FileCalls& calls) {
   while (size > 0) {
     const ssize_t n = calls.write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A write that takes nothing would be tried for ever.
+      error = n < 0 ? errno : EIO;
       return false;
     }
     bytes += n;
@@ -320,8 +319,6 @@ bool writeAll(FileCalls& calls, int fd, const uint8_t* bytes, size_t size, int& 
   }
   return true;
 }
-
-}  // namespace
 
 AtomicWriteResult writeFileAtomically(const std::string& path,
                                       const std::function<void(const ByteSink&)>& produce,
@@ -333,7 +330,7 @@ AtomicWriteResult writeFileAtomically(const std::string& path,
     bool failed = false;
     produce([&](const uint8_t* bytes, size_t size) {
       if (failed) return false;
-      failed = !writeAll(calls, fd, bytes, size, error);
+      failed = !writeAll(fd, bytes, size, error, calls);
       return !failed;
     });
     return failed ? failure("write", error) : std::string();

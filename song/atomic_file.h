@@ -79,6 +79,11 @@ AtomicWriteResult writeOutput(
     OutputTarget& target,
     const std::function<std::string(int fd, const std::string& temporary)>& produce);
 
+// Writes all of `bytes` to `fd`, again after an interruption or a short
+// write. On failure returns false with the system's error in `error`.
+bool writeAll(int fd, const uint8_t* bytes, size_t size, int& error,
+              FileCalls& calls = systemFileCalls());
+
 // `produce` is called with a sink that appends bytes to the output; the sink
 // returns false once a write has failed, and `produce` may stop then.
 using ByteSink = std::function<bool(const uint8_t* bytes, size_t size)>;

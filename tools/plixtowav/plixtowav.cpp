@@ -406,24 +406,14 @@ void putLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-bool writeAllTo(int fd, const uint8_t* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Into a device or a pipe, which cannot seek back: the header first, with
 // the sizes of `frames` frames, then the frames as little-endian 16-bit.
 std::string streamWav(int fd, SongRenderer& renderer, int64_t frames,
                       const std::function<void(int64_t)>& progress) {
   const std::vector<uint8_t> header = wavHeader(frames);
-  if (!writeAllTo(fd, header.data(), header.size()))
-    return std::string("write: ") + std::strerror(errno);
+  int error = 0;
+  if (!writeAll(fd, header.data(), header.size(), error))
+    return std::string("write: ") + std::strerror(error);
   std::vector<int16_t> chunk(2 * static_cast<size_t>(CHUNK_FRAMES));
   std::vector<uint8_t> bytes(chunk.size() * 2);
   for (;;) {
@@ -435,8 +425,8 @@ std::string streamWav(int fd, SongRenderer& renderer, int64_t frames,
       bytes[2 * i] = static_cast<uint8_t>(v);
       bytes[2 * i + 1] = static_cast<uint8_t>(v >> 8);
     }
-    if (!writeAllTo(fd, bytes.data(), 2 * values))
-      return std::string("write: ") + std::strerror(errno);
+    if (!writeAll(fd, bytes.data(), 2 * values, error))
+      return std::string("write: ") + std::strerror(error);
     if (progress) progress(renderer.framesDone());
   }
   return {};
