@@ -114,6 +114,44 @@ int32_t SampleBank::appendShared(int32_t index, const std::string& spelling) {
   return size() - 1;
 }
 
+BankEntry SampleBank::takeLast() {
+  BankEntry entry;
+  if (slots_.empty()) return entry;
+  const int32_t last = size() - 1;
+  const uint32_t slot = slots_.back();
+  const auto own = spellings_.find(last);
+  if (own != spellings_.end()) {
+    entry.spelling = std::move(own->second);
+    spellings_.erase(own);
+  }
+  // Indexes only ever point back at samples added before them, so the last
+  // sample belongs to the last index alone when no earlier index names it.
+  int32_t first = last;
+  for (int32_t i = 0; i < last; ++i)
+    if (slots_[static_cast<size_t>(i)] == slot) {
+      first = i;
+      break;
+    }
+  if (first == last) {
+    entry.sample = std::move(samples_.back());
+    samples_.pop_back();
+  } else {
+    entry.sharedWith = first;
+  }
+  slots_.pop_back();
+  entry.valid = true;
+  return entry;
+}
+
+void SampleBank::putBack(BankEntry entry) {
+  if (!entry.valid) return;
+  if (entry.sample)
+    append(std::move(entry.sample));
+  else
+    appendShared(entry.sharedWith);
+  if (!entry.spelling.empty()) spellings_[size() - 1] = std::move(entry.spelling);
+}
+
 const std::string& SampleBank::path(int32_t i) const {
   if (!spellings_.empty()) {
     const auto own = spellings_.find(i);

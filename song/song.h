@@ -92,6 +92,15 @@ struct Sample {
   static std::string nameFromPath(const std::string& path);
 };
 
+// The last index of a bank, taken away so that it can be put back as it was
+// (undoing the channel that brought the sample in, and redoing it).
+struct BankEntry {
+  std::unique_ptr<Sample> sample;  // when no other index shared it
+  int32_t sharedWith = -1;         // else the index whose sample it named
+  std::string spelling;            // its own path text, if it had one
+  bool valid = false;
+};
+
 // The song's ordered, append-only list of samples. Samples never move in
 // memory while they are in the bank, so voices can point at them. Several
 // indexes may share one sample: a song that lists one path many times holds
@@ -107,6 +116,12 @@ class SampleBank {
   // new index's own path text when it names the file differently ("./a.wav"
   // and "././a.wav"): a song is saved back with each line as it was.
   int32_t appendShared(int32_t index, const std::string& spelling = {});
+  // Takes the last index away. Its sample moves into the entry, so whatever
+  // still points at the sound keeps pointing at live memory while the entry
+  // lives. Empty entry when the bank is empty.
+  BankEntry takeLast();
+  // Puts back what takeLast took, at the end.
+  void putBack(BankEntry entry);
   // The path of index i as its line spelled it.
   const std::string& path(int32_t i) const;
   void clear();

@@ -1,0 +1,279 @@
+#include "song/history.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+namespace quorvel {
+
+ChannelHead ChannelHead::of(const Channel& c) {
+  return {c.sampleIndex, c.volume, c.savedLeft, c.savedRight, c.left, c.right, c.muted};
+}
+
+void ChannelHead::applyTo(Channel& c) const {
+  c.sampleIndex = sampleIndex;
+  c.volume = volume;
+  c.savedLeft = savedLeft;
+  c.savedRight = savedRight;
+  c.left = left;
+  c.right = right;
+  c.muted = muted;
+}
+
+SongHead SongHead::of(const Song& song) { return {song.lastPattern, song.bpm, song.linesPerBeat}; }
+
+namespace {
+
+void applySongHead(Song& song, const SongHead& head) {
+  song.lastPattern = head.lastPattern;
+  song.bpm = head.bpm;
+  song.linesPerBeat = head.linesPerBeat;
+  // Patterns past the last one stay in memory when the song shrinks, as
+  // they do when it is shortened by hand, so only growth adds any.
+  const size_t needed = static_cast<size_t>(head.lastPattern) + 1;
+  for (Channel& c : song.channels)
+    if (c.patterns.size() < needed) c.patterns.resize(needed);
+}
+
+void renumberFrom(Song& song, int32_t at) {
+  for (size_t i = static_cast<size_t>(at); i < song.channels.size(); ++i)
+    song.channels[i].id = static_cast<int32_t>(i);
+}
+
+std::unique_ptr<Channel> takeChannel(Song& song, int32_t at) {
+  auto channel = std::make_unique<Channel>(std::move(song.channels[static_cast<size_t>(at)]));
+  song.channels.erase(song.channels.begin() + at);
+  renumberFrom(song, at);
+  return channel;
+}
+
+void putChannel(Song& song, int32_t at, std::unique_ptr<Channel>& channel) {
+  song.channels.insert(song.channels.begin() + at, std::move(*channel));
+  channel.reset();
+  renumberFrom(song, at);
+}
+
+}  // namespace
+
+size_t History::limitFor(size_t songBytes) {
+  return std::clamp(songBytes * 4, MIN_BYTES, MAX_BYTES);
+}
+
+size_t History::heapOf(const Channel& c) {
+  return sizeof(Channel) + c.patterns.size() * sizeof(Pattern);
+}
+
+void History::begin(const Song& song) {
+  if (depth_++ > 0) return;
+  current_ = Change{};
+  current_.before = state_;
+  current_.songBytes = song.heapBytes();
+  overflowed_ = false;
+}
+
+void History::end(const Song& song) {
+  if (depth_ == 0 || --depth_ > 0) return;
+  if (current_.records.empty() && !overflowed_) return;  // nothing changed
+  // What the step really holds: its records as allocated, and what they own.
+  try {
+    current_.records.shrink_to_fit();
+  } catch (const std::bad_alloc&) {
+  }
+  current_.bytes += sizeof(Change) + current_.records.capacity() * sizeof(Record);
+  current_.after = nextState_++;
+  state_ = current_.after;
+  for (const Change& c : redo_) bytes_ -= c.bytes;
+  redo_.clear();
+  const size_t limit = limitFor(std::max(current_.songBytes, song.heapBytes()));
+  if (overflowed_ || current_.bytes > limit) {
+    // The change is made; only the way back is lost.
+    undo_.clear();
+    bytes_ = 0;
+    current_ = Change{};
+    lastFit_ = Fit::Cleared;
+    return;
+  }
+  lastFit_ = Fit::Kept;
+  bytes_ += current_.bytes;
+  undo_.push_back(std::move(current_));
+  current_ = Change{};
+  while (bytes_ > limit && undo_.size() > 1) {
+    bytes_ -= undo_.front().bytes;
+    undo_.pop_front();
+    lastFit_ = Fit::DroppedOldest;
+  }
+}
+
+void History::record(Record r, size_t heap) {
+  if (overflowed_) return;
+  try {
+    if (current_.bytes + (current_.records.size() + 1) * sizeof(Record) + heap > MAX_BYTES)
+      throw std::bad_alloc();
+    current_.records.push_back(std::move(r));
+    current_.bytes += heap;  // the records themselves are counted when the step closes
+  } catch (const std::bad_alloc&) {
+    // Too big to take back (or no memory to note it): the edit still goes
+    // ahead, and end() clears the history.
+    overflowed_ = true;
+    current_.records.clear();
+    current_.bytes = 0;
+  }
+}
+
+void History::setStep(Song& song, int32_t channel, int32_t pattern, int32_t step, Step value) {
+  if (!song.hasChannel(channel) || step < 0 || step >= STEPS_PER_PATTERN) return;
+  Channel& c = song.channels[static_cast<size_t>(channel)];
+  if (pattern < 0 || static_cast<size_t>(pattern) >= c.patterns.size()) return;
+  Step& target = c.patterns[static_cast<size_t>(pattern)][step];
+  if (target == value) return;
+  begin(song);
+  record(StepEdit{channel, pattern, step, target, value}, 0);
+  target = value;
+  end(song);
+}
+
+void History::setPattern(Song& song, int32_t channel, int32_t pattern, const Pattern& value) {
+  if (!song.hasChannel(channel)) return;
+  Channel& c = song.channels[static_cast<size_t>(channel)];
+  if (pattern < 0 || static_cast<size_t>(pattern) >= c.patterns.size()) return;
+  Pattern& target = c.patterns[static_cast<size_t>(pattern)];
+  if (target == value) return;
+  begin(song);
+  // Both patterns aside: a third of what sixteen step records would take.
+  try {
+    auto both = std::make_unique<std::array<Pattern, 2>>(std::array<Pattern, 2>{target, value});
+    record(PatternEdit{channel, pattern, std::move(both)}, sizeof(std::array<Pattern, 2>));
+  } catch (const std::bad_alloc&) {
+    overflowed_ = true;
+  }
+  target = value;
+  end(song);
+}
+
+void History::setChannelHead(Song& song, int32_t channel, const ChannelHead& value) {
+  if (!song.hasChannel(channel)) return;
+  Channel& c = song.channels[static_cast<size_t>(channel)];
+  const ChannelHead before = ChannelHead::of(c);
+  if (before == value) return;
+  begin(song);
+  record(HeadEdit{channel, before, value}, 0);
+  value.applyTo(c);
+  end(song);
+}
+
+void History::setSongHead(Song& song, const SongHead& value) {
+  const SongHead before = SongHead::of(song);
+  if (before == value) return;
+  begin(song);
+  record(SongEdit{before, value}, 0);
+  applySongHead(song, value);
+  end(song);
+}
+
+void History::setExternal(Song& song, int32_t& target, int32_t value) {
+  if (target == value) return;
+  begin(song);
+  record(ExternalEdit{&target, target, value}, 0);
+  target = value;
+  end(song);
+}
+
+bool History::addChannel(Song& song, int32_t sampleIndex) {
+  if (!song.addChannel(sampleIndex)) return false;
+  begin(song);
+  record(ChannelEdit{song.channelCount() - 1, true, nullptr}, heapOf(song.channels.back()));
+  end(song);
+  return true;
+}
+
+bool History::deleteChannel(Song& song, int32_t at) {
+  if (!song.hasChannel(at)) return false;
+  begin(song);
+  const size_t heap = heapOf(song.channels[static_cast<size_t>(at)]);
+  std::unique_ptr<Channel> channel = takeChannel(song, at);
+  record(ChannelEdit{at, false, std::move(channel)}, heap);
+  end(song);
+  return true;
+}
+
+int32_t History::appendSample(Song& song, std::unique_ptr<Sample> sample) {
+  const size_t heap = sizeof(Sample) + sample->length + sample->path.capacity();
+  const int32_t index = song.sampleBank.append(std::move(sample));
+  begin(song);
+  record(SampleEdit{}, heap);
+  end(song);
+  return index;
+}
+
+// Undo walks a step's records backwards with forward false, redo forwards.
+void History::replay(Song& song, Record& r, bool forward, Replayed& out) {
+  const auto pick = [forward](const auto& before, const auto& after) -> const auto& {
+    return forward ? after : before;
+  };
+  if (auto* e = std::get_if<StepEdit>(&r)) {
+    song.channels[static_cast<size_t>(e->channel)]
+        .patterns[static_cast<size_t>(e->pattern)][e->step] = pick(e->before, e->after);
+  } else if (auto* e = std::get_if<PatternEdit>(&r)) {
+    song.channels[static_cast<size_t>(e->channel)].patterns[static_cast<size_t>(e->pattern)] =
+        pick((*e->beforeAfter)[0], (*e->beforeAfter)[1]);
+  } else if (auto* e = std::get_if<HeadEdit>(&r)) {
+    pick(e->before, e->after).applyTo(song.channels[static_cast<size_t>(e->channel)]);
+  } else if (auto* e = std::get_if<SongEdit>(&r)) {
+    applySongHead(song, pick(e->before, e->after));
+    out.songHeadChanged = true;
+  } else if (auto* e = std::get_if<ExternalEdit>(&r)) {
+    *e->target = pick(e->before, e->after);
+  } else if (auto* e = std::get_if<ChannelEdit>(&r)) {
+    // The channel is in the song after an insertion and before a removal.
+    if (e->inserted != forward)
+      e->channel = takeChannel(song, e->at);
+    else
+      putChannel(song, e->at, e->channel);
+    out.channelsMoved = true;
+  } else if (auto* e = std::get_if<SampleEdit>(&r)) {
+    if (forward) {
+      song.sampleBank.putBack(std::move(e->entry));
+      e->entry = BankEntry{};
+    } else {
+      e->entry = song.sampleBank.takeLast();
+    }
+  }
+}
+
+Replayed History::undo(Song& song) {
+  Replayed out;
+  if (!canUndo()) return out;
+  Change change = std::move(undo_.back());
+  undo_.pop_back();
+  for (auto r = change.records.rbegin(); r != change.records.rend(); ++r)
+    replay(song, *r, false, out);
+  state_ = change.before;
+  redo_.push_back(std::move(change));
+  out.done = true;
+  return out;
+}
+
+Replayed History::redo(Song& song) {
+  Replayed out;
+  if (!canRedo()) return out;
+  Change change = std::move(redo_.back());
+  redo_.pop_back();
+  for (Record& r : change.records) replay(song, r, true, out);
+  state_ = change.after;
+  undo_.push_back(std::move(change));
+  out.done = true;
+  return out;
+}
+
+void History::clear() {
+  undo_.clear();
+  redo_.clear();
+  current_ = Change{};
+  depth_ = 0;
+  overflowed_ = false;
+  bytes_ = 0;
+  state_ = nextState_++;
+  lastFit_ = Fit::Kept;
+}
+
+}  // namespace quorvel
