@@ -73,6 +73,7 @@ void History::begin(const Song& song) {
 
 void History::end(const Song& song) {
   if (depth_ == 0 || --depth_ > 0) return;
+  settle(song);
   if (current_.records.empty() && !overflowed_) return;  // nothing changed
   // What the step really holds: its records as allocated, and what they own.
   try {
@@ -178,7 +179,78 @@ void History::setExternal(Song& song, int32_t& target, int32_t value) {
   end(song);
 }
 
+void History::touchPattern(const Song& song, int32_t channel, int32_t pattern) {
+  if (depth_ == 0 || overflowed_ || !song.hasChannel(channel)) return;
+  const Channel& c = song.channels[static_cast<size_t>(channel)];
+  if (pattern < 0 || static_cast<size_t>(pattern) >= c.patterns.size()) return;
+  for (const TouchedPattern& t : touchedPatterns_)
+    if (t.channel == channel && t.pattern == pattern) return;
+  try {
+    touchedPatterns_.push_back({channel, pattern, c.patterns[static_cast<size_t>(pattern)]});
+  } catch (const std::bad_alloc&) {
+    overflowed_ = true;
+  }
+}
+
+void History::touchChannel(const Song& song, int32_t channel) {
+  if (depth_ == 0 || overflowed_ || !song.hasChannel(channel)) return;
+  for (const TouchedChannel& t : touchedChannels_)
+    if (t.channel == channel) return;
+  try {
+    touchedChannels_.push_back(
+        {channel, ChannelHead::of(song.channels[static_cast<size_t>(channel)])});
+  } catch (const std::bad_alloc&) {
+    overflowed_ = true;
+  }
+}
+
+void History::touchSong(const Song& song) {
+  if (depth_ == 0 || songTouched_) return;
+  songTouched_ = true;
+  songBefore_ = SongHead::of(song);
+}
+
+void History::touchExternal(int32_t& target) {
+  if (depth_ == 0 || overflowed_) return;
+  for (const TouchedExternal& t : touchedExternals_)
+    if (t.target == &target) return;
+  try {
+    touchedExternals_.push_back({&target, target});
+  } catch (const std::bad_alloc&) {
+    overflowed_ = true;
+  }
+}
+
+void History::settle(const Song& song) {
+  for (const TouchedPattern& t : touchedPatterns_) {
+    const Pattern& now =
+        song.channels[static_cast<size_t>(t.channel)].patterns[static_cast<size_t>(t.pattern)];
+    if (now == t.before) continue;
+    try {
+      auto both = std::make_unique<std::array<Pattern, 2>>(std::array<Pattern, 2>{t.before, now});
+      record(PatternEdit{t.channel, t.pattern, std::move(both)}, sizeof(std::array<Pattern, 2>));
+    } catch (const std::bad_alloc&) {
+      overflowed_ = true;
+    }
+  }
+  for (const TouchedChannel& t : touchedChannels_) {
+    const ChannelHead now = ChannelHead::of(song.channels[static_cast<size_t>(t.channel)]);
+    if (now != t.before) record(HeadEdit{t.channel, t.before, now}, 0);
+  }
+  if (songTouched_ && SongHead::of(song) != songBefore_)
+    record(SongEdit{songBefore_, SongHead::of(song)}, 0);
+  for (const TouchedExternal& t : touchedExternals_)
+    if (*t.target != t.before) record(ExternalEdit{t.target, t.before, *t.target}, 0);
+  touchedPatterns_.clear();
+  touchedChannels_.clear();
+  touchedExternals_.clear();
+  songTouched_ = false;
+}
+
 bool History::addChannel(Song& song, int32_t sampleIndex) {
+  // Touched values name channels by position: they become records before
+  // the positions move.
+  settle(song);
   if (!song.addChannel(sampleIndex)) return false;
   begin(song);
   record(ChannelEdit{song.channelCount() - 1, true, nullptr}, heapOf(song.channels.back()));
@@ -187,6 +259,7 @@ bool History::addChannel(Song& song, int32_t sampleIndex) {
 }
 
 bool History::deleteChannel(Song& song, int32_t at) {
+  settle(song);
   if (!song.hasChannel(at)) return false;
   begin(song);
   const size_t heap = heapOf(song.channels[static_cast<size_t>(at)]);
@@ -266,6 +339,10 @@ Replayed History::redo(Song& song) {
 }
 
 void History::clear() {
+  touchedPatterns_.clear();
+  touchedChannels_.clear();
+  touchedExternals_.clear();
+  songTouched_ = false;
   undo_.clear();
   redo_.clear();
   current_ = Change{};

@@ -86,6 +86,16 @@ class History {
   // takes it away again.
   int32_t appendSample(Song& song, std::unique_ptr<Sample> sample);
 
+  // For code that edits the song in place: called before it changes a
+  // pattern, a channel's settings, the song's settings or an outside value
+  // inside an open step, each notes the value it had the first time; when
+  // the step closes (or a channel is added or deleted) whatever differs
+  // becomes a record. Outside an open step they do nothing.
+  void touchPattern(const Song& song, int32_t channel, int32_t pattern);
+  void touchChannel(const Song& song, int32_t channel);
+  void touchSong(const Song& song);
+  void touchExternal(int32_t& target);
+
   bool canUndo() const { return !undo_.empty() && depth_ == 0; }
   bool canRedo() const { return !redo_.empty() && depth_ == 0; }
   Replayed undo(Song& song);
@@ -145,6 +155,26 @@ class History {
   };
 
   void record(Record r, size_t heap);
+  // Turns the touched values that changed into records.
+  void settle(const Song& song);
+
+  struct TouchedPattern {
+    int32_t channel, pattern;
+    Pattern before;
+  };
+  struct TouchedChannel {
+    int32_t channel;
+    ChannelHead before;
+  };
+  struct TouchedExternal {
+    int32_t* target;
+    int32_t before;
+  };
+  std::vector<TouchedPattern> touchedPatterns_;
+  std::vector<TouchedChannel> touchedChannels_;
+  std::vector<TouchedExternal> touchedExternals_;
+  bool songTouched_ = false;
+  SongHead songBefore_;
   void startImplicit();
   void endImplicit(const Song& song);
   static size_t heapOf(const Channel& c);

@@ -142,6 +142,54 @@ const std::vector<ChangeCase> CHANGE_CASES = {
        h.setSongHead(s, head);
      }},
     {"loop flags", [](History& h, Song& s, Transport& t) { h.setExternal(s, t.loopFlags, 3); }},
+    // Code that edits in place notes what it is about to change.
+    {"stroke edited in place",
+     [](History& h, Song& s, Transport&) {
+       h.begin(s);
+       for (int32_t step = 0; step < 16; step += 3) {
+         h.touchPattern(s, 1, 0);
+         s.channels[1].patterns[0][step] = {Note, 0};
+       }
+       h.end(s);
+     }},
+    {"mute all in place",
+     [](History& h, Song& s, Transport&) {
+       h.begin(s);
+       for (int32_t c = 0; c < s.channelCount(); ++c) {
+         h.touchChannel(s, c);
+         s.channels[static_cast<size_t>(c)].mute();
+       }
+       h.end(s);
+     }},
+    {"song grown in place",
+     [](History& h, Song& s, Transport&) {
+       h.begin(s);
+       h.touchSong(s);
+       s.growLastPattern();
+       s.growLastPattern();
+       h.touchPattern(s, 0, 3);
+       s.channels[0].patterns[3][2] = {Reverse, 0};
+       h.end(s);
+     }},
+    {"loop flags in place",
+     [](History& h, Song& s, Transport& t) {
+       h.begin(s);
+       h.touchExternal(t.loopFlags);
+       t.loopFlags = 2;
+       h.end(s);
+     }},
+    {"an edit, then a channel before it deleted",
+     [](History& h, Song& s, Transport&) {
+       h.begin(s);
+       h.touchPattern(s, 2, 0);
+       s.channels[2].patterns[0][9] = {NoteOff, 0};
+       h.touchChannel(s, 2);
+       s.channels[2].changeVolume(-40);
+       h.deleteChannel(s, 0);
+       h.touchPattern(s, 1, 1);  // the same channel, one place up now
+       s.channels[1].patterns[1][1] = {Note, 0};
+       h.end(s);
+     }},
 };
 
 // The song as a file holds it, with the transport state a change may touch.
@@ -291,6 +339,17 @@ TEST(History, RandomEditingAgreesWithEveryEarlierSong) {
       else
         changed.changeLeft(static_cast<int32_t>(random() % 21) - 10);
       history.setChannelHead(song, c, ChannelHead::of(changed));
+    } else if (roll < 79 && channels > 0) {
+      // A stroke written in place over a few patterns.
+      history.begin(song);
+      for (int k = 0; k < 4; ++k) {
+        const int32_t pc = static_cast<int32_t>(random() % channels);
+        const int32_t pp = static_cast<int32_t>(random() % (song.lastPattern + 1));
+        history.touchPattern(song, pc, pp);
+        song.channels[static_cast<size_t>(pc)]
+            .patterns[static_cast<size_t>(pp)][static_cast<int32_t>(random() % 16)] = {Note, k};
+      }
+      history.end(song);
     } else if (roll < 82) {
       SongHead head = SongHead::of(song);
       head.lastPattern = std::max(0, head.lastPattern + static_cast<int32_t>(random() % 3) - 1);
