@@ -31,6 +31,7 @@ class SamplePathList {
     text_.append(path);
     ends_.push_back(text_.size());
   }
+  bool operator==(const SamplePathList&) const = default;
   bool operator==(const std::vector<std::string>& other) const {
     if (other.size() != size()) return false;
     for (size_t i = 0; i < size(); ++i)
@@ -51,6 +52,7 @@ struct SongFileData {
   int32_t linesPerBeat = 4;
   SamplePathList samplePaths;
   std::vector<Channel> channels;  // ids set to their positions
+  bool operator==(const SongFileData&) const = default;
 };
 
 enum class ReadStatus { Ok, CannotOpen, Damaged, OutOfMemory };
