@@ -328,12 +328,7 @@ ReadResult SongFileReader::open(const std::string& path) {
   fd_ = fd;
   bytes_ = nullptr;
   size_ = static_cast<size_t>(st.st_size);
-  Counts counts;
-  opened_ = runPass<Pass::Check>(fd_, nullptr, size_, header_, counts);
-  channelCount_ = counts.channels;
-  sampleCount_ = counts.samples;
-  pathText_ = counts.pathText;
-  return opened_;
+  return check();
 }
 
 ReadResult SongFileReader::open(const uint8_t* bytes, size_t size) {
@@ -341,8 +336,12 @@ ReadResult SongFileReader::open(const uint8_t* bytes, size_t size) {
   fd_ = -1;
   bytes_ = bytes;
   size_ = size;
+  return check();
+}
+
+ReadResult SongFileReader::check() {
   Counts counts;
-  opened_ = runPass<Pass::Check>(-1, bytes_, size_, header_, counts);
+  opened_ = runPass<Pass::Check>(fd_, bytes_, size_, header_, counts);
   channelCount_ = counts.channels;
   sampleCount_ = counts.samples;
   pathText_ = counts.pathText;

@@ -70,7 +70,9 @@ struct ReadResult {
 // outside 0..42999, bpm below 1, linesPerBeat outside 1..16, more than 512 or
 // fewer than 0 channels, a negative sample count, a sample index not listed,
 // a mute flag other than 0 or 1, a level outside 0..254). Step kinds and
-// params are kept as read; bytes after the last record are ignored.
+// params are kept as read.
+// KEPT: bytes after the last record are ignored, as they always were: the
+// file has no length of its own to hold them against.
 //
 // A song file is read in two passes. open() checks all of it, reading only
 // the header, the path lines and the fields of each record, and allocates
@@ -99,6 +101,9 @@ class SongFileReader {
   ReadResult read(SongFileData& out);
 
  private:
+  // The first pass, over the file or bytes just opened.
+  ReadResult check();
+
   ReadResult opened_{ReadStatus::CannotOpen, "not opened"};
   int fd_ = -1;
   const uint8_t* bytes_ = nullptr;

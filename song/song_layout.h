@@ -47,8 +47,8 @@ constexpr int32_t MOST_LINES_PER_BEAT = 16;
 constexpr const char* LEVEL_REFUSAL = "channel %c has a level outside 0 to 254";
 
 constexpr size_t HEAD_BYTES = 24;
-// The version is kept as read: the converter warns about an old one and
-// reads on.
+// KEPT: any version is taken and kept as read, so files of older versions
+// still load; the converter warns about them and reads on.
 inline constexpr FileField<SongHead> HEAD_FIELDS[] = {
     {&SongHead::version, "version", 0, 4, ANY_LOW, ANY_HIGH, nullptr},
     {&SongHead::lastPattern, "lastPattern", 4, 4, 0, MAX_LAST_PATTERN,
@@ -62,7 +62,8 @@ inline constexpr FileField<SongHead> HEAD_FIELDS[] = {
 };
 
 constexpr size_t RECORD_FIELD_BYTES = 28;
-// On disk the saved gains and the mute flag come before the live levels.
+// KEPT: on disk the saved gains and the mute flag come before the live
+// levels, unlike in memory; every stored file has them so.
 // KEPT: the rows are in the order a record's values are checked, not their
 // order on disk, so a record with several bad values is refused for the same
 // one as it always was: the sample index, the mute flag, then the levels.
@@ -77,8 +78,8 @@ inline constexpr FileField<Channel> RECORD_FIELDS[] = {
     {&Channel::right, "right", 24, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
 };
 
-// Step kinds and params are kept as read: a kind this program does not know
-// does nothing when played.
+// KEPT: step kinds and params are taken and kept as read: a kind this program
+// does not know does nothing when played, and comes back unchanged on saving.
 constexpr size_t STEP_BYTES = 8;
 inline constexpr FileField<Step> STEP_FIELDS[] = {
     {&Step::kind, "kind", 0, 4, ANY_LOW, ANY_HIGH, nullptr},
