@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "song/atomic_file.h"
 #include "song/byte_reader.h"
@@ -21,30 +22,51 @@ namespace quorvel {
 namespace {
 
 // Byte by byte, so the file reads the same on any host; compilers merge these
-// into single loads and stores where the host is little-endian anyway.
-template <class Holder>
-inline void putField(uint8_t* at, const FileField<Holder>& f, int32_t value) {
-  const uint32_t v = static_cast<uint32_t>(value);
-  for (size_t i = 0; i < f.width; ++i) at[f.offset + i] = static_cast<uint8_t>(v >> (8 * i));
+// into single loads and stores where the host is little-endian anyway (the
+// bytes are spelled out in one expression: a loop is not always merged).
+template <size_t... I>
+inline void putBytes(uint8_t* p, uint32_t v, std::index_sequence<I...>) {
+  ((p[I] = static_cast<uint8_t>(v >> (8 * I))), ...);
+}
+
+template <size_t... I>
+inline uint32_t getBytes(const uint8_t* p, std::index_sequence<I...>) {
+  return ((static_cast<uint32_t>(p[I]) << (8 * I)) | ...);
+}
+
+template <size_t width>
+inline void putLittleEndian(uint8_t* p, int32_t value) {
+  putBytes(p, static_cast<uint32_t>(value), std::make_index_sequence<width>());
 }
 
 // A field narrower than four bytes is signed as well.
-template <class Holder>
-inline int32_t getField(const uint8_t* at, const FileField<Holder>& f) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < f.width; ++i) v |= static_cast<uint32_t>(at[f.offset + i]) << (8 * i);
-  const unsigned unused = static_cast<unsigned>(32 - 8 * f.width);
+template <size_t width>
+inline int32_t getLittleEndian(const uint8_t* p) {
+  constexpr unsigned unused = static_cast<unsigned>(32 - 8 * width);
+  const uint32_t v = getBytes(p, std::make_index_sequence<width>());
   return static_cast<int32_t>(v << unused) >> unused;
 }
 
-template <class Holder, size_t N>
-void encodeFields(const FileField<Holder> (&fields)[N], const Holder& from, uint8_t* at) {
-  for (const FileField<Holder>& f : fields) putField(at, f, from.*f.member);
+// Every field of a table, each at its place: the table is known when
+// compiling, so a step's fields cost what two plain loads or stores cost.
+template <const auto& FIELDS, class Holder, size_t... I>
+inline void encodeEach(const Holder& from, uint8_t* at, std::index_sequence<I...>) {
+  (putLittleEndian<FIELDS[I].width>(at + FIELDS[I].offset, from.*(FIELDS[I].member)), ...);
 }
 
-template <class Holder, size_t N>
-void decodeFields(const FileField<Holder> (&fields)[N], const uint8_t* at, Holder& into) {
-  for (const FileField<Holder>& f : fields) into.*f.member = getField(at, f);
+template <const auto& FIELDS, class Holder, size_t... I>
+inline void decodeEach(const uint8_t* at, Holder& into, std::index_sequence<I...>) {
+  ((into.*(FIELDS[I].member) = getLittleEndian<FIELDS[I].width>(at + FIELDS[I].offset)), ...);
+}
+
+template <const auto& FIELDS, class Holder>
+inline void encodeFields(const Holder& from, uint8_t* at) {
+  encodeEach<FIELDS>(from, at, std::make_index_sequence<std::size(FIELDS)>());
+}
+
+template <const auto& FIELDS, class Holder>
+inline void decodeFields(const uint8_t* at, Holder& into) {
+  decodeEach<FIELDS>(at, into, std::make_index_sequence<std::size(FIELDS)>());
 }
 
 // The first field, in the table's order, whose value lies outside its range;
@@ -89,7 +111,7 @@ std::vector<uint8_t> encodeHead(const Song& song) {
   head.linesPerBeat = song.linesPerBeat;
   head.channelCount = song.channelCount();
   head.sampleCount = song.sampleBank.size();
-  encodeFields(HEAD_FIELDS, head, out.data());
+  encodeFields<HEAD_FIELDS>(head, out.data());
   uint8_t* p = out.data() + HEAD_BYTES;
   for (int32_t i = 0; i < song.sampleBank.size(); ++i) {
     const std::string& path = song.sampleBank.path(i);
@@ -102,13 +124,13 @@ std::vector<uint8_t> encodeHead(const Song& song) {
 
 // One channel record of recordBytes(lastPattern) bytes.
 void encodeRecord(const Channel& c, int32_t lastPattern, uint8_t* p) {
-  encodeFields(RECORD_FIELDS, c, p);
+  encodeFields<RECORD_FIELDS>(c, p);
   p += RECORD_FIELD_BYTES;
   const size_t patterns = static_cast<size_t>(lastPattern) + 1;
   const size_t held = std::min(patterns, c.patterns.size());
   for (size_t i = 0; i < held; ++i) {
     for (const Step& step : c.patterns[i].steps) {
-      encodeFields(STEP_FIELDS, step, p);
+      encodeFields<STEP_FIELDS>(step, p);
       p += STEP_BYTES;
     }
   }
@@ -133,7 +155,7 @@ void decodePatterns(std::vector<Pattern>& out, const uint8_t* b, size_t count) {
     const size_t n = std::min(count, BATCH);
     for (size_t i = 0; i < n; ++i) {
       for (Step& step : batch[i].steps) {
-        decodeFields(STEP_FIELDS, b, step);
+        decodeFields<STEP_FIELDS>(b, step);
         b += STEP_BYTES;
       }
     }
@@ -195,7 +217,7 @@ struct Counts {
 ReadResult readHead(ByteReader& in, SongHead& head, SongFileData& data) {
   const uint8_t* h = in.take(HEAD_BYTES);
   if (!h) return damaged(SHORT_HEAD);
-  decodeFields(HEAD_FIELDS, h, head);
+  decodeFields<HEAD_FIELDS>(h, head);
   data.version = head.version;
   data.lastPattern = head.lastPattern;
   data.bpm = head.bpm;
@@ -228,7 +250,7 @@ ReadResult readRecordFields(ByteReader& in, int32_t n, int32_t sampleCount, Chan
   const uint8_t* f = in.take(RECORD_FIELD_BYTES);
   if (!f) return damaged(SHORT_RECORDS);
   c.id = n;
-  decodeFields(RECORD_FIELDS, f, c);
+  decodeFields<RECORD_FIELDS>(f, c);
   if (const FileField<Channel>* bad = firstRefused(RECORD_FIELDS, c, sampleCount))
     return damaged(refusal(*bad, c.*bad->member, n));
   return {};
