@@ -8,7 +8,8 @@
 #include <numbers>
 
 #include "audio/tests/sdl_support.h"
-#include "song/tests/test_helpers.h"
+#include "testing/files.h"
+#include "testing/limits.h"
 
 namespace quorvel {
 namespace {

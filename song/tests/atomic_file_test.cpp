@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "song/tests/recording_file_calls.h"
-#include "song/tests/test_helpers.h"
+#include "testing/files.h"
 
 namespace quorvel {
 namespace {

@@ -6,10 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <tuple>
 
 #include "song/tests/recording_file_calls.h"
-#include "song/tests/test_helpers.h"
+#include "testing/files.h"
 
 namespace quorvel {
 namespace {
