@@ -1,5 +1,5 @@
-// Helpers shared by the audio tests: a scratch directory, samples from value
-// pairs, and the WAV builder. No SDL: the core tests use it too.
+// Helpers shared by the audio tests: samples from value pairs, and the WAV
+// builder. No SDL: the core tests use it too.
 #pragma once
 
 #include <cstdint>
@@ -16,13 +16,6 @@
 #include "testing/wav.h"
 
 namespace quorvel::testing {
-
-inline std::filesystem::path scratchDir(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("quorvel_audio_" + name + "_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 // A sample in the device format from left/right value pairs.
 inline std::unique_ptr<Sample> makeFrames(const std::vector<std::pair<int16_t, int16_t>>& frames) {

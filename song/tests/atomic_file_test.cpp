@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "song/tests/recording_file_calls.h"
 #include "testing/files.h"
+#include "testing/recording_file_calls.h"
 
 namespace quorvel {
 namespace {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <tuple>
 
-#include "song/tests/recording_file_calls.h"
 #include "testing/files.h"
+#include "testing/recording_file_calls.h"
 
 namespace quorvel {
 namespace {

@@ -20,6 +20,7 @@
 
 #include "bench/heap_counter.h"
 #include "song/song_file.h"
+#include "testing/files.h"
 #include "testing/wav.h"
 #include "tools/plixtowav/plixtowav.h"
 #include "tools/plixtowav/renderer.h"
@@ -87,12 +88,9 @@ void fillSamples(Song& song) {
 
 // A folder holding the song file and its samples, removed afterwards.
 struct SongFolder {
-  std::filesystem::path dir;
+  testing::ScratchDir scratch;
+  std::filesystem::path dir = scratch.path();
   explicit SongFolder(const Song& song) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "plixtowav-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    dir = pattern;
     std::filesystem::create_directories(dir / "samples");
     for (int32_t i = 0; i < song.sampleBank.size(); ++i) {
       const std::string pcm = sampleBytes(i);
@@ -100,10 +98,6 @@ struct SongFolder {
           << testing::wavBytes(2, 44100, 16, pcm);
     }
     if (!writeSongFile((dir / "song.plix").string(), song).ok) std::abort();
-  }
-  ~SongFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
   int run(const std::string& to = "") const {
     const std::string root = dir.string();
