@@ -8,7 +8,9 @@
 #include <csignal>
 #include <cstring>
 
-#include "song/tests/test_helpers.h"
+#include "testing/files.h"
+#include "testing/limits.h"
+#include "testing/songs.h"
 
 namespace quorvel {
 namespace {
@@ -115,34 +117,9 @@ namespace {
 
 using testing::ScratchDir;
 
-// Two samples, three channels over them (two share one), one muted, a
-// pattern held in memory beyond the song's end, and steps of every sort.
-Song variedSong() {
-  Song song;
-  song.bpm = 97;
-  song.linesPerBeat = 3;
-  song.sampleBank.append(std::make_unique<Sample>("./samples/kick.wav"));
-  song.sampleBank.append(std::make_unique<Sample>("./samples/drums/snare01.WAV"));
-  song.addChannel(0);
-  song.addChannel(1);
-  song.addChannel(0);
-  for (int i = 0; i < 4; ++i) song.growLastPattern();
-  song.shrinkLastPattern();  // pattern 4 stays in memory only
-  song.channels[0].patterns[0][0] = {1, 0};
-  song.channels[0].patterns[3][15] = {8, 123456};
-  song.channels[0].patterns[4][1] = {2, 0};
-  song.channels[1].patterns[1][7] = {13, -42};  // a code that does nothing survives
-  song.channels[1].changeLeft(-27);
-  song.channels[2].left = 200;
-  song.channels[2].right = 54;
-  song.channels[2].volume = 254;
-  song.channels[2].mute();
-  return song;
-}
-
 TEST(SongFile, SaveAndLoadKeepTheSong) {
   ScratchDir dir;
-  const Song song = variedSong();
+  const Song song = testing::songWithHiddenPattern();
   ASSERT_TRUE(writeSongFile(dir / "song.plix", song).ok);
 
   SongFileData data;
@@ -178,7 +155,7 @@ TEST(SongFile, SaveAndLoadKeepTheSong) {
 }
 
 TEST(SongFile, ReadsWhatEncodeWrites) {
-  const Song song = variedSong();
+  const Song song = testing::songWithHiddenPattern();
   const std::vector<uint8_t> bytes = encodeSong(song);
   EXPECT_EQ(bytes.size(), 24u + 19 + 28 + 3 * (28 + 4 * 128));
   SongFileData data;
@@ -525,7 +502,7 @@ class SongFileWrite : public ::testing::Test {
  protected:
   ScratchDir dir;
   const std::vector<uint8_t> old = {'o', 'l', 'd'};
-  const Song song = variedSong();
+  const Song song = testing::songWithHiddenPattern();
 };
 
 TEST_F(SongFileWrite, ReplacesAnExistingFileWhole) {
@@ -586,7 +563,7 @@ TEST_F(SongFileWrite, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
 }
 
 TEST_F(SongFileWrite, PathWithALineFeedIsRefused) {
-  Song bad = variedSong();
+  Song bad = testing::songWithHiddenPattern();
   bad.sampleBank.append(std::make_unique<Sample>("./samples/a\nb.wav"));
   testing::writeBytes(dir / "song.plix", old);
   EXPECT_FALSE(writeSongFile(dir / "song.plix", bad).ok);
