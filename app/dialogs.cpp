@@ -26,23 +26,7 @@ namespace quorvel {
 
 namespace {
 
-// The keys' letters, row after row as the keyboard draws them.
-constexpr char KEYBOARD_ALPHABET[] = "abcdefghijklmnopqrstuvwxyz-_. 0123456789";
-static_assert(sizeof KEYBOARD_ALPHABET - 1 == control(ControlId::KeysTop).columns +
-                                                  control(ControlId::KeysMiddle).columns +
-                                                  control(ControlId::KeysBottom).columns);
 constexpr const char* SONG_DIRECTORY = "saves";
-
-// The key under the pointer (its index in KEYBOARD_ALPHABET), or -1.
-int32_t keyAtPointer(const App& app) {
-  int32_t first = 0;
-  for (ControlId keys : {ControlId::KeysTop, ControlId::KeysMiddle, ControlId::KeysBottom}) {
-    const int32_t column = columnAt(keys, 0, app.pointer.x, app.pointer.y);
-    if (column >= 0) return first + column;
-    first += control(keys).columns;
-  }
-  return -1;
-}
 
 // A song name can only come from the keyboard or from a listing of the songs
 // folder, so it holds no "/"; refusing one anyway keeps every file we write
@@ -76,14 +60,6 @@ void keepSongCursorInRange(App& app) {
   if (cursor < 0) cursor = 0;
 }
 
-// The overwrite question was about the name as it was: once the name
-// changes, a START must ask again about the new one instead of writing over
-// a file nobody was asked about.
-void nameChanged(App& app, const std::string& before) {
-  if (app.lines.overwrite == OpenLines::Overwrite::Asked && app.song.songName != before)
-    app.lines.overwrite = OpenLines::Overwrite::None;
-}
-
 void closeSaveDialog(App& app) {
   app.lines.overwrite = OpenLines::Overwrite::None;
   app.screens.filenameKeyboard = false;
@@ -92,39 +68,6 @@ void closeSaveDialog(App& app) {
 }
 
 }  // namespace
-
-void keyboardClick(App& app) {
-  const int32_t key = keyAtPointer(app);
-  std::string& name = app.song.songName;
-  const std::string before = name;
-  if (key >= 0) {
-    name.push_back(KEYBOARD_ALPHABET[key]);
-  } else if (pointerIn(app, clickArea(ControlId::Backspace))) {
-    if (!name.empty()) name.pop_back();
-  } else if (pointerIn(app, clickArea(ControlId::ClearName))) {
-    name.clear();
-  } else if (pointerIn(app,
-                       lastLoadedArea(static_cast<int32_t>(app.song.lastLoadedLabel.size())))) {
-    // Before the first load the label is empty and so is this region.
-    name = app.song.lastLoadedName;
-  }
-  nameChanged(app, before);
-  compose(app, ScreenMode::Menu);
-}
-
-void typeOnKeyboard(App& app, char c) {
-  const std::string before = app.song.songName;
-  app.song.songName.push_back(c);
-  nameChanged(app, before);
-  compose(app, ScreenMode::Menu);
-}
-
-void eraseOnKeyboard(App& app) {
-  const std::string before = app.song.songName;
-  if (!app.song.songName.empty()) app.song.songName.pop_back();
-  nameChanged(app, before);
-  compose(app, ScreenMode::Menu);
-}
 
 void saveSong(App& app) {
   if (app.lines.overwrite == OpenLines::Overwrite::Asked)
@@ -151,7 +94,7 @@ void saveSong(App& app) {
     refreshSongList(app);
     keepSongCursorInRange(app);
   } else {
-    // Wording and spelling as players have always seen them.
+    // KEPT: wording and spelling as players have always seen them.
     setStatus(app, "Error occured while saving \"" + fileName + "\"");
   }
   closeSaveDialog(app);
@@ -159,6 +102,7 @@ void saveSong(App& app) {
 
 void loadSong(App& app, const std::string& entry) {
   const std::string path = std::string(SONG_DIRECTORY) + "/" + entry;
+  // KEPT: the same misspelling as the save error, which players know.
   const std::string loadError = "Error occured while loading song \"" + path + "\"";
   app.lines.songBrowser = false;
 

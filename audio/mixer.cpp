@@ -1,3 +1,5 @@
+// The mixing rule, the frame-by-frame reference, the portable loops and the
+// choice of path. The x86 vector loops are in mixer_x86.cpp.
 #include "audio/mixer.h"
 
 #include <algorithm>
@@ -5,12 +7,13 @@
 #include <cstring>
 #include <limits>
 
-#if !defined(QUORVEL_MIXER_NO_SIMD) && (defined(__x86_64__) || defined(__i386__))
-#define QUORVEL_MIXER_X86 1
-#include <immintrin.h>
-#endif
+#include "audio/mixer_voice.h"
 
 namespace quorvel {
+
+using mixing::FrameRange;
+using mixing::framesWithin;
+using mixing::VoiceMix;
 
 namespace {
 
@@ -32,13 +35,15 @@ int32_t readValue(const uint8_t* data, int64_t length, int64_t position) {
   return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
 }
 
-// The scaled value is one below the product: the output stays sample for
+// KEPT: the scaled value is one below the product: the output stays sample for
 // sample what this mixer has always produced (songs rendered and compared
 // before keep matching), and the offset, one step in 65536 per voice, is far
 // below hearing.
 int32_t scaled(int32_t s, int32_t gain) { return static_cast<int16_t>(((s * gain) >> 8) - 1); }
 
-// The end-of-voice test, made once per buffer after all of the voice's frames.
+// KEPT: the end-of-voice test is made once per buffer, after all of the
+// voice's frames: a voice that runs out mid-buffer reads zeros (each still
+// adding the scaled value's -1) up to the buffer's end, and goes idle after.
 void finishVoice(Voice& v, int64_t position, int64_t length) {
   bool ended = v.direction == 0 ? position >= length : position <= 0;
   if (ended) {
@@ -52,6 +57,9 @@ void finishVoice(Voice& v, int64_t position, int64_t length) {
 
 }  // namespace
 
+// KEPT: the soft-clipping shift applies to every addition, not to the
+// finished frame, so the channel mixed last weighs most; every song heard with
+// soft clipping on sounds that way.
 int16_t mixSaturate(int32_t a, int32_t b, int32_t softClipping) {
   int64_t t = static_cast<int64_t>(b) + a;
   t >>= clampShift(softClipping);
@@ -71,6 +79,9 @@ void mixVoicesReference(int16_t* frames, int32_t frameCount, VoiceTable& voices,
     int64_t length = usableLength(*v.sample);
     int64_t step = v.direction == 0 ? FRAME_BYTES : -FRAME_BYTES;
     int64_t position = v.position;
+    // KEPT: both outputs take the one value at the position, each with its
+    // own gain: a voice at a frame start plays the sample's left channel, one
+    // two bytes on (an offset step) its right.
     for (int32_t f = 0; f < frameCount; ++f) {
       int32_t s = readValue(data, length, position);
       frames[2 * f] = mixSaturate(scaled(s, left), frames[2 * f], shift);
@@ -86,15 +97,10 @@ namespace {
 int64_t floorDiv4(int64_t x) { return x >= 0 ? x / 4 : -((-x + 3) / 4); }
 int64_t ceilDiv4(int64_t x) { return -floorDiv4(-x); }
 
-// The frames f in [0, frameCount) whose read position position + step * f
-// lies in [lo, hi], as [first, end); empty as first == end.
-struct FrameRange {
-  int32_t first = 0;
-  int32_t end = 0;
-};
+}  // namespace
 
-FrameRange framesWithin(int64_t position, int64_t step, int64_t lo, int64_t hi,
-                        int32_t frameCount) {
+FrameRange mixing::framesWithin(int64_t position, int64_t step, int64_t lo, int64_t hi,
+                                int32_t frameCount) {
   if (lo > hi || frameCount <= 0) return {};
   int64_t a = step > 0 ? ceilDiv4(lo - position) : ceilDiv4(position - hi);
   int64_t b = step > 0 ? floorDiv4(hi - position) : floorDiv4(position - lo);
@@ -104,6 +110,8 @@ FrameRange framesWithin(int64_t position, int64_t step, int64_t lo, int64_t hi,
   return {static_cast<int32_t>(a), static_cast<int32_t>(b + 1)};
 }
 
+namespace {
+
 // One frame of one voice; a and the running values are 16-bit, so the sum
 // cannot overflow in 32 bits.
 inline void mixFrame(int16_t* frame, int32_t s, int32_t left, int32_t right, int32_t shift) {
@@ -112,20 +120,6 @@ inline void mixFrame(int16_t* frame, int32_t s, int32_t left, int32_t right, int
   frame[0] = static_cast<int16_t>(std::clamp(l, -32768, 32767));
   frame[1] = static_cast<int16_t>(std::clamp(r, -32768, 32767));
 }
-
-// Everything one voice needs for one buffer.
-struct VoiceMix {
-  int16_t* frames;
-  const uint8_t* data;
-  int64_t length;
-  int64_t position;  // of frame 0
-  int64_t step;      // +4 or -4
-  int32_t left;
-  int32_t right;
-  int32_t shift;
-
-  int64_t at(int32_t f) const { return position + step * f; }
-};
 
 // Frames whose read may fall outside the data.
 void mixChecked(const VoiceMix& m, int32_t first, int32_t end) {
@@ -289,26 +283,36 @@ bool alignedTo(const void* p, uintptr_t bytes) {
   return (reinterpret_cast<uintptr_t>(p) & (bytes - 1)) == 0;
 }
 
-// Frames [first, end), all reading inside the data, on a portable path.
-void mixInsidePortable(const VoiceMix& m, int32_t first, int32_t end, bool words) {
+// Whether frames from `first` on can read whole 16-bit values in place: on a
+// little-endian host, at even offsets, from data aligned for the word loads.
+bool readsInPlace(const VoiceMix& m, int32_t first) {
+  return LITTLE_ENDIAN_HOST && (m.at(first) & 1) == 0 && alignedTo(m.data, 4);
+}
+
+// Frames [first, end), all reading inside the data, on the halfword path.
+void mixInsideHalves(const VoiceMix& m, int32_t first, int32_t end) {
   if (first >= end) return;
-  int64_t p = m.at(first);
-  bool backward = m.step < 0;
-  bool shifted = m.shift != 0;
-  if (!LITTLE_ENDIAN_HOST || (p & 1) != 0 || !alignedTo(m.data, 4)) {
+  if (!readsInPlace(m, first)) {
     mixBytes(m, first, end);
     return;
   }
-  int16_t* out = m.frames + 2 * first;
-  if (!words) {
-    bool narrow = m.left >= -255 && m.left <= 255 && m.right >= -255 && m.right <= 255;
-    halfLoops[backward][shifted][narrow](out, reinterpret_cast<const AliasedHalf*>(m.data + p),
-                                         end - first, m.left, m.right, m.shift);
+  bool narrow = m.left >= -255 && m.left <= 255 && m.right >= -255 && m.right <= 255;
+  halfLoops[m.step < 0][m.shift != 0][narrow](
+      m.frames + 2 * first, reinterpret_cast<const AliasedHalf*>(m.data + m.at(first)), end - first,
+      m.left, m.right, m.shift);
+}
+
+}  // namespace
+
+void mixing::mixInsideWords(const VoiceMix& m, int32_t first, int32_t end) {
+  if (first >= end) return;
+  if (!readsInPlace(m, first)) {
+    mixBytes(m, first, end);
     return;
   }
   // The whole frame word must lie in the data: a value at a frame start
   // needs the two bytes after it too (only a length of 4k + 2 lacks them).
-  bool high = (p & 2) != 0;
+  bool high = (m.at(first) & 2) != 0;
   FrameRange w = framesWithin(m.position, m.step, high ? 2 : 0, m.length - (high ? 2 : 4), end);
   w.first = std::max(w.first, first);
   w.end = std::min(w.end, end);
@@ -318,159 +322,28 @@ void mixInsidePortable(const VoiceMix& m, int32_t first, int32_t end, bool words
   }
   mixBytes(m, first, w.first);
   int64_t start = m.at(w.first) - (high ? 2 : 0);
-  wordLoops[backward][high][shifted](m.frames + 2 * w.first,
-                                     reinterpret_cast<const AliasedWord*>(m.data + start),
-                                     w.end - w.first, m.left, m.right, m.shift);
+  wordLoops[m.step < 0][high][m.shift != 0](m.frames + 2 * w.first,
+                                            reinterpret_cast<const AliasedWord*>(m.data + start),
+                                            w.end - w.first, m.left, m.right, m.shift);
   mixBytes(m, w.end, end);
 }
 
-// ---- The x86 paths -----------------------------------------------------------
-
-#ifdef QUORVEL_MIXER_X86
-// Four frames of one voice at once. The 16 bytes loaded hold the four values
-// at every other 16-bit lane (reversed for a backward voice); each is
-// duplicated for left and right. (s * gain) >> 8 taken as 16 bits is bits
-// 8..23 of the 32-bit product, put together from its low and high halves.
-template <bool BACKWARD, bool SHIFTED>
-__attribute__((target("sse2"))) inline void mixBlockSse2(int16_t* out, const uint8_t* src,
-                                                         __m128i gains, __m128i shiftCount) {
-  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-  if (BACKWARD) v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
-  v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 2, 0, 0));
-  v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(2, 2, 0, 0));
-  __m128i lo = _mm_mullo_epi16(v, gains);
-  __m128i hi = _mm_mulhi_epi16(v, gains);
-  __m128i a = _mm_or_si128(_mm_srli_epi16(lo, 8), _mm_slli_epi16(hi, 8));
-  a = _mm_sub_epi16(a, _mm_set1_epi16(1));
-  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
-  if (SHIFTED) {
-    // (a + b) >> k == floor((a + b) / 2) >> (k - 1); the halving sum is
-    // exact in 16 bits, and so is the rest of the shift (counts of 16 or
-    // more fill with the sign, as a wider shift would).
-    __m128i half = _mm_add_epi16(_mm_and_si128(a, b), _mm_srai_epi16(_mm_xor_si128(a, b), 1));
-    b = _mm_sra_epi16(half, shiftCount);
-  } else {
-    b = _mm_adds_epi16(b, a);  // exactly the clamp of a + b
-  }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), b);
-}
-
-// Mixes whole blocks of frames from f while they fit before end; returns the
-// first frame not mixed. The fields are copied out first: vector stores may
-// alias anything, which would make the compiler reload them every block.
-template <bool BACKWARD, bool SHIFTED>
-__attribute__((target("sse2"))) int32_t mixBlocksSse2(const VoiceMix& m, int32_t f, int32_t end) {
-  const __m128i gains = _mm_set1_epi32(static_cast<int32_t>(
-      (static_cast<uint32_t>(m.right) << 16) | (static_cast<uint32_t>(m.left) & 0xFFFF)));
-  const __m128i shiftCount = _mm_cvtsi32_si128(m.shift > 0 ? m.shift - 1 : 0);
-  const uint8_t* src = m.data + (BACKWARD ? m.at(f) - 12 : m.at(f));
-  int16_t* out = m.frames + 2 * f;
-  for (; f + 4 <= end; f += 4, out += 8, src += BACKWARD ? -16 : 16) {
-    mixBlockSse2<BACKWARD, SHIFTED>(out, src, gains, shiftCount);
-  }
-  return f;
-}
-
-// Eight frames of one voice at once; the lanes work as the SSE2 ones do.
-template <bool BACKWARD, bool SHIFTED>
-__attribute__((target("avx2"))) inline void mixBlockAvx2(int16_t* out, const uint8_t* src,
-                                                         __m256i gains, __m128i shiftCount) {
-  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-  if (BACKWARD) v = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
-  v = _mm256_shufflelo_epi16(v, _MM_SHUFFLE(2, 2, 0, 0));
-  v = _mm256_shufflehi_epi16(v, _MM_SHUFFLE(2, 2, 0, 0));
-  __m256i lo = _mm256_mullo_epi16(v, gains);
-  __m256i hi = _mm256_mulhi_epi16(v, gains);
-  __m256i a = _mm256_or_si256(_mm256_srli_epi16(lo, 8), _mm256_slli_epi16(hi, 8));
-  a = _mm256_sub_epi16(a, _mm256_set1_epi16(1));
-  __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
-  if (SHIFTED) {
-    __m256i half =
-        _mm256_add_epi16(_mm256_and_si256(a, b), _mm256_srai_epi16(_mm256_xor_si256(a, b), 1));
-    b = _mm256_sra_epi16(half, shiftCount);
-  } else {
-    b = _mm256_adds_epi16(b, a);
-  }
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), b);
-}
-
-template <bool BACKWARD, bool SHIFTED>
-__attribute__((target("avx2"))) int32_t mixBlocksAvx2(const VoiceMix& m, int32_t f, int32_t end) {
-  const __m256i gains = _mm256_set1_epi32(static_cast<int32_t>(
-      (static_cast<uint32_t>(m.right) << 16) | (static_cast<uint32_t>(m.left) & 0xFFFF)));
-  const __m128i shiftCount = _mm_cvtsi32_si128(m.shift > 0 ? m.shift - 1 : 0);
-  constexpr ptrdiff_t STEP = BACKWARD ? -32 : 32;
-  const uint8_t* src = m.data + (BACKWARD ? m.at(f) - 28 : m.at(f));
-  int16_t* out = m.frames + 2 * f;
-  // Two blocks a round: the loop's own work is then a small share.
-  for (; f + 16 <= end; f += 16, out += 32, src += 2 * STEP) {
-    mixBlockAvx2<BACKWARD, SHIFTED>(out, src, gains, shiftCount);
-    mixBlockAvx2<BACKWARD, SHIFTED>(out + 16, src + STEP, gains, shiftCount);
-  }
-  if (f + 8 <= end) {
-    mixBlockAvx2<BACKWARD, SHIFTED>(out, src, gains, shiftCount);
-    f += 8;
-  }
-  return f;
-}
-
-using BlockLoop = int32_t (*)(const VoiceMix&, int32_t, int32_t);
-// By [backward][shifted].
-constexpr BlockLoop sse2Loops[2][2] = {
-    {mixBlocksSse2<false, false>, mixBlocksSse2<false, true>},
-    {mixBlocksSse2<true, false>, mixBlocksSse2<true, true>},
-};
-constexpr BlockLoop avx2Loops[2][2] = {
-    {mixBlocksAvx2<false, false>, mixBlocksAvx2<false, true>},
-    {mixBlocksAvx2<true, false>, mixBlocksAvx2<true, true>},
-};
-#endif
-
 // ---- One voice, one buffer -----------------------------------------------------
 
-template <MixPath PATH>
-void mixVoice(const VoiceMix& m, int32_t n) {
-  constexpr bool WORDS = PATH != MixPath::PortableHalfwords;
-#ifdef QUORVEL_MIXER_X86
-  if constexpr (PATH == MixPath::Sse2 || PATH == MixPath::Avx2) {
-    // The usual case first: whole blocks, every load inside the data.
-    constexpr int32_t FRAMES = PATH == MixPath::Avx2 ? 8 : 4;
-    bool backward = m.step < 0;
-    int64_t bytes = FRAME_BYTES * int64_t{n};
-    bool inside = backward ? m.position + 4 <= m.length && m.position + 4 - bytes >= 0
-                           : m.position >= 0 && m.position + bytes <= m.length;
-    if (inside && n % FRAMES == 0) {
-      const BlockLoop(&loops)[2][2] = PATH == MixPath::Avx2 ? avx2Loops : sse2Loops;
-      loops[backward][m.shift != 0](m, 0, n);
-      return;
-    }
-  }
-#endif
+void mixing::mixVoiceAround(const VoiceMix& m, int32_t n, InsideLoop inside) {
   // Only the frames whose whole value lies inside the data need no checks;
   // before and after them the voice reads zeros (or a last odd byte).
-  FrameRange inside = framesWithin(m.position, m.step, 0, m.length - 2, n);
-  mixChecked(m, 0, inside.first);
-  int32_t f = inside.first;
-#ifdef QUORVEL_MIXER_X86
-  if constexpr (PATH == MixPath::Sse2 || PATH == MixPath::Avx2) {
-    // Whole vector loads: forward from the position, backward from the
-    // vector's width (less one frame) below it.
-    constexpr int32_t BYTES = PATH == MixPath::Avx2 ? 32 : 16;
-    bool backward = m.step < 0;
-    FrameRange blocks = backward ? framesWithin(m.position, m.step, BYTES - 4, m.length - 4, n)
-                                 : framesWithin(m.position, m.step, 0, m.length - BYTES, n);
-    if (blocks.first < blocks.end) {
-      mixInsidePortable(m, f, blocks.first, WORDS);
-      // A block starting in range stays inside the data, so only the start is bounded.
-      int32_t last = static_cast<int32_t>(
-          std::min<int64_t>(blocks.end + (BYTES / FRAME_BYTES - 1LL), inside.end));
-      const BlockLoop(&loops)[2][2] = PATH == MixPath::Avx2 ? avx2Loops : sse2Loops;
-      f = loops[backward][m.shift != 0](m, blocks.first, last);
-    }
-  }
-#endif
-  mixInsidePortable(m, f, inside.end, WORDS);
-  mixChecked(m, std::max(inside.end, inside.first), n);
+  FrameRange within = framesWithin(m.position, m.step, 0, m.length - 2, n);
+  mixChecked(m, 0, within.first);
+  inside(m, within.first, within.end);
+  mixChecked(m, std::max(within.end, within.first), n);
+}
+
+namespace {
+
+template <bool WORDS>
+void mixVoicePortable(const VoiceMix& m, int32_t n) {
+  mixing::mixVoiceAround(m, n, WORDS ? mixing::mixInsideWords : mixInsideHalves);
 }
 
 // Starts loading the data a voice reads in this buffer, so that samples in
@@ -491,7 +364,9 @@ int32_t nextActive(const VoiceTable& voices, int32_t from, int32_t count) {
   return from;
 }
 
-template <MixPath PATH>
+using VoiceLoop = void (*)(const VoiceMix& m, int32_t n);
+
+template <VoiceLoop MIX_VOICE>
 void mixAll(int16_t* frames, int32_t frameCount, VoiceTable& voices, const Channel* channels,
             int32_t channelCount, int32_t softClipping) {
   int32_t shift = clampShift(softClipping);
@@ -520,7 +395,7 @@ void mixAll(int16_t* frames, int32_t frameCount, VoiceTable& voices, const Chann
                loadGain(channels[i].left),
                loadGain(channels[i].right),
                shift};
-    mixVoice<PATH>(m, n);
+    MIX_VOICE(m, n);
     finishVoice(v, m.at(n), m.length);
   }
 }
@@ -530,21 +405,21 @@ using MixAll = void (*)(int16_t*, int32_t, VoiceTable&, const Channel*, int32_t,
 MixAll mixAllFor(MixPath path) {
   switch (path) {
 #ifdef QUORVEL_MIXER_X86
-    case MixPath::Sse2: return mixAll<MixPath::Sse2>;
-    case MixPath::Avx2: return mixAll<MixPath::Avx2>;
+    case MixPath::Sse2: return mixAll<mixing::mixVoiceSse2>;
+    case MixPath::Avx2: return mixAll<mixing::mixVoiceAvx2>;
 #endif
-    case MixPath::PortableHalfwords: return mixAll<MixPath::PortableHalfwords>;
-    default: return mixAll<MixPath::PortableWords>;
+    case MixPath::PortableHalfwords: return mixAll<mixVoicePortable<false>>;
+    default: return mixAll<mixVoicePortable<true>>;
   }
 }
 
 bool cpuHas(MixPath path) {
+  if (path == MixPath::PortableWords || path == MixPath::PortableHalfwords) return true;
 #ifdef QUORVEL_MIXER_X86
-  __builtin_cpu_init();  // may run before the library's own constructors
-  if (path == MixPath::Sse2) return __builtin_cpu_supports("sse2");
-  if (path == MixPath::Avx2) return __builtin_cpu_supports("avx2");
+  return mixing::x86PathSupported(path);
+#else
+  return false;
 #endif
-  return path == MixPath::PortableWords || path == MixPath::PortableHalfwords;
 }
 
 MixPath choosePath() {

@@ -10,6 +10,8 @@
 
 #include "song/config.h"
 #include "song/song_file.h"
+#include "testing/songs.h"
+#include "testing/wav.h"
 
 namespace {
 
@@ -22,15 +24,6 @@ void write(const fs::path& path, const std::string& bytes) {
 
 std::string text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-void put16(std::string& out, uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void put32(std::string& out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-
 // A WAV file of `frames` frames of a ramp: format tag 1 (PCM), 3 (float),
 // 6 (A-law) or 7 (mu-law).
 std::string wav(int tag, int channels, int rate, int bits, int frames) {
@@ -40,39 +33,7 @@ std::string wav(int tag, int channels, int rate, int bits, int frames) {
     for (int c = 0; c < channels; ++c)
       for (int b = 0; b < bytesPerValue; ++b)
         pcm.push_back(static_cast<char>((f * 37 + c * 11 + b * 5) & 0xFF));
-  std::string out = "RIFF";
-  put32(out, static_cast<uint32_t>(36 + pcm.size()));
-  out += "WAVEfmt ";
-  put32(out, 16);
-  put16(out, static_cast<uint32_t>(tag));
-  put16(out, static_cast<uint32_t>(channels));
-  put32(out, static_cast<uint32_t>(rate));
-  put32(out, static_cast<uint32_t>(rate * channels * bytesPerValue));
-  put16(out, static_cast<uint32_t>(channels * bytesPerValue));
-  put16(out, static_cast<uint32_t>(bits));
-  out += "data";
-  put32(out, static_cast<uint32_t>(pcm.size()));
-  return out + pcm;
-}
-
-Song variedSong() {
-  Song song;
-  song.bpm = 97;
-  song.linesPerBeat = 3;
-  song.sampleBank.append(std::make_unique<Sample>("./samples/kick.wav"));
-  song.sampleBank.append(std::make_unique<Sample>("./samples/drums/snare01.WAV"));
-  song.sampleBank.append(std::make_unique<Sample>(""));
-  for (int i = 0; i < 3; ++i) song.addChannel(i % 2);
-  song.growLastPattern();
-  song.growLastPattern();
-  song.channels[1].changeLeft(-40);
-  song.channels[2].mute();
-  for (int32_t k = 0; k < 16; ++k) {
-    song.channels[0].patterns[0][k] = Step{k, k * 1000};
-    song.channels[1].patterns[2][k] = Step{(k * 5) % 9, 4 * k};
-  }
-  song.channels[2].patterns[1][7] = Step{Offset, 123456};
-  return song;
+  return testing::wavBytes(channels, rate, bits, pcm, tag);
 }
 
 }  // namespace
@@ -92,7 +53,7 @@ int main(int argc, char** argv) {
   one.addChannel(0);
   one.channels[0].patterns[0][0] = Step{Note, 0};
   one.channels[0].patterns[0][8] = Step{NoteOff, 0};
-  const std::string varied = text(encodeSong(variedSong()));
+  const std::string varied = text(encodeSong(testing::songWithUnnamedSample()));
   std::string old = varied;
   old[0] = 19;  // an older version number
   const std::vector<std::pair<std::string, std::string>> songs = {

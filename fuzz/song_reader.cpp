@@ -1,13 +1,17 @@
-// The song reader on any bytes. Contract: what it accepts re-encodes with our
-// writer to bytes it reads back equal, and reading never holds more than a
-// small multiple of the input in memory.
+// The song reader on any bytes. Contract: the bytes read from memory and the
+// same bytes read from a file come to the same result and the same song; what
+// it accepts re-encodes with our writer to bytes it reads back equal; and
+// reading never holds more than a small multiple of the input in memory.
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "song/song_file.h"
 
@@ -62,22 +66,29 @@ void operator delete[](void* p, size_t) noexcept { uncounted(p); }
 namespace quorvel {
 namespace {
 
-bool sameData(const SongFileData& a, const SongFileData& b) {
-  if (a.lastPattern != b.lastPattern || a.bpm != b.bpm || a.linesPerBeat != b.linesPerBeat)
-    return false;
-  if (a.samplePaths.size() != b.samplePaths.size() || a.channels.size() != b.channels.size())
-    return false;
-  for (size_t i = 0; i < a.samplePaths.size(); ++i)
-    if (a.samplePaths[i] != b.samplePaths[i]) return false;
-  for (size_t i = 0; i < a.channels.size(); ++i) {
-    const Channel& x = a.channels[i];
-    const Channel& y = b.channels[i];
-    if (x.id != y.id || x.sampleIndex != y.sampleIndex || x.volume != y.volume ||
-        x.savedLeft != y.savedLeft || x.savedRight != y.savedRight || x.left != y.left ||
-        x.right != y.right || x.muted != y.muted || x.patterns != y.patterns)
-      return false;
+// The file each input is written to, made once and removed at exit.
+char scratchPath[] = "/tmp/quorvel-fuzz-song-XXXXXX";
+
+void removeScratch() { ::unlink(scratchPath); }
+
+const char* scratchFile(const uint8_t* data, size_t size) {
+  static const bool made = [] {
+    const int fd = ::mkstemp(scratchPath);
+    if (fd < 0) return false;
+    ::close(fd);
+    std::atexit(removeScratch);
+    return true;
+  }();
+  if (!made) fail("cannot make a scratch file");
+  const int fd = ::open(scratchPath, O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) fail("cannot write the scratch file");
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n <= 0) fail("cannot write the scratch file");
+    done += static_cast<size_t>(n);
   }
-  return true;
+  ::close(fd);
+  return scratchPath;
 }
 
 }  // namespace
@@ -92,7 +103,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Path offsets (8 bytes a line, a line being at least one byte), the path
   // text, channel objects and patterns: well within 16 bytes per input byte.
   if (peak - start > 16 * size + 4096) fail("reading held more than 16 bytes per input byte");
+
+  const char* path = scratchFile(data, size);
+  SongFileData fromFile;
+  peak = held.load();
+  const size_t fileStart = held;
+  const ReadResult fileResult = readSongFile(path, fromFile);
+  // The same, and the file's buffer, which grows to at most twice the file.
+  if (peak - fileStart > 18 * size + 4096) fail("reading a file held more than 18 bytes per byte");
+  if (fileResult.status != result.status || fileResult.reason != result.reason ||
+      fileResult.version != result.version)
+    fail("memory and file come to different results");
   if (result.status != ReadStatus::Ok) return 0;
+  if (!(read == fromFile)) fail("memory and file read different songs");
 
   Song song;
   song.lastPattern = read.lastPattern;
@@ -106,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SongFileData reread;
   if (parseSongFile(again.data(), again.size(), reread).status != ReadStatus::Ok)
     fail("re-encoded song refused");
-  if (!sameData(read, reread)) fail("re-encoded song reads back different");
+  reread.version = read.version;  // ours, whatever the input said
+  if (!(read == reread)) fail("re-encoded song reads back different");
   // Every field is kept as read, so the bytes come back as they were, but
   // for the version (ours) and whatever followed the last record.
   if (again.size() > size || std::memcmp(again.data() + 4, data + 4, again.size() - 4) != 0)

@@ -129,7 +129,7 @@ simd_off() {
   cmake -S "$top" -B "$dir" -DQUORVEL_PORTABLE_ONLY=ON -DQUORVEL_MIXER_SIMD=OFF \
     -DQUORVEL_BENCH=OFF -DQUORVEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
     cmake --build "$dir" -j"$jobs" --target audio_core_tests &&
-    ctest --test-dir "$dir" --output-on-failure -j"$jobs" -R 'Mix'
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs" --no-tests=error -R '^audio_core_tests$'
 }
 part simd-off "mixer without its x86 vector paths + tests" simd_off
 part cross-armel "armel (ARMv4T) portable parts + tests, qemu-arm" cross_build_and_test armel

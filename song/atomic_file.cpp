@@ -1,6 +1,5 @@
 #include "song/atomic_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -199,6 +198,8 @@ OutputTarget prepareOutput(const std::string& path, FileCalls& calls) {
     }
     // The lock marks the file as in use; a cleanup that took it between the
     // creation and the lock has removed it, and another name is made.
+    // KEPT: a file system without locks still saves; only a cleanup running
+    // at that very moment could then take the file.
     calls.flock(fd, LOCK_EX);
     struct stat made;
     if (calls.fstat(fd, &made) == 0 && made.st_nlink == 0 && attempt < 100) {
@@ -298,8 +299,8 @@ AtomicWriteResult writeOutput(
   const int synced = calls.fsync(dirFd);
   error = errno;
   calls.close(dirFd);
-  // Some file systems cannot sync a folder at all; they keep renames in
-  // order themselves.
+  // KEPT: some file systems cannot sync a folder at all; they keep renames
+  // in order themselves, so a save there is whole and not reported as failed.
   if (synced != 0 && error != EINVAL && error != ENOTSUP)
     return {false, failure("sync folder", error)};
   return {};
@@ -361,14 +362,16 @@ bool isTemporaryName(const std::string& name, const std::string& extension) {
 
 int removeLeftoverTemporaries(const std::string& directory, const std::string& extension,
                               FileCalls& calls) {
-  DIR* dir = ::opendir(directory.c_str());
+  DIR* dir = calls.opendir(directory.c_str());
   if (!dir) return 0;
   std::vector<std::string> candidates;
-  while (const dirent* entry = ::readdir(dir)) {
+  // A folder read only in part is cleaned in part: the next start finds the
+  // rest.
+  while (const dirent* entry = calls.readdir(dir)) {
     const std::string name = entry->d_name;
     if (isTemporaryName(name, extension)) candidates.push_back(directory + "/" + name);
   }
-  ::closedir(dir);
+  calls.closedir(dir);
   int removed = 0;
   for (const std::string& path : candidates) {
     // Only files: a folder or a link of such a name is someone else's.

@@ -47,6 +47,9 @@ class SystemFileCalls : public FileCalls {
     const int flags = ::fcntl(fd, F_GETFL);
     return flags < 0 ? -1 : ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   }
+  DIR* opendir(const char* path) override { return ::opendir(path); }
+  dirent* readdir(DIR* dir) override { return ::readdir(dir); }
+  int closedir(DIR* dir) override { return ::closedir(dir); }
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
-// The file-system calls the file writer makes, behind one interface, so that a
-// test can see them in order and make any one of them fail. Each returns what
-// the system call returns and sets errno the same way.
+// The file-system calls the file writer and the folder listings make, behind
+// one interface, so that a test can see them in order and make any one of them
+// fail. Each returns what the system call returns and sets errno the same way.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -29,6 +30,11 @@ class FileCalls {
   virtual std::string realpath(const char* path) = 0;
   virtual int flock(int fd, int operation) = 0;
   virtual int setBlocking(int fd) = 0;  // clears O_NONBLOCK
+  // A folder's names: readdir returns nullptr at the end (errno untouched)
+  // and on a failure (errno set), so a caller clears errno before each call.
+  virtual DIR* opendir(const char* path) = 0;
+  virtual dirent* readdir(DIR* dir) = 0;
+  virtual int closedir(DIR* dir) = 0;
 };
 
 // The real calls.

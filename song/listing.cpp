@@ -1,7 +1,5 @@
 #include "song/listing.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <utility>
@@ -14,17 +12,17 @@ namespace {
 // them. A directory that cannot be opened has no names. readdir ends both at
 // the end and on failure; only errno tells them apart, and a failure (such as
 // an inode number too large for the build) must not pass for a short folder.
-std::vector<std::string> readNames(const std::string& directory, int& error) {
+std::vector<std::string> readNames(const std::string& directory, int& error, FileCalls& calls) {
   std::vector<std::string> names;
   error = 0;
-  DIR* dir = ::opendir(directory.c_str());
+  DIR* dir = calls.opendir(directory.c_str());
   if (!dir) {
     error = errno;
     return names;
   }
   for (;;) {
     errno = 0;
-    const dirent* entry = ::readdir(dir);
+    const dirent* entry = calls.readdir(dir);
     if (!entry) {
       error = errno;
       break;
@@ -32,18 +30,19 @@ std::vector<std::string> readNames(const std::string& directory, int& error) {
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
-  ::closedir(dir);
+  calls.closedir(dir);
   return names;
 }
 
 // The sample listing of `directory`: WAV names bare, dot-less names as
 // directory + "/" + name. Returns the errno of a failed open or read, else 0.
-int sampleListing(const std::string& directory, std::vector<std::string>& entries) {
+int sampleListing(const std::string& directory, std::vector<std::string>& entries,
+                  FileCalls& calls) {
   entries.clear();
   int error = 0;
   // Whether an entry is a file or a directory is never asked: a name without
   // a dot is taken for a subdirectory, a WAV name for a sample.
-  for (const std::string& name : readNames(directory, error)) {
+  for (const std::string& name : readNames(directory, error, calls)) {
     if (name.find('.') == std::string::npos)
       entries.push_back(directory + "/" + name);
     else if (hasWavExtension(name))
@@ -61,31 +60,32 @@ bool hasWavExtension(const std::string& name) {
   return ext == "wav" || ext == "Wav" || ext == "WAV";
 }
 
-void listSampleDirectory(SampleBrowser& browser, const std::string& directory) {
+void listSampleDirectory(SampleBrowser& browser, const std::string& directory, FileCalls& calls) {
   browser.directory = directory;
-  browser.error = sampleListing(directory, browser.entries);
+  browser.error = sampleListing(directory, browser.entries, calls);
 }
 
-std::vector<std::string> listSongDirectory(const std::string& directory, int* error) {
+std::vector<std::string> listSongDirectory(const std::string& directory, int* error,
+                                           FileCalls& calls) {
   int failure = 0;
-  std::vector<std::string> names = readNames(directory, failure);
+  std::vector<std::string> names = readNames(directory, failure, calls);
   if (error) *error = failure;
   return names;
 }
 
-void startSampleBrowser(SampleBrowser& browser, const std::string& top) {
+void startSampleBrowser(SampleBrowser& browser, const std::string& top, FileCalls& calls) {
   browser = SampleBrowser{};
   browser.directory = top;
   browser.history.emplace_back(top, 0);
-  listSampleDirectory(browser, top);
+  listSampleDirectory(browser, top, calls);
 }
 
-EnterResult enterSampleDirectory(SampleBrowser& browser) {
+EnterResult enterSampleDirectory(SampleBrowser& browser, FileCalls& calls) {
   if (browser.cursor < 0 || browser.cursor >= static_cast<int32_t>(browser.entries.size()))
     return EnterResult::CannotOpen;
   const std::string target = browser.entries[static_cast<size_t>(browser.cursor)];
   std::vector<std::string> entries;
-  const int error = sampleListing(target, entries);
+  const int error = sampleListing(target, entries, calls);
   // A folder read only in part still offers what was read.
   if (entries.empty()) return error != 0 ? EnterResult::CannotOpen : EnterResult::NothingToLoad;
   browser.depth += 1;
@@ -97,11 +97,11 @@ EnterResult enterSampleDirectory(SampleBrowser& browser) {
   return EnterResult::Entered;
 }
 
-bool leaveSampleDirectory(SampleBrowser& browser) {
+bool leaveSampleDirectory(SampleBrowser& browser, FileCalls& calls) {
   if (browser.history.empty()) return true;
   const auto [directory, cursor] = browser.history.back();
   browser.history.pop_back();
-  listSampleDirectory(browser, directory);
+  listSampleDirectory(browser, directory, calls);
   // Files may have gone since the level was left: keep the cursor on an entry.
   const int32_t last = std::max<int32_t>(0, static_cast<int32_t>(browser.entries.size()) - 1);
   browser.cursor = std::clamp(cursor, 0, last);

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "song/file_calls.h"
+
 namespace quorvel {
 
 struct SampleBrowser {
@@ -25,17 +27,20 @@ bool hasWavExtension(const std::string& name);
 // Replaces the entries with the listing of `directory` (WAV names bare,
 // dot-less names as directory + "/" + name) and makes it the directory.
 // A directory that cannot be opened lists nothing; a failed open or read is
-// kept in `browser.error`.
-void listSampleDirectory(SampleBrowser& browser, const std::string& directory);
+// kept in `browser.error`. Every listing reads the folder through `calls`.
+void listSampleDirectory(SampleBrowser& browser, const std::string& directory,
+                         FileCalls& calls = systemFileCalls());
 
 // Every name in `directory` but "." and "..", in directory order. When the
 // directory cannot be opened or read to its end, `error` (if given) gets the
 // errno and the names read so far are returned; otherwise it gets 0.
 std::vector<std::string> listSongDirectory(const std::string& directory = "./saves",
-                                           int* error = nullptr);
+                                           int* error = nullptr,
+                                           FileCalls& calls = systemFileCalls());
 
 // The start-up state: ("./samples", 0) pushed, then the top directory listed.
-void startSampleBrowser(SampleBrowser& browser, const std::string& top = "./samples");
+void startSampleBrowser(SampleBrowser& browser, const std::string& top = "./samples",
+                        FileCalls& calls = systemFileCalls());
 
 // What confirming a directory entry came to.
 enum class EnterResult {
@@ -47,10 +52,10 @@ enum class EnterResult {
 // Entering the directory entry at the cursor (depth, history, listing, cursor
 // 0). A directory that cannot be opened or offers nothing leaves the browser
 // as it was: an empty listing could not be left again.
-EnterResult enterSampleDirectory(SampleBrowser& browser);
+EnterResult enterSampleDirectory(SampleBrowser& browser, FileCalls& calls = systemFileCalls());
 
 // Up one level with the cursor restored (brought into range when the listing
 // became shorter). Returns true when the browser must close (it was at the top).
-bool leaveSampleDirectory(SampleBrowser& browser);
+bool leaveSampleDirectory(SampleBrowser& browser, FileCalls& calls = systemFileCalls());
 
 }  // namespace quorvel

@@ -59,6 +59,7 @@ struct Channel {
   std::vector<Pattern> patterns;
 
   Channel() = default;
+  bool operator==(const Channel&) const = default;
   // A fresh channel with lastPattern + 1 empty patterns and the default levels.
   Channel(int32_t sampleIndex, int32_t lastPattern);
 

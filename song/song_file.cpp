@@ -10,33 +10,90 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "song/atomic_file.h"
+#include "song/byte_reader.h"
 #include "song/regular_file.h"
+#include "song/song_layout.h"
 
 namespace quorvel {
 
 namespace {
 
-constexpr size_t HEADER_BYTES = 24;
-constexpr size_t RECORD_FIELD_BYTES = 28;
-constexpr size_t STEP_BYTES = 8;
-constexpr size_t PATTERN_BYTES = STEPS_PER_PATTERN * STEP_BYTES;
-
 // Byte by byte, so the file reads the same on any host; compilers merge these
-// into single loads and stores where the host is little-endian anyway.
-inline void putInt(uint8_t* p, int32_t value) {
-  const uint32_t v = static_cast<uint32_t>(value);
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
+// into single loads and stores where the host is little-endian anyway (the
+// bytes are spelled out in one expression: a loop is not always merged).
+template <size_t... I>
+inline void putBytes(uint8_t* p, uint32_t v, std::index_sequence<I...>) {
+  ((p[I] = static_cast<uint8_t>(v >> (8 * I))), ...);
 }
 
-inline int32_t getInt(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 |
-                              static_cast<uint32_t>(p[3]) << 24);
+template <size_t... I>
+inline uint32_t getBytes(const uint8_t* p, std::index_sequence<I...>) {
+  return ((static_cast<uint32_t>(p[I]) << (8 * I)) | ...);
+}
+
+template <size_t width>
+inline void putLittleEndian(uint8_t* p, int32_t value) {
+  putBytes(p, static_cast<uint32_t>(value), std::make_index_sequence<width>());
+}
+
+// A field narrower than four bytes is signed as well.
+template <size_t width>
+inline int32_t getLittleEndian(const uint8_t* p) {
+  constexpr unsigned unused = static_cast<unsigned>(32 - 8 * width);
+  const uint32_t v = getBytes(p, std::make_index_sequence<width>());
+  return static_cast<int32_t>(v << unused) >> unused;
+}
+
+// Every field of a table, each at its place: the table is known when
+// compiling, so a step's fields cost what two plain loads or stores cost.
+template <const auto& FIELDS, class Holder, size_t... I>
+inline void encodeEach(const Holder& from, uint8_t* at, std::index_sequence<I...>) {
+  (putLittleEndian<FIELDS[I].width>(at + FIELDS[I].offset, from.*(FIELDS[I].member)), ...);
+}
+
+template <const auto& FIELDS, class Holder, size_t... I>
+inline void decodeEach(const uint8_t* at, Holder& into, std::index_sequence<I...>) {
+  ((into.*(FIELDS[I].member) = getLittleEndian<FIELDS[I].width>(at + FIELDS[I].offset)), ...);
+}
+
+template <const auto& FIELDS, class Holder>
+inline void encodeFields(const Holder& from, uint8_t* at) {
+  encodeEach<FIELDS>(from, at, std::make_index_sequence<std::size(FIELDS)>());
+}
+
+template <const auto& FIELDS, class Holder>
+inline void decodeFields(const uint8_t* at, Holder& into) {
+  decodeEach<FIELDS>(at, into, std::make_index_sequence<std::size(FIELDS)>());
+}
+
+// The first field, in the table's order, whose value lies outside its range;
+// nullptr when every value fits.
+template <class Holder, size_t N>
+const FileField<Holder>* firstRefused(const FileField<Holder> (&fields)[N], const Holder& of,
+                                      int32_t sampleCount) {
+  for (const FileField<Holder>& f : fields) {
+    const int32_t v = of.*f.member;
+    const int32_t most = f.most == BELOW_SAMPLE_COUNT ? sampleCount - 1 : f.most;
+    if (v < f.least || v > most) return &f;
+  }
+  return nullptr;
+}
+
+// The field's refusal with its value and channel filled in.
+template <class Holder>
+std::string refusal(const FileField<Holder>& f, int32_t value, int32_t channel = 0) {
+  std::string text;
+  for (const char* c = f.refusal; *c; ++c) {
+    if (c[0] == '%' && (c[1] == 'v' || c[1] == 'c')) {
+      text += std::to_string(*++c == 'v' ? value : channel);
+    } else {
+      text += *c;
+    }
+  }
+  return text;
 }
 
 size_t recordBytes(int32_t lastPattern) {
@@ -45,17 +102,17 @@ size_t recordBytes(int32_t lastPattern) {
 
 // Header and path lines.
 std::vector<uint8_t> encodeHead(const Song& song) {
-  size_t size = HEADER_BYTES;
+  size_t size = HEAD_BYTES;
   for (int32_t i = 0; i < song.sampleBank.size(); ++i) size += song.sampleBank.path(i).size() + 1;
   std::vector<uint8_t> out(size);
-  uint8_t* p = out.data();
-  putInt(p + 0, SONG_FILE_VERSION);
-  putInt(p + 4, song.lastPattern);
-  putInt(p + 8, song.bpm);
-  putInt(p + 12, song.linesPerBeat);
-  putInt(p + 16, static_cast<int32_t>(song.channels.size()));
-  putInt(p + 20, song.sampleBank.size());
-  p += HEADER_BYTES;
+  SongHead head;
+  head.lastPattern = song.lastPattern;
+  head.bpm = song.bpm;
+  head.linesPerBeat = song.linesPerBeat;
+  head.channelCount = song.channelCount();
+  head.sampleCount = song.sampleBank.size();
+  encodeFields<HEAD_FIELDS>(head, out.data());
+  uint8_t* p = out.data() + HEAD_BYTES;
   for (int32_t i = 0; i < song.sampleBank.size(); ++i) {
     const std::string& path = song.sampleBank.path(i);
     std::memcpy(p, path.data(), path.size());
@@ -65,24 +122,15 @@ std::vector<uint8_t> encodeHead(const Song& song) {
   return out;
 }
 
-// One channel record of recordBytes(lastPattern) bytes. The saved gains and
-// the mute flag come before the live levels on disk.
+// One channel record of recordBytes(lastPattern) bytes.
 void encodeRecord(const Channel& c, int32_t lastPattern, uint8_t* p) {
-  putInt(p + 0, c.sampleIndex);
-  putInt(p + 4, c.savedLeft);
-  putInt(p + 8, c.savedRight);
-  putInt(p + 12, c.muted);
-  putInt(p + 16, c.volume);
-  putInt(p + 20, c.left);
-  putInt(p + 24, c.right);
+  encodeFields<RECORD_FIELDS>(c, p);
   p += RECORD_FIELD_BYTES;
   const size_t patterns = static_cast<size_t>(lastPattern) + 1;
   const size_t held = std::min(patterns, c.patterns.size());
   for (size_t i = 0; i < held; ++i) {
-    const Pattern& pattern = c.patterns[i];
-    for (const Step& step : pattern.steps) {
-      putInt(p, step.kind);
-      putInt(p + 4, step.param);
+    for (const Step& step : c.patterns[i].steps) {
+      encodeFields<STEP_FIELDS>(step, p);
       p += STEP_BYTES;
     }
   }
@@ -93,7 +141,9 @@ void encodeRecord(const Channel& c, int32_t lastPattern, uint8_t* p) {
 
 ReadResult damaged(std::string reason) { return {ReadStatus::Damaged, std::move(reason)}; }
 
-bool validLevel(int32_t v) { return v >= 0 && v <= MAX_LEVEL; }
+const char* const SHORT_HEAD = "file is shorter than its header";
+const char* const SHORT_PATHS = "file is shorter than its sample list";
+const char* const SHORT_RECORDS = "file is shorter than its channel records";
 
 // Appends `count` patterns decoded from `b`, a few at a time through a small
 // array that stays in the cache: the song's memory is written once, by
@@ -105,8 +155,7 @@ void decodePatterns(std::vector<Pattern>& out, const uint8_t* b, size_t count) {
     const size_t n = std::min(count, BATCH);
     for (size_t i = 0; i < n; ++i) {
       for (Step& step : batch[i].steps) {
-        step.kind = getInt(b);
-        step.param = getInt(b + 4);
+        decodeFields<STEP_FIELDS>(b, step);
         b += STEP_BYTES;
       }
     }
@@ -134,145 +183,17 @@ void populate(const void* p, size_t bytes) {
 #endif
 }
 
-// Bytes already in memory.
-class MemorySource {
- public:
-  MemorySource(const uint8_t* bytes, size_t size) : p_(bytes), end_(bytes + size) {}
-  size_t remaining() const { return static_cast<size_t>(end_ - p_); }
-  bool failed() const { return false; }
-  int error() const { return 0; }
-  // The next n bytes, or nullptr when fewer remain.
-  const uint8_t* take(size_t n) {
-    if (remaining() < n) return nullptr;
-    const uint8_t* at = p_;
-    p_ += n;
-    return at;
-  }
-  bool skip(size_t n) { return take(n) != nullptr; }
-  bool takePatterns(std::vector<Pattern>& out, size_t count) {
-    const uint8_t* b = take(count * PATTERN_BYTES);
+// Decodes `count` patterns straight from the reader's buffer.
+bool takePatterns(ByteReader& in, std::vector<Pattern>& out, size_t count) {
+  while (count > 0) {
+    size_t got = 0;
+    const uint8_t* b = in.takeCells(PATTERN_BYTES, count, got);
     if (!b) return false;
-    decodePatterns(out, b, count);
-    return true;
+    decodePatterns(out, b, got);
+    count -= got;
   }
-  // The bytes up to the next line feed, which is consumed; false without one.
-  // The view lasts until the next take.
-  bool takeLine(std::string_view& line) {
-    const void* lf = std::memchr(p_, '\n', remaining());
-    if (!lf) return false;
-    const uint8_t* lineEnd = static_cast<const uint8_t*>(lf);
-    line = std::string_view(reinterpret_cast<const char*>(p_), static_cast<size_t>(lineEnd - p_));
-    p_ = lineEnd + 1;
-    return true;
-  }
-
- private:
-  const uint8_t* p_;
-  const uint8_t* end_;
-};
-
-// A regular file read through one small buffer, so that a large song is
-// decoded straight into its patterns without a second copy of the file.
-// Reads name their offset: a source may skip what it does not need.
-class FileSource {
- public:
-  // Pieces of `chunk` bytes, and no bigger buffer than the file: a small song
-  // should not pay for a large one.
-  FileSource(int fd, size_t fileSize, size_t chunk)
-      : fd_(fd), unread_(fileSize), buffer_(std::min(chunk, fileSize + 1)) {}
-  size_t remaining() const { return static_cast<size_t>(end_ - pos_) + unread_; }
-  bool failed() const { return error_ != 0; }
-  int error() const { return error_; }
-
-  const uint8_t* take(size_t n) {
-    if (static_cast<size_t>(end_ - pos_) < n && !fill(n)) return nullptr;
-    const uint8_t* at = buffer_.data() + pos_;
-    pos_ += n;
-    return at;
-  }
-  // Passes over n bytes without reading what is not in the buffer yet. Once
-  // a skip passes over more than a buffer, reads fetch only what is asked
-  // for: a whole buffer would mostly hold bytes the next skip passes over.
-  bool skip(size_t n) {
-    const size_t have = end_ - pos_;
-    if (n <= have) {
-      pos_ += n;
-      return true;
-    }
-    n -= have;
-    pos_ = end_ = 0;
-    if (n > unread_) {
-      unread_ = 0;
-      return false;
-    }
-    offset_ += static_cast<off_t>(n);
-    unread_ -= n;
-    sparse_ = n >= buffer_.size();
-    return true;
-  }
-  bool takePatterns(std::vector<Pattern>& out, size_t count) {
-    while (count > 0) {
-      if (static_cast<size_t>(end_ - pos_) < PATTERN_BYTES && !fill(PATTERN_BYTES)) return false;
-      const size_t n = std::min(count, (end_ - pos_) / PATTERN_BYTES);
-      decodePatterns(out, buffer_.data() + pos_, n);
-      pos_ += n * PATTERN_BYTES;
-      count -= n;
-    }
-    return true;
-  }
-  bool takeLine(std::string_view& line) {
-    size_t searched = pos_;
-    for (;;) {
-      const void* lf = std::memchr(buffer_.data() + searched, '\n', end_ - searched);
-      if (lf) {
-        const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(lf) - buffer_.data());
-        line = std::string_view(reinterpret_cast<const char*>(buffer_.data() + pos_), at - pos_);
-        pos_ = at + 1;
-        return true;
-      }
-      const size_t have = end_ - pos_;
-      if (unread_ == 0 || !fill(have + 1)) return false;
-      searched = pos_ + have;
-    }
-  }
-
- private:
-  // Makes at least n bytes available from pos_ on.
-  bool fill(size_t n) {
-    const size_t have = end_ - pos_;
-    std::memmove(buffer_.data(), buffer_.data() + pos_, have);
-    pos_ = 0;
-    end_ = have;
-    if (buffer_.size() < n) buffer_.resize(std::max(n, buffer_.size() * 2));
-    while (end_ < n && unread_ > 0) {
-      const size_t room = buffer_.size() - end_;
-      const size_t want =
-          std::min(sparse_ ? std::min(room, std::max(n - end_, SPARSE_READ)) : room, unread_);
-      const ssize_t got = ::pread(fd_, buffer_.data() + end_, want, offset_);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) error_ = errno;
-      if (got <= 0) {
-        unread_ = 0;  // the file ended before its size said: it is short
-        return false;
-      }
-      end_ += static_cast<size_t>(got);
-      unread_ -= static_cast<size_t>(got);
-      offset_ += got;
-    }
-    return end_ >= n;
-  }
-
-  static constexpr size_t SPARSE_READ = size_t{4} << 10;
-
-  int fd_;
-  size_t unread_;
-  bool sparse_ = false;
-  off_t offset_ = 0;  // of the byte after the buffer's end
-  std::vector<uint8_t> buffer_;
-  size_t pos_ = 0;
-  size_t end_ = 0;
-  int error_ = 0;
-};
+  return true;
+}
 
 // Reading a large song in pieces of this size costs nothing more than
 // reading it whole, and it stays below the size at which the C library maps
@@ -291,85 +212,93 @@ struct Counts {
   size_t pathText = 0;
 };
 
-template <Pass pass, class Source>
-ReadResult parseInto(Source& in, SongFileData& data, Counts& counts) {
-  const uint8_t* h = in.take(HEADER_BYTES);
-  if (!h) return damaged("file is shorter than its header");
-  data.version = getInt(h + 0);
-  data.lastPattern = getInt(h + 4);
-  data.bpm = getInt(h + 8);
-  data.linesPerBeat = getInt(h + 12);
-  const int32_t channelCount = getInt(h + 16);
-  const int32_t sampleCount = getInt(h + 20);
-
-  if (data.lastPattern < 0 || data.lastPattern > MAX_LAST_PATTERN)
-    return damaged("pattern count " + std::to_string(data.lastPattern) + " is out of range");
-  if (data.bpm < 1) return damaged("tempo " + std::to_string(data.bpm) + " is below 1");
-  if (data.linesPerBeat < 1 || data.linesPerBeat > 16)
-    return damaged("lines per beat " + std::to_string(data.linesPerBeat) + " is out of range");
-  if (channelCount < 0 || channelCount > MAX_CHANNELS)
-    return damaged("channel count " + std::to_string(channelCount) + " is out of range");
-  if (sampleCount < 0)
-    return damaged("sample count " + std::to_string(sampleCount) + " is negative");
-
-  // Every path line takes at least its line feed.
-  if (static_cast<size_t>(sampleCount) > in.remaining())
-    return damaged("file is shorter than its sample list");
-  if constexpr (pass == Pass::Decode)
-    data.samplePaths.reserve(static_cast<size_t>(sampleCount), counts.pathText);
-  size_t pathText = 0;
-  for (int32_t i = 0; i < sampleCount; ++i) {
-    std::string_view path;
-    if (!in.takeLine(path)) return damaged("file is shorter than its sample list");
-    pathText += path.size();
-    if constexpr (pass == Pass::Decode) data.samplePaths.push_back(path);
-  }
-
-  const size_t patterns = static_cast<size_t>(data.lastPattern) + 1;
-  if (static_cast<size_t>(channelCount) > in.remaining() / recordBytes(data.lastPattern))
-    return damaged("file is shorter than its channel records");
-
-  if constexpr (pass == Pass::Decode) data.channels.resize(static_cast<size_t>(channelCount));
-  Channel checked;  // holds no patterns: the check allocates nothing
-  for (int32_t n = 0; n < channelCount; ++n) {
-    Channel& c = pass == Pass::Decode ? data.channels[static_cast<size_t>(n)] : checked;
-    const uint8_t* f = in.take(RECORD_FIELD_BYTES);
-    if (!f) return damaged("file is shorter than its channel records");
-    c.id = n;
-    c.sampleIndex = getInt(f + 0);
-    c.savedLeft = getInt(f + 4);
-    c.savedRight = getInt(f + 8);
-    c.muted = getInt(f + 12);
-    c.volume = getInt(f + 16);
-    c.left = getInt(f + 20);
-    c.right = getInt(f + 24);
-    if (c.sampleIndex < 0 || c.sampleIndex >= sampleCount)
-      return damaged("channel " + std::to_string(n) + " names sample " +
-                     std::to_string(c.sampleIndex) + ", which is not listed");
-    if (c.muted != 0 && c.muted != 1)
-      return damaged("channel " + std::to_string(n) + " has mute flag " + std::to_string(c.muted));
-    if (!validLevel(c.volume) || !validLevel(c.left) || !validLevel(c.right) ||
-        !validLevel(c.savedLeft) || !validLevel(c.savedRight))
-      return damaged("channel " + std::to_string(n) + " has a level outside 0 to 254");
-
-    bool whole;
-    if constexpr (pass == Pass::Decode) {
-      c.patterns.reserve(patterns);
-      populate(c.patterns.data(), patterns * sizeof(Pattern));
-      whole = in.takePatterns(c.patterns, patterns);
-    } else {
-      whole = in.skip(patterns * PATTERN_BYTES);
-    }
-    if (!whole) return damaged("file is shorter than its channel records");
-  }
-  counts = {channelCount, sampleCount, pathText};
+// The head's values go into `data` before they are checked: the version is
+// reported also when the file is refused.
+ReadResult readHead(ByteReader& in, SongHead& head, SongFileData& data) {
+  const uint8_t* h = in.take(HEAD_BYTES);
+  if (!h) return damaged(SHORT_HEAD);
+  decodeFields<HEAD_FIELDS>(h, head);
+  data.version = head.version;
+  data.lastPattern = head.lastPattern;
+  data.bpm = head.bpm;
+  data.linesPerBeat = head.linesPerBeat;
+  if (const FileField<SongHead>* bad = firstRefused(HEAD_FIELDS, head, 0))
+    return damaged(refusal(*bad, head.*bad->member));
   return {};
 }
 
-// One pass over a source into a fresh object; `out` gets it only when the
+// `pathText`: on the way in, the bytes the decoding reserves for the path
+// text; on the way out, the bytes the lines held.
+template <Pass pass>
+ReadResult readPaths(ByteReader& in, int32_t sampleCount, SongFileData& data, size_t& pathText) {
+  // Every path line takes at least its line feed.
+  if (static_cast<size_t>(sampleCount) > in.remaining()) return damaged(SHORT_PATHS);
+  if constexpr (pass == Pass::Decode)
+    data.samplePaths.reserve(static_cast<size_t>(sampleCount), pathText);
+  size_t text = 0;
+  for (int32_t i = 0; i < sampleCount; ++i) {
+    std::string_view path;
+    if (!in.takeLine(path)) return damaged(SHORT_PATHS);
+    text += path.size();
+    if constexpr (pass == Pass::Decode) data.samplePaths.push_back(path);
+  }
+  pathText = text;
+  return {};
+}
+
+ReadResult readRecordFields(ByteReader& in, int32_t n, int32_t sampleCount, Channel& c) {
+  const uint8_t* f = in.take(RECORD_FIELD_BYTES);
+  if (!f) return damaged(SHORT_RECORDS);
+  c.id = n;
+  decodeFields<RECORD_FIELDS>(f, c);
+  if (const FileField<Channel>* bad = firstRefused(RECORD_FIELDS, c, sampleCount))
+    return damaged(refusal(*bad, c.*bad->member, n));
+  return {};
+}
+
+// The check passes over the steps; the decoding reads them into `c`.
+template <Pass pass>
+bool readSteps(ByteReader& in, size_t patterns, Channel& c) {
+  if constexpr (pass == Pass::Decode) {
+    c.patterns.reserve(patterns);
+    populate(c.patterns.data(), patterns * sizeof(Pattern));
+    return takePatterns(in, c.patterns, patterns);
+  }
+  return in.skip(patterns * PATTERN_BYTES);
+}
+
+template <Pass pass>
+ReadResult readRecords(ByteReader& in, const SongHead& head, SongFileData& data) {
+  if (static_cast<size_t>(head.channelCount) > in.remaining() / recordBytes(head.lastPattern))
+    return damaged(SHORT_RECORDS);
+  const size_t patterns = static_cast<size_t>(head.lastPattern) + 1;
+  if constexpr (pass == Pass::Decode) data.channels.resize(static_cast<size_t>(head.channelCount));
+  Channel checked;  // holds no patterns: the check allocates nothing
+  for (int32_t n = 0; n < head.channelCount; ++n) {
+    Channel& c = pass == Pass::Decode ? data.channels[static_cast<size_t>(n)] : checked;
+    const ReadResult fields = readRecordFields(in, n, head.sampleCount, c);
+    if (fields.status != ReadStatus::Ok) return fields;
+    if (!readSteps<pass>(in, patterns, c)) return damaged(SHORT_RECORDS);
+  }
+  return {};
+}
+
+template <Pass pass>
+ReadResult parseInto(ByteReader& in, SongFileData& data, Counts& counts) {
+  SongHead head;
+  ReadResult result = readHead(in, head, data);
+  size_t pathText = counts.pathText;
+  if (result.status == ReadStatus::Ok)
+    result = readPaths<pass>(in, head.sampleCount, data, pathText);
+  if (result.status == ReadStatus::Ok) result = readRecords<pass>(in, head, data);
+  if (result.status == ReadStatus::Ok) counts = {head.channelCount, head.sampleCount, pathText};
+  return result;
+}
+
+// One pass over a reader into a fresh object; `out` gets it only when the
 // pass got through the whole file.
-template <Pass pass, class Source>
-ReadResult parseWhole(Source& in, SongFileData& out, Counts& counts) {
+template <Pass pass>
+ReadResult parseWhole(ByteReader& in, SongFileData& out, Counts& counts) {
   SongFileData data;
   ReadResult result;
   try {
@@ -388,11 +317,11 @@ ReadResult parseWhole(Source& in, SongFileData& out, Counts& counts) {
 template <Pass pass>
 ReadResult runPass(int fd, const uint8_t* bytes, size_t size, SongFileData& out, Counts& counts) {
   if (fd < 0) {
-    MemorySource in(bytes, size);
+    ByteReader in(bytes, size);
     return parseWhole<pass>(in, out, counts);
   }
   try {
-    FileSource in(fd, size, CHUNK);
+    ByteReader in(fd, size, CHUNK);
     return parseWhole<pass>(in, out, counts);
   } catch (const std::bad_alloc&) {
     return {ReadStatus::OutOfMemory, "not enough memory for the file"};
@@ -421,12 +350,7 @@ ReadResult SongFileReader::open(const std::string& path) {
   fd_ = fd;
   bytes_ = nullptr;
   size_ = static_cast<size_t>(st.st_size);
-  Counts counts;
-  opened_ = runPass<Pass::Check>(fd_, nullptr, size_, header_, counts);
-  channelCount_ = counts.channels;
-  sampleCount_ = counts.samples;
-  pathText_ = counts.pathText;
-  return opened_;
+  return check();
 }
 
 ReadResult SongFileReader::open(const uint8_t* bytes, size_t size) {
@@ -434,8 +358,12 @@ ReadResult SongFileReader::open(const uint8_t* bytes, size_t size) {
   fd_ = -1;
   bytes_ = bytes;
   size_ = size;
+  return check();
+}
+
+ReadResult SongFileReader::check() {
   Counts counts;
-  opened_ = runPass<Pass::Check>(-1, bytes_, size_, header_, counts);
+  opened_ = runPass<Pass::Check>(fd_, bytes_, size_, header_, counts);
   channelCount_ = counts.channels;
   sampleCount_ = counts.samples;
   pathText_ = counts.pathText;

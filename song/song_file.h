@@ -31,6 +31,7 @@ class SamplePathList {
     text_.append(path);
     ends_.push_back(text_.size());
   }
+  bool operator==(const SamplePathList&) const = default;
   bool operator==(const std::vector<std::string>& other) const {
     if (other.size() != size()) return false;
     for (size_t i = 0; i < size(); ++i)
@@ -51,6 +52,7 @@ struct SongFileData {
   int32_t linesPerBeat = 4;
   SamplePathList samplePaths;
   std::vector<Channel> channels;  // ids set to their positions
+  bool operator==(const SongFileData&) const = default;
 };
 
 enum class ReadStatus { Ok, CannotOpen, Damaged, OutOfMemory };
@@ -68,7 +70,9 @@ struct ReadResult {
 // outside 0..42999, bpm below 1, linesPerBeat outside 1..16, more than 512 or
 // fewer than 0 channels, a negative sample count, a sample index not listed,
 // a mute flag other than 0 or 1, a level outside 0..254). Step kinds and
-// params are kept as read; bytes after the last record are ignored.
+// params are kept as read.
+// KEPT: bytes after the last record are ignored, as they always were: the
+// file has no length of its own to hold them against.
 //
 // A song file is read in two passes. open() checks all of it, reading only
 // the header, the path lines and the fields of each record, and allocates
@@ -97,6 +101,9 @@ class SongFileReader {
   ReadResult read(SongFileData& out);
 
  private:
+  // The first pass, over the file or bytes just opened.
+  ReadResult check();
+
   ReadResult opened_{ReadStatus::CannotOpen, "not opened"};
   int fd_ = -1;
   const uint8_t* bytes_ = nullptr;

@@ -82,7 +82,7 @@ struct Control {
 
 inline constexpr std::array<Control, static_cast<size_t>(ControlId::Count)> CONTROLS = {{
     // The strip above the buttons: a click there cancels the quit question.
-    // It reaches x 320, one past the screen, as it always has.
+    // KEPT: it reaches x 320, one past the screen, as it always has.
     {ControlId::HeaderStrip, "header", {}, {0, 320, 0, 20}},
     {ControlId::NewChannel, "new", {1, 22, 30, 14}, {1, 31, 22, 36}},
     {ControlId::DeleteChannel, "del", {33, 22, 30, 14}, {33, 63, 22, 36}},

@@ -15,7 +15,8 @@
 #include "app/tests/test_support.h"
 #include "song/atomic_file.h"
 #include "song/song_file.h"
-#include "song/tests/test_helpers.h"
+#include "testing/files.h"
+#include "testing/limits.h"
 
 namespace quorvel::test {
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "testing/wav.h"
 #include "ui/screen.h"
 
 namespace quorvel::test {
@@ -148,33 +149,10 @@ void TempRunFolder::writeFile(const std::string& relative, const std::string& te
   out << text;
 }
 
-namespace {
-void put16(std::ofstream& out, uint16_t v) {
-  char b[2] = {static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
-  out.write(b, 2);
-}
-void put32(std::ofstream& out, uint32_t v) {
-  put16(out, static_cast<uint16_t>(v & 0xffff));
-  put16(out, static_cast<uint16_t>(v >> 16));
-}
-}  // namespace
-
 void writeWav(const std::string& path, int frames, int16_t value) {
-  std::ofstream out(path, std::ios::binary);
-  uint32_t dataBytes = static_cast<uint32_t>(frames) * 4;
-  out.write("RIFF", 4);
-  put32(out, 36 + dataBytes);
-  out.write("WAVEfmt ", 8);
-  put32(out, 16);
-  put16(out, 1);  // PCM
-  put16(out, 2);
-  put32(out, 44100);
-  put32(out, 44100 * 4);
-  put16(out, 4);
-  put16(out, 16);
-  out.write("data", 4);
-  put32(out, dataBytes);
-  for (int i = 0; i < frames * 2; ++i) put16(out, static_cast<uint16_t>(value));
+  testing::writeWav(
+      path, 2, 44100, 16,
+      testing::stereoBytes(testing::Frames(static_cast<size_t>(frames), {value, value})));
 }
 
 void useDummyDrivers() {

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/tests/test_support.h"
@@ -306,6 +309,102 @@ TEST(MixVoices, TakesTheFastestPathTheProcessorHas) {
     EXPECT_EQ(activeMixPath(), MixPath::Sse2);
   }
 #endif
+}
+
+// The limiter at both of its bounds, on the reference and on every path, at
+// every place a path can take a frame: whole vector blocks, the frames left
+// after them, the offset of a right channel, odd byte offsets, and frames
+// that read outside the data. Every frame starts at `running`; frames that
+// read the data add the scaled sample value, frames outside it add the -1
+// every voice adds. The data is one byte throughout, so that every offset
+// reads the same value: 0x80 bytes read -32640 (scaled by 254: -32386), 0x7F
+// bytes 32639 (scaled: 32383).
+struct LimitCase {
+  const char* name;
+  int16_t running;
+  uint8_t fill;
+  int32_t softClipping;
+  int16_t inside;   // where the voice reads its data
+  int16_t outside;  // where it reads past either end
+};
+const LimitCase limitCases[] = {
+    {"floor_holds", -32768, 0x80, 0, -32768, -32768},
+    {"floor_reached_exactly", -382, 0x80, 0, -32768, -383},
+    {"one_above_the_floor", -381, 0x80, 0, -32767, -382},
+    {"ceiling_holds", 32767, 0x7F, 0, 32767, 32766},
+    {"ceiling_reached_exactly", 384, 0x7F, 0, 32767, 383},
+    {"one_below_the_ceiling", 383, 0x7F, 0, 32766, 382},
+    // Halved sums never need the limiter, even from the bounds.
+    {"soft_clipping_from_the_floor", -32768, 0x80, 1, -32577, -16385},
+    {"soft_clipping_from_the_ceiling", 32767, 0x7F, 1, 32575, 16383},
+    {"widest_shift_from_the_floor", -32768, 0x80, 31, -1, -1},
+    {"widest_shift_from_the_ceiling", 32767, 0x7F, 31, 0, 0},
+};
+
+// Where one voice reads during a 256-frame buffer; frames [firstInside,
+// endInside) read inside its sample.
+struct Placement {
+  const char* name;
+  int32_t sampleFrames;
+  int32_t position;
+  int32_t direction;
+  int32_t firstInside;
+  int32_t endInside;
+};
+const Placement placements[] = {
+    {"whole_buffer_forward", 256, 0, 0, 0, 256},
+    {"whole_buffer_backward", 256, 1020, 1, 0, 256},
+    {"right_channel_offset", 300, 2, 0, 0, 256},
+    {"odd_offset", 300, 1, 0, 0, 256},
+    {"past_both_ends_forward", 100, -12, 0, 3, 103},
+    {"past_both_ends_backward", 100, 408, 1, 3, 103},
+};
+
+using MixFunction =
+    std::function<void(int16_t*, int32_t, VoiceTable&, const Channel*, int32_t, int32_t)>;
+
+// The reference and every path this build and processor run, by name.
+std::vector<std::pair<std::string, MixFunction>> everyMixer() {
+  std::vector<std::pair<std::string, MixFunction>> mixers{{"reference", mixVoicesReference}};
+  for (MixPath path : availablePaths()) {
+    mixers.emplace_back(
+        mixPathName(path), [path](int16_t* frames, int32_t frameCount, VoiceTable& voices,
+                                  const Channel* channels, int32_t channelCount, int32_t shift) {
+          mixVoicesOn(path, frames, frameCount, voices, channels, channelCount, shift);
+        });
+  }
+  return mixers;
+}
+
+TEST(MixLimiter, HoldsBothBoundsOnEveryPathWhereverTheVoiceReads) {
+  for (const auto& [mixerName, mix] : everyMixer()) {
+    for (const Placement& p : placements) {
+      Sample sample;
+      sample.length = static_cast<uint32_t>(4 * p.sampleFrames);
+      sample.data = std::make_unique<uint8_t[]>(sample.length);
+      for (const LimitCase& c : limitCases) {
+        SCOPED_TRACE(mixerName + " " + p.name + " " + c.name);
+        std::fill_n(sample.data.get(), sample.length, c.fill);
+        VoiceTable voices{};
+        voices[0] = Voice{&sample, p.position, p.direction, p.direction};
+        Channel channel(0, 0);
+        channel.left = 254;
+        channel.right = 254;
+        std::vector<int16_t> out(2 * BUFFER_FRAMES, c.running);
+        mix(out.data(), BUFFER_FRAMES, voices, &channel, 1, c.softClipping);
+        for (int32_t f = 0; f < BUFFER_FRAMES; ++f) {
+          int16_t want = f >= p.firstInside && f < p.endInside ? c.inside : c.outside;
+          auto left = out[static_cast<size_t>(2 * f)];
+          auto right = out[static_cast<size_t>(2 * f + 1)];
+          if (left != want || right != want) {
+            ADD_FAILURE() << "frame " << f << ": " << left << ", " << right << " instead of "
+                          << want;
+            break;  // one frame tells; the rest would repeat it
+          }
+        }
+      }
+    }
+  }
 }
 
 // Every mixer path against the frame-by-frame one, bit for bit, over voices

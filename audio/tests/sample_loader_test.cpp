@@ -8,7 +8,8 @@
 #include <numbers>
 
 #include "audio/tests/sdl_support.h"
-#include "song/tests/test_helpers.h"
+#include "testing/files.h"
+#include "testing/limits.h"
 
 namespace quorvel {
 namespace {
@@ -70,7 +71,8 @@ class LoadFormat : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(LoadFormat, StoresA1kHzToneAs44kStereo16) {
   const FormatCase& c = GetParam();
-  auto dir = testing::scratchDir("formats");
+  const testing::ScratchDir scratch;
+  const std::filesystem::path dir = scratch.path();
   auto path = dir / (std::string(c.name) + ".wav");
   if (c.soxArgs) {
     if (!haveSox()) GTEST_SKIP() << "sox is not installed";
@@ -95,7 +97,6 @@ TEST_P(LoadFormat, StoresA1kHzToneAs44kStereo16) {
     EXPECT_NEAR(valueAt(sample, b), valueAt(sample, b + 2), 1) << "frame " << b / 4;
   }
   EXPECT_NEAR(peak, 16384, 1500);
-  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The stored buffer is what SDL reported as converted, not the working size.
 TEST(LoadSample, StoresExactlyTheConvertedLength) {
-  auto dir = testing::scratchDir("exact");
+  const testing::ScratchDir scratch;
+  const std::filesystem::path dir = scratch.path();
   auto path = dir / "u8.wav";
   std::string pcm = tonePcm(1, 22050, 8);
   writeWav(path, 1, 22050, 8, pcm);
@@ -129,7 +131,6 @@ TEST(LoadSample, StoresExactlyTheConvertedLength) {
   ASSERT_EQ(loadSample(sample, path.string(), deviceFormat()), 0);
   ASSERT_EQ(sample.length, static_cast<uint32_t>(cvt.len_cvt));
   EXPECT_EQ(std::memcmp(sample.data.get(), work.data(), sample.length), 0);
-  std::filesystem::remove_all(dir);
 }
 
 // The error text of SDL's own loader for `path`.
@@ -157,7 +158,8 @@ class LoadFailure : public ::testing::TestWithParam<FailureCase> {};
 // A failed load leaves the sample empty, even one that held a sound, and
 // leaves SDL's own reason (not libsndfile's) for the status line.
 TEST_P(LoadFailure, GivesMinusOneWithSdlsReason) {
-  auto dir = testing::scratchDir("failures");
+  const testing::ScratchDir scratch;
+  const std::filesystem::path dir = scratch.path();
   auto path = (dir / (std::string(GetParam().name) + ".wav")).string();
   if (GetParam().contents) std::ofstream(path, std::ios::binary) << GetParam().contents;
   std::string expected = sdlLoaderError(path);
@@ -171,7 +173,6 @@ TEST_P(LoadFailure, GivesMinusOneWithSdlsReason) {
   EXPECT_TRUE(sample.empty());
   EXPECT_EQ(sample.length, 0u);
   EXPECT_EQ(std::string(SDL_GetError()), expected);
-  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Floating-point files keep their level, and overs clip instead of wrapping.
 TEST(LoadSample, FloatWavKeepsItsLevelAndClips) {
-  auto dir = testing::scratchDir("float");
+  const testing::ScratchDir scratch;
+  const std::filesystem::path dir = scratch.path();
   auto path = (dir / "float.wav").string();
   const float values[] = {0.5f, -0.5f, 2.0f, -2.0f, 1.0f, -1.0f, 0.0f, 0.25f};
   const int16_t expected[] = {16384, -16384, 32767, -32768, 32767, -32768, 0, 8192};
@@ -204,14 +206,14 @@ TEST(LoadSample, FloatWavKeepsItsLevelAndClips) {
     EXPECT_NEAR(valueAt(sample, 4 * i), expected[i], 1) << "frame " << i;
     EXPECT_NEAR(valueAt(sample, 4 * i + 2), expected[i], 1) << "frame " << i;
   }
-  std::filesystem::remove_all(dir);
 }
 
 // The second decoder only reads WAV files: another container libsndfile
 // knows, named .wav, is refused with SDL's reason.
 TEST(LoadSample, OtherContainersNamedWavAreRefused) {
   if (!haveSox()) GTEST_SKIP() << "sox is not installed";
-  auto dir = testing::scratchDir("aiff");
+  const testing::ScratchDir scratch;
+  const std::filesystem::path dir = scratch.path();
   auto path = (dir / "really_aiff.wav").string();
   std::string cmd =
       "/usr/bin/sox -q -n -t aiff -b 16 -r 44100 -c 1 '" + path + "' synth 0.1 sine 1000";
@@ -222,12 +224,12 @@ TEST(LoadSample, OtherContainersNamedWavAreRefused) {
   EXPECT_EQ(loadSample(sample, path, deviceFormat()), -1);
   EXPECT_TRUE(sample.empty());
   EXPECT_EQ(std::string(SDL_GetError()), expected);
-  std::filesystem::remove_all(dir);
 }
 
 // A device format SDL cannot convert to: -2 by both decoding routes.
 TEST(LoadSample, UnconvertibleDeviceFormatGivesMinusTwo) {
-  auto dir = testing::scratchDir("unconvertible");
+  const testing::ScratchDir scratch;
+  const std::filesystem::path dir = scratch.path();
   SDL_AudioSpec odd = deviceFormat();
   odd.format = 0x1234;
 
@@ -246,18 +248,17 @@ TEST(LoadSample, UnconvertibleDeviceFormatGivesMinusTwo) {
     EXPECT_EQ(loadSample(viaSndfile, floatPath, odd), -2);
     EXPECT_TRUE(viaSndfile.empty());
   }
-  std::filesystem::remove_all(dir);
 }
 
 // A WAV with no frames loads, as an empty sample a voice can still point at.
 TEST(LoadSample, WavWithoutFramesLoadsEmpty) {
-  auto dir = testing::scratchDir("noframes");
+  const testing::ScratchDir scratch;
+  const std::filesystem::path dir = scratch.path();
   auto path = (dir / "silence.wav").string();
   writeWav(path, 2, 44100, 16, "");
   Sample sample;
   EXPECT_EQ(loadSample(sample, path, deviceFormat()), 0);
   EXPECT_EQ(sample.length, 0u);
-  std::filesystem::remove_all(dir);
 }
 
 // A header can ask for far more sound than its file holds: one frame a
@@ -275,7 +276,8 @@ class SampleLimit : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(SampleLimit, HeadersAskingForMoreThanTenMinutesAreRefused) {
   const LimitCase& c = GetParam();
-  auto dir = testing::scratchDir("limit");
+  const testing::ScratchDir scratch;
+  const std::filesystem::path dir = scratch.path();
   auto path = (dir / (std::string(c.name) + ".wav")).string();
   writeWav(path, c.channels, c.rate, c.bits,
            std::string(c.frames * c.channels * c.bits / 8, '\x10'), c.formatTag);
@@ -289,7 +291,6 @@ TEST_P(SampleLimit, HeadersAskingForMoreThanTenMinutesAreRefused) {
     EXPECT_EQ(result, 0) << SDL_GetError();
     EXPECT_FALSE(sample.empty());
   }
-  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -306,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
 // was checked. The address space cap shows which happened.
 TEST(LoadSample, LongHonestFileIsRefusedBeforeItIsRead) {
   if (testing::sanitized()) GTEST_SKIP() << "a sanitizer's address space cannot be capped";
-  auto dir = testing::scratchDir("long");
+  const testing::ScratchDir scratch;
+  const std::filesystem::path dir = scratch.path();
   const std::string path = (dir / "long.wav").string();
   constexpr uint32_t DATA_BYTES = 1u << 30;
   writeWav(path, 2, 44100, 16, std::string(4, '\x10'));
@@ -333,7 +335,6 @@ TEST(LoadSample, LongHonestFileIsRefusedBeforeItIsRead) {
   EXPECT_EQ(result, -1);
   EXPECT_EQ(std::string(SDL_GetError()), "Sample longer than 10 minutes.");
   EXPECT_TRUE(sample.empty());
-  std::filesystem::remove_all(dir);
 }
 
 // A data chunk that claims four gigabytes in a small file: SDL's loader
@@ -351,7 +352,8 @@ class ChunkClaim : public ::testing::TestWithParam<ClaimCase> {};
 
 TEST_P(ChunkClaim, NeverAllocatesTheClaim) {
   const ClaimCase& c = GetParam();
-  auto dir = testing::scratchDir("claims");
+  const testing::ScratchDir scratch;
+  const std::filesystem::path dir = scratch.path();
   auto path = (dir / "cut.wav").string();
   writeWav(path, 2, 44100, 16, std::string(400, '\x10'));
   std::string bytes;
@@ -368,7 +370,6 @@ TEST_P(ChunkClaim, NeverAllocatesTheClaim) {
   Sample sample;
   EXPECT_EQ(loadSample(sample, path, deviceFormat()), c.result) << SDL_GetError();
   EXPECT_EQ(sample.length, c.length);
-  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ChunkClaim,
@@ -381,7 +382,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ChunkClaim,
 // A named pipe called x.wav is not opened for reading (that waits for a
 // writer); it is refused at once with a reason.
 TEST(LoadSample, NamedPipeIsRefusedWithoutWaiting) {
-  auto dir = testing::scratchDir("pipe");
+  const testing::ScratchDir scratch;
+  const std::filesystem::path dir = scratch.path();
   auto path = (dir / "pipe.wav").string();
   quorvel::testing::NamedPipe pipe(path);
   ASSERT_TRUE(pipe.made());
@@ -393,13 +395,13 @@ TEST(LoadSample, NamedPipeIsRefusedWithoutWaiting) {
   EXPECT_EQ(result, -1);
   EXPECT_EQ(std::string(SDL_GetError()), "Not a regular file: " + path);
   EXPECT_TRUE(sample.empty());
-  std::filesystem::remove_all(dir);
 }
 
 // The bytes of a file in memory give the same sample as the file, by both
 // decoders.
 TEST(LoadSampleFromMemory, GivesWhatTheFileGives) {
-  auto dir = testing::scratchDir("memory");
+  const testing::ScratchDir scratch;
+  const std::filesystem::path dir = scratch.path();
   std::vector<std::string> paths = {(dir / "u8.wav").string()};
   writeWav(paths[0], 1, 22050, 8, tonePcm(1, 22050, 8));
   if (haveSox()) {
@@ -424,7 +426,6 @@ TEST(LoadSampleFromMemory, GivesWhatTheFileGives) {
   const uint8_t junk[] = {'R', 'I', 'F', 'F'};
   EXPECT_EQ(loadSampleFromMemory(none, junk, sizeof junk, deviceFormat()), -1);
   EXPECT_TRUE(none.empty());
-  std::filesystem::remove_all(dir);
 }
 
 TEST(MakeSample, MissingFileGivesAnEmptySampleWithNameAndPath) {
@@ -455,7 +456,8 @@ TEST(SampleName, FollowsTheNameRule) {
 // The bank is searched by the exact path: the same file spelt another way is
 // a second entry, the same spelling shares the first.
 TEST(SampleBank, SharesOnlyTheSamePath) {
-  auto dir = testing::scratchDir("bank");
+  const testing::ScratchDir scratch;
+  const std::filesystem::path dir = scratch.path();
   writeWav(dir / "kick.wav", 1, 22050, 8, tonePcm(1, 22050, 8));
   std::string path = dir.string() + "/kick.wav";
   std::string other = dir.string() + "//kick.wav";
@@ -469,7 +471,6 @@ TEST(SampleBank, SharesOnlyTheSamePath) {
   EXPECT_EQ(bank.append(makeSample(other, deviceFormat())), 1);
   EXPECT_EQ(bank.findByPath(other), 1);
   EXPECT_EQ(bank[1].length, bank[0].length);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

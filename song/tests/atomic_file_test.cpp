@@ -18,12 +18,14 @@
 #include <thread>
 #include <vector>
 
-#include "song/tests/test_helpers.h"
+#include "testing/files.h"
+#include "testing/recording_file_calls.h"
 
 namespace quorvel {
 namespace {
 
 using testing::readBytes;
+using testing::RecordingCalls;
 using testing::ScratchDir;
 using testing::writeText;
 
@@ -31,76 +33,6 @@ std::string readText(const std::string& path) {
   const std::vector<uint8_t> bytes = readBytes(path);
   return std::string(bytes.begin(), bytes.end());
 }
-
-// The real calls, each recorded by name; one of them can be made to fail.
-class RecordingCalls : public FileCalls {
- public:
-  std::vector<std::string> log;
-  std::string failCall;  // name of the call that fails
-  int failAt = 1;        // on its n-th use
-  int failErrno = EIO;
-
-  int open(const char* path, int flags, mode_t mode) override {
-    const bool creates = (flags & O_CREAT) != 0;
-    const bool folder = (flags & O_DIRECTORY) != 0;
-    if (hit(creates ? "create" : folder ? "open folder" : "open")) return -1;
-    return systemFileCalls().open(path, flags, mode);
-  }
-  ssize_t write(int fd, const void* bytes, size_t size) override {
-    return hit("write") ? -1 : systemFileCalls().write(fd, bytes, size);
-  }
-  int fchmod(int fd, mode_t mode) override {
-    return hit("chmod") ? -1 : systemFileCalls().fchmod(fd, mode);
-  }
-  int fsync(int fd) override {
-    struct stat st;
-    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    return hit(folder ? "sync folder" : "sync") ? -1 : systemFileCalls().fsync(fd);
-  }
-  int close(int fd) override {
-    const int result = systemFileCalls().close(fd);
-    return hit("close") ? -1 : result;
-  }
-  int rename(const char* from, const char* to) override {
-    return hit("rename") ? -1 : systemFileCalls().rename(from, to);
-  }
-  int unlink(const char* path) override {
-    return hit("unlink") ? -1 : systemFileCalls().unlink(path);
-  }
-  int lstat(const char* path, struct stat* st) override {
-    return hit("lstat") ? -1 : systemFileCalls().lstat(path, st);
-  }
-  int stat(const char* path, struct stat* st) override {
-    return hit("stat") ? -1 : systemFileCalls().stat(path, st);
-  }
-  std::string realpath(const char* path) override {
-    return hit("realpath") ? std::string() : systemFileCalls().realpath(path);
-  }
-  int fstat(int fd, struct stat* st) override {
-    return hit("fstat") ? -1 : systemFileCalls().fstat(fd, st);
-  }
-  std::string readlink(const char* path) override {
-    return hit("readlink") ? std::string() : systemFileCalls().readlink(path);
-  }
-  int flock(int fd, int operation) override {
-    return hit("flock") ? -1 : systemFileCalls().flock(fd, operation);
-  }
-  int setBlocking(int fd) override {
-    return hit("unblock") ? -1 : systemFileCalls().setBlocking(fd);
-  }
-
-  int count(const std::string& name) const {
-    return static_cast<int>(std::count(log.begin(), log.end(), name));
-  }
-
- private:
-  bool hit(const std::string& name) {
-    log.push_back(name);
-    if (name != failCall || count(name) != failAt) return false;
-    errno = failErrno;
-    return true;
-  }
-};
 
 bool hasTemporaries(const std::string& folder) {
   for (const auto& e : std::filesystem::directory_iterator(folder))
@@ -304,6 +236,9 @@ TEST_P(OutputKinds, EndAsTheUserExpects) {
   if (at != std::string::npos) reason.replace(at, 6, path);
   EXPECT_EQ(result.reason, reason);
   c.check(dir, path);
+  if (result.ok) {
+    EXPECT_EQ(calls.crashLosses(), std::vector<std::string>{});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OutputKinds, ::testing::ValuesIn(outputCases()),
@@ -359,58 +294,77 @@ TEST(OutputKinds, LinkLoopIsRefused) {
   EXPECT_EQ(result.reason, "Output is a link that loops: " + (dir / "a"));
 }
 
+// Every call a replacement makes, in its order, and what a failure of each
+// comes to: the message, and whether the new file is in place (the old one
+// is left whole otherwise). No failure leaves a temporary file behind.
+struct StepFailure {
+  const char* call;
+  int use;             // which use of the call fails
+  bool ok;             // the save still counts as done
+  const char* reason;  // <path> for the output's path
+  bool newFileInPlace;
+};
+
+const StepFailure SAVE_CALLS[] = {
+    {"lstat", 1, false, "Output cannot be used: <path>: Input/output error", false},
+    {"create", 1, false, "Output cannot be created: <path>: Input/output error", false},
+    {"flock", 1, true, "", true},
+    {"fstat", 1, true, "", true},
+    {"write", 1, false, "write: Input/output error", false},
+    {"chmod", 1, false, "chmod: Input/output error", false},
+    {"sync", 1, false, "sync: Input/output error", false},
+    {"close", 1, false, "close: Input/output error", false},
+    {"rename", 1, false, "rename: Input/output error", false},
+    // The new file is in place, but a crash could still bring the old one back.
+    {"open folder", 1, false, "sync folder: Input/output error", true},
+    {"sync folder", 1, false, "sync folder: Input/output error", true},
+    {"close", 2, true, "", true},  // the folder's, once it is synced
+};
+
 TEST(FileWriter, ReplacesAFileInThisOrder) {
   ScratchDir dir;
   writeText(dir / "out.bin", "old");
   RecordingCalls calls;
   ASSERT_TRUE(
       writeFileAtomically(dir / "out.bin", reinterpret_cast<const uint8_t*>("new"), 3, calls).ok);
-  const std::vector<std::string> expected = {"lstat",  "create",      "flock",       "fstat",
-                                             "write",  "chmod",       "sync",        "close",
-                                             "rename", "open folder", "sync folder", "close"};
+  std::vector<std::string> expected;
+  for (const StepFailure& step : SAVE_CALLS) expected.push_back(step.call);
   EXPECT_EQ(calls.log, expected);
+  EXPECT_EQ(calls.crashLosses(), std::vector<std::string>{});
 }
 
-// Each step of a replacement failing in turn.
-struct StepFailure {
-  const char* call;
-  bool newFileInPlace;  // the rename happened before the failure
-};
+void PrintTo(const StepFailure& step, std::ostream* os) { *os << step.call << " #" << step.use; }
 
 class FailingStep : public ::testing::TestWithParam<StepFailure> {};
 
 TEST_P(FailingStep, IsReportedAndLeavesNoTemporary) {
+  const StepFailure& step = GetParam();
   ScratchDir dir;
   const std::string path = dir / "out.bin";
   writeText(path, "old");
   RecordingCalls calls;
-  calls.failCall = GetParam().call;
+  calls.failCall = step.call;
+  calls.failAt = step.use;
   const AtomicWriteResult result =
       writeFileAtomically(path, reinterpret_cast<const uint8_t*>("new"), 3, calls);
-  EXPECT_FALSE(result.ok);
-  const std::string step = GetParam().call;
-  if (step == "create")
-    EXPECT_EQ(result.reason, "Output cannot be created: " + path + ": Input/output error");
-  else if (step == "open folder")
-    EXPECT_EQ(result.reason, "sync folder: Input/output error");
-  else
-    EXPECT_EQ(result.reason, step + ": Input/output error");
-  EXPECT_EQ(readText(path), GetParam().newFileInPlace ? "new" : "old");
+  ASSERT_GE(calls.count(step.call), step.use) << "the failure was never reached";
+  EXPECT_EQ(result.ok, step.ok);
+  std::string reason = step.reason;
+  const size_t at = reason.find("<path>");
+  if (at != std::string::npos) reason.replace(at, 6, path);
+  EXPECT_EQ(result.reason, reason);
+  EXPECT_EQ(readText(path), step.newFileInPlace ? "new" : "old");
   EXPECT_FALSE(hasTemporaries(dir.path()));
+  if (result.ok) {
+    EXPECT_EQ(calls.crashLosses(), std::vector<std::string>{});
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FailingStep,
-                         ::testing::Values(StepFailure{"create", false},
-                                           StepFailure{"write", false}, StepFailure{"chmod", false},
-                                           StepFailure{"sync", false}, StepFailure{"close", false},
-                                           StepFailure{"rename", false},
-                                           StepFailure{"open folder", true},
-                                           StepFailure{"sync folder", true}),
-                         [](const auto& info) {
-                           std::string name = info.param.call;
-                           std::replace(name.begin(), name.end(), ' ', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, FailingStep, ::testing::ValuesIn(SAVE_CALLS), [](const auto& info) {
+  std::string name = info.param.call;
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return name + (info.param.use > 1 ? std::to_string(info.param.use) : "");
+});
 
 TEST(FileWriter, LeftoversAreRemovedButNotATemporaryInUse) {
   ScratchDir dir;

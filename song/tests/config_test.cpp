@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "song/tests/test_helpers.h"
+#include "testing/files.h"
+#include "testing/limits.h"
 
 namespace quorvel {
 namespace {

@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <tuple>
 
-#include "song/tests/test_helpers.h"
+#include "testing/files.h"
+#include "testing/recording_file_calls.h"
 
 namespace quorvel {
 namespace {
 
+using testing::RecordingCalls;
 using testing::ScratchDir;
 
 // The names readdir gives, in its order, "." and ".." left out.
@@ -110,6 +114,74 @@ TEST(SongListing, ListsEveryNameButDotAndDotDot) {
   EXPECT_EQ(error, ENOENT);
 }
 
+// A folder that fails while it is read: after the names read so far (none
+// when it cannot be opened), the error is kept and nothing passes for the end
+// of a short folder.
+struct ReadFailure {
+  const char* name;
+  const char* call;
+  int use;
+  int namesBefore;  // readdir results (dots too) that come before the failure
+};
+
+void PrintTo(const ReadFailure& failure, std::ostream* os) { *os << failure.name; }
+
+class FailingRead : public ::testing::TestWithParam<ReadFailure> {
+ protected:
+  void SetUp() override {
+    for (const char* f : {"a.wav", "b.plix", "c.wav", "drums"}) makeFile(dir / f);
+    DIR* d = ::opendir(dir.path().c_str());
+    while (const dirent* e = ::readdir(d)) order.push_back(e->d_name);
+    ::closedir(d);
+    calls.failCall = GetParam().call;
+    calls.failAt = GetParam().use;
+    calls.failErrno = EOVERFLOW;  // an inode number too large for the build
+  }
+  // The names before the failure, "." and ".." left out, each made by `form`.
+  template <class Form>
+  std::vector<std::string> readBefore(Form form) const {
+    std::vector<std::string> names;
+    for (int i = 0; i < GetParam().namesBefore; ++i) {
+      const std::string& n = order[static_cast<size_t>(i)];
+      if (n != "." && n != "..") form(names, n);
+    }
+    return names;
+  }
+  ScratchDir dir;
+  std::vector<std::string> order;  // readdir's own, dots too
+  RecordingCalls calls;
+};
+
+TEST_P(FailingRead, SongListKeepsWhatWasReadAndTheError) {
+  int error = 0;
+  const std::vector<std::string> names = listSongDirectory(dir.path(), &error, calls);
+  EXPECT_EQ(error, EOVERFLOW);
+  EXPECT_EQ(names, readBefore([](auto& out, const std::string& n) { out.push_back(n); }));
+  const bool opened = std::string(GetParam().call) != "opendir";
+  EXPECT_EQ(calls.count("closedir"), opened ? 1 : 0) << "a folder opened is closed again";
+}
+
+TEST_P(FailingRead, SampleListKeepsWhatWasReadAndTheError) {
+  SampleBrowser browser;
+  listSampleDirectory(browser, dir.path(), calls);
+  EXPECT_EQ(browser.error, EOVERFLOW);
+  const std::string d = dir.path();
+  EXPECT_EQ(browser.entries, readBefore([&](auto& out, const std::string& n) {
+              if (n == "drums")
+                out.push_back(d + "/" + n);
+              else if (hasWavExtension(n))
+                out.push_back(n);
+            }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FailingRead,
+                         ::testing::Values(ReadFailure{"Opening", "opendir", 1, 0},
+                                           ReadFailure{"FirstRead", "readdir", 1, 0},
+                                           ReadFailure{"ThirdRead", "readdir", 3, 2},
+                                           ReadFailure{"LastRead", "readdir", 6, 5},
+                                           ReadFailure{"TheEnd", "readdir", 7, 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The browser's walk: top, top/drums, top/drums/808.
 class BrowserWalk : public ::testing::Test {
  protected:
@@ -192,6 +264,26 @@ TEST_F(BrowserWalk, RestoredCursorIsBroughtIntoAShorterListing) {
   EXPECT_FALSE(leaveSampleDirectory(b));
   EXPECT_TRUE(b.entries.empty());
   EXPECT_EQ(b.cursor, 0);
+}
+
+// A folder that fails to be read is entered with what was read of it, and
+// not at all when nothing was.
+TEST_F(BrowserWalk, AFolderReadInPartIsEnteredWithWhatWasRead) {
+  const std::tuple<int, EnterResult, size_t> table[] = {
+      {1, EnterResult::CannotOpen, 5},  // the top level stays
+      {6, EnterResult::Entered, 3},     // "." ".." k.wav s.wav 808, then the failure
+  };
+  for (const auto& [failAt, result, entries] : table) {
+    SampleBrowser b;
+    startSampleBrowser(b, top);
+    pointAt(b, top + "/drums", 0);
+    RecordingCalls calls;
+    calls.failCall = "readdir";
+    calls.failAt = failAt;
+    EXPECT_EQ(enterSampleDirectory(b, calls), result) << failAt;
+    EXPECT_EQ(b.entries.size(), entries) << failAt;
+    EXPECT_EQ(b.error, result == EnterResult::Entered ? EIO : 0) << failAt;
+  }
 }
 
 TEST_F(BrowserWalk, EnteringWithNoEntryDoesNothing) {

@@ -8,7 +8,9 @@
 #include <csignal>
 #include <cstring>
 
-#include "song/tests/test_helpers.h"
+#include "testing/files.h"
+#include "testing/limits.h"
+#include "testing/songs.h"
 
 namespace quorvel {
 namespace {
@@ -74,6 +76,39 @@ TEST(SongFile, RecordFieldsAreInFileOrder) {
   EXPECT_EQ(intAt(bytes, record + 24), 0);  // right
 }
 
+// Bytes laid out by hand, every field a different value, so that a field
+// read from a neighbour's place shows.
+TEST(SongFile, ReadsEveryFieldFromItsPlace) {
+  std::vector<uint8_t> bytes;
+  for (int32_t v : {19, 0, 97, 3, 1, 2}) putInt(bytes, v);
+  for (char ch : std::string("./a.wav\n./b.wav\n")) bytes.push_back(static_cast<uint8_t>(ch));
+  for (int32_t v : {1, 11, 22, 1, 33, 44, 55}) putInt(bytes, v);
+  for (int s = 0; s < 16; ++s) {
+    putInt(bytes, s == 5 ? 7 : 0);
+    putInt(bytes, s == 5 ? -9 : 0);
+  }
+  SongFileData data;
+  const ReadResult r = parseSongFile(bytes.data(), bytes.size(), data);
+  ASSERT_EQ(r.status, ReadStatus::Ok) << r.reason;
+  EXPECT_EQ(data.version, 19);
+  EXPECT_EQ(data.lastPattern, 0);
+  EXPECT_EQ(data.bpm, 97);
+  EXPECT_EQ(data.linesPerBeat, 3);
+  EXPECT_EQ(data.samplePaths, (std::vector<std::string>{"./a.wav", "./b.wav"}));
+  ASSERT_EQ(data.channels.size(), 1u);
+  const Channel& c = data.channels[0];
+  EXPECT_EQ(c.sampleIndex, 1);
+  EXPECT_EQ(c.savedLeft, 11);
+  EXPECT_EQ(c.savedRight, 22);
+  EXPECT_EQ(c.muted, 1);
+  EXPECT_EQ(c.volume, 33);
+  EXPECT_EQ(c.left, 44);
+  EXPECT_EQ(c.right, 55);
+  ASSERT_EQ(c.patterns.size(), 1u);
+  for (int s = 0; s < 16; ++s)
+    EXPECT_EQ(c.patterns[0][s], (s == 5 ? Step{7, -9} : Step{})) << "step " << s;
+}
+
 }  // namespace
 }  // namespace quorvel
 
@@ -82,34 +117,9 @@ namespace {
 
 using testing::ScratchDir;
 
-// Two samples, three channels over them (two share one), one muted, a
-// pattern held in memory beyond the song's end, and steps of every sort.
-Song variedSong() {
-  Song song;
-  song.bpm = 97;
-  song.linesPerBeat = 3;
-  song.sampleBank.append(std::make_unique<Sample>("./samples/kick.wav"));
-  song.sampleBank.append(std::make_unique<Sample>("./samples/drums/snare01.WAV"));
-  song.addChannel(0);
-  song.addChannel(1);
-  song.addChannel(0);
-  for (int i = 0; i < 4; ++i) song.growLastPattern();
-  song.shrinkLastPattern();  // pattern 4 stays in memory only
-  song.channels[0].patterns[0][0] = {1, 0};
-  song.channels[0].patterns[3][15] = {8, 123456};
-  song.channels[0].patterns[4][1] = {2, 0};
-  song.channels[1].patterns[1][7] = {13, -42};  // a code that does nothing survives
-  song.channels[1].changeLeft(-27);
-  song.channels[2].left = 200;
-  song.channels[2].right = 54;
-  song.channels[2].volume = 254;
-  song.channels[2].mute();
-  return song;
-}
-
 TEST(SongFile, SaveAndLoadKeepTheSong) {
   ScratchDir dir;
-  const Song song = variedSong();
+  const Song song = testing::songWithHiddenPattern();
   ASSERT_TRUE(writeSongFile(dir / "song.plix", song).ok);
 
   SongFileData data;
@@ -145,7 +155,7 @@ TEST(SongFile, SaveAndLoadKeepTheSong) {
 }
 
 TEST(SongFile, ReadsWhatEncodeWrites) {
-  const Song song = variedSong();
+  const Song song = testing::songWithHiddenPattern();
   const std::vector<uint8_t> bytes = encodeSong(song);
   EXPECT_EQ(bytes.size(), 24u + 19 + 28 + 3 * (28 + 4 * 128));
   SongFileData data;
@@ -171,6 +181,22 @@ void setInt(std::vector<uint8_t>& bytes, size_t offset, int32_t value) {
   for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// The bytes read from memory and from a file in `dir`, which must come to
+// the same result and the same song; the file's reading is returned. `data`
+// starts as the caller's object and stays so unless the file is accepted.
+ReadResult readBothWays(const ScratchDir& dir, const std::vector<uint8_t>& bytes,
+                        SongFileData& data) {
+  testing::writeBytes(dir / "song.plix", bytes);
+  SongFileData fromMemory = data;
+  const ReadResult memory = parseSongFile(bytes.data(), bytes.size(), fromMemory);
+  const ReadResult file = readSongFile(dir / "song.plix", data);
+  EXPECT_EQ(memory.status, file.status);
+  EXPECT_EQ(memory.reason, file.reason);
+  EXPECT_EQ(memory.version, file.version);
+  EXPECT_TRUE(fromMemory == data) << "memory and file read different songs";
+  return file;
+}
+
 struct Damage {
   const char* what;
   size_t keep;    // bytes of the good file kept (SIZE_MAX: all)
@@ -185,6 +211,8 @@ const Damage DAMAGES[] = {
     {"empty file", 0, SIZE_MAX, 0, "shorter than its header"},
     {"header cut short", 23, SIZE_MAX, 0, "shorter than its header"},
     {"path line cut short", 24 + 20, SIZE_MAX, 0, "shorter than its sample list"},
+    // With no records to miss, only the cut line tells that the file is short.
+    {"last path line cut, no channels", 24 + 16 + 10, 16, 0, "shorter than its sample list"},
     {"more samples than bytes", SIZE_MAX, 20, 1000000000, "shorter than its sample list"},
     {"record cut short", FIRST_RECORD + 2 * RECORD - 1, SIZE_MAX, 0,
      "shorter than its channel records"},
@@ -219,22 +247,16 @@ TEST_P(DamagedFile, IsRefusedWithItsReason) {
   if (bytes.size() >= 4) setInt(bytes, 0, 19);
   if (d.offset != SIZE_MAX) setInt(bytes, d.offset, d.value);
 
-  // Bytes in memory and a file on disk are decoded by separate paths.
   ScratchDir dir;
-  testing::writeBytes(dir / "damaged.plix", bytes);
-  for (const bool fromFile : {false, true}) {
-    SCOPED_TRACE(fromFile ? "from a file" : "from memory");
-    SongFileData data;
-    data.bpm = 33;  // the caller's object stays as it was
-    const ReadResult r = fromFile ? readSongFile(dir / "damaged.plix", data)
-                                  : parseSongFile(bytes.data(), bytes.size(), data);
-    EXPECT_EQ(r.status, ReadStatus::Damaged);
-    EXPECT_NE(r.reason.find(d.reason), std::string::npos) << "reason: " << r.reason;
-    EXPECT_EQ(data.bpm, 33);
-    EXPECT_TRUE(data.channels.empty());
-    // The header's version is reported even though the file is refused.
-    EXPECT_EQ(r.version, bytes.size() >= 24 ? 19 : SONG_FILE_VERSION);
-  }
+  SongFileData data;
+  data.bpm = 33;  // the caller's object stays as it was
+  const ReadResult r = readBothWays(dir, bytes, data);
+  EXPECT_EQ(r.status, ReadStatus::Damaged);
+  EXPECT_NE(r.reason.find(d.reason), std::string::npos) << "reason: " << r.reason;
+  EXPECT_EQ(data.bpm, 33);
+  EXPECT_TRUE(data.channels.empty());
+  // The header's version is reported even though the file is refused.
+  EXPECT_EQ(r.version, bytes.size() >= 24 ? 19 : SONG_FILE_VERSION);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedFile, ::testing::ValuesIn(DAMAGES),
@@ -244,6 +266,26 @@ INSTANTIATE_TEST_SUITE_P(Table, DamagedFile, ::testing::ValuesIn(DAMAGES),
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return name;
                          });
+
+// A file cut anywhere before its end is refused, read from memory or from a
+// file alike, wherever the cut falls: in the header, in a path line (the last
+// one of a song without channels included), in a record.
+TEST(SongFile, EveryCutIsRefused) {
+  std::vector<uint8_t> pathsOnly = goodFile();
+  setInt(pathsOnly, 16, 0);
+  pathsOnly.resize(FIRST_RECORD);
+  ScratchDir dir;
+  for (const std::vector<uint8_t>& whole : {goodFile(), pathsOnly}) {
+    SongFileData data;
+    ASSERT_EQ(readBothWays(dir, whole, data).status, ReadStatus::Ok);
+    for (size_t keep = 0; keep < whole.size(); ++keep) {
+      const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(keep));
+      SongFileData partial;
+      EXPECT_EQ(readBothWays(dir, cut, partial).status, ReadStatus::Damaged)
+          << "cut after " << keep << " of " << whole.size() << " bytes";
+    }
+  }
+}
 
 struct Accepted {
   const char* what;
@@ -460,7 +502,7 @@ class SongFileWrite : public ::testing::Test {
  protected:
   ScratchDir dir;
   const std::vector<uint8_t> old = {'o', 'l', 'd'};
-  const Song song = variedSong();
+  const Song song = testing::songWithHiddenPattern();
 };
 
 TEST_F(SongFileWrite, ReplacesAnExistingFileWhole) {
@@ -521,7 +563,7 @@ TEST_F(SongFileWrite, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
 }
 
 TEST_F(SongFileWrite, PathWithALineFeedIsRefused) {
-  Song bad = variedSong();
+  Song bad = testing::songWithHiddenPattern();
   bad.sampleBank.append(std::make_unique<Sample>("./samples/a\nb.wav"));
   testing::writeBytes(dir / "song.plix", old);
   EXPECT_FALSE(writeSongFile(dir / "song.plix", bad).ok);

@@ -23,6 +23,7 @@
 
 #include "song/song_file.h"
 #include "bench/heap_counter.h"
+#include "testing/files.h"
 #include "tools/plixtomid/converter.h"
 
 namespace {
@@ -33,10 +34,6 @@ constexpr int32_t LAST_PATTERN = 999;
 class SongOnDisk {
  public:
   SongOnDisk() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "plixtomid-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern;
     quorvel::Song song;
     song.lastPattern = LAST_PATTERN;
     song.sampleBank.append(std::make_unique<quorvel::Sample>("./samples/kick.wav"));
@@ -47,15 +44,11 @@ class SongOnDisk {
     }
     if (!quorvel::writeSongFile(path(), song).ok) std::abort();
   }
-  ~SongOnDisk() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string path() const { return (dir_ / "full.plix").string(); }
-  std::string midiPath() const { return (dir_ / "full.mid").string(); }
+  std::string path() const { return dir_ / "full.plix"; }
+  std::string midiPath() const { return dir_ / "full.mid"; }
 
  private:
-  std::filesystem::path dir_;
+  quorvel::testing::ScratchDir dir_;
 };
 
 const SongOnDisk& songOnDisk() {

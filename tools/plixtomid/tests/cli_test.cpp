@@ -70,14 +70,14 @@ TEST(PlixToMidProgram, HelpAndVersion) {
 }
 
 TEST(PlixToMidProgram, UnopenableSongFile) {
-  test::ScratchDir dir;
-  std::filesystem::create_directory(dir.file("folder.plix"));
-  for (const std::string& input : {dir.file("missing.plix"), dir.file("folder.plix")}) {
+  testing::ScratchDir dir;
+  std::filesystem::create_directory(dir / "folder.plix");
+  for (const std::string& input : {dir / "missing.plix", dir / "folder.plix"}) {
     const test::RunResult r = test::runPlixToMidProgram({input});
     EXPECT_EQ(r.status, 255) << input;
     EXPECT_EQ(r.output, CANT_OPEN) << input;
   }
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"folder.plix"});
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"folder.plix"});
 }
 
 struct DamagedCase {
@@ -115,63 +115,63 @@ TEST(PlixToMidProgram, DamagedSongFileIsRefused) {
       {"other version, cut short", oldVersionCutShort, VERSION_WARNING + READ_ERROR},
   };
   for (const DamagedCase& c : cases) {
-    test::ScratchDir dir;
-    test::writeBytes(dir.file("song.plix"), c.bytes);
-    const test::RunResult r = test::runPlixToMidProgram({dir.file("song.plix")});
+    testing::ScratchDir dir;
+    testing::writeBytes(dir / "song.plix", c.bytes);
+    const test::RunResult r = test::runPlixToMidProgram({dir / "song.plix"});
     EXPECT_EQ(r.status, 255) << c.what;
     EXPECT_EQ(r.output, c.output) << c.what;
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"song.plix"}) << c.what;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"song.plix"}) << c.what;
   }
 }
 
 TEST(PlixToMidProgram, ConvertsAndReportsTheOutputName) {
-  test::ScratchDir dir;
+  testing::ScratchDir dir;
   Song song = test::makeSong(2);
   test::setStep(song.channels[1], 3, Note);
-  test::writeBytes(dir.file("song.plix"), encodeSong(song));
-  const test::RunResult r = test::runPlixToMidProgram({dir.file("song.plix")});
+  testing::writeBytes(dir / "song.plix", encodeSong(song));
+  const test::RunResult r = test::runPlixToMidProgram({dir / "song.plix"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, readFinished(dir.file("song.plix")) + "Finished exporting MIDI file '" +
-                          dir.file("song.mid") + "'.\n");
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"song.mid", "song.plix"}));
+  EXPECT_EQ(r.output, readFinished(dir / "song.plix") + "Finished exporting MIDI file '" +
+                          dir / "song.mid" + "'.\n");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"song.mid", "song.plix"}));
 }
 
 // The output lands beside the input whatever the current directory is, and a
 // relative name stays relative in the messages.
 TEST(PlixToMidProgram, RelativeInputNamesTheOutputBesideIt) {
-  test::ScratchDir dir;
-  std::filesystem::create_directory(dir.file("dir.v2"));
-  test::writeBytes(dir.file("dir.v2/song"), encodeSong(test::makeSong(1)));
-  const test::RunResult r = test::runCommand("cd " + test::shellQuote(dir.file("")) + " && " +
+  testing::ScratchDir dir;
+  std::filesystem::create_directory(dir / "dir.v2");
+  testing::writeBytes(dir / "dir.v2/song", encodeSong(test::makeSong(1)));
+  const test::RunResult r = test::runCommand("cd " + test::shellQuote(dir / "") + " && " +
                                              test::plixtomidCommand() + " dir.v2/song");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output,
             readFinished("dir.v2/song") + "Finished exporting MIDI file 'dir.v2/song.mid'.\n");
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"dir.v2"});
-  EXPECT_TRUE(std::filesystem::exists(dir.file("dir.v2/song.mid")));
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"dir.v2"});
+  EXPECT_TRUE(std::filesystem::exists(dir / "dir.v2/song.mid"));
 }
 
 TEST(PlixToMidProgram, OtherVersionWarnsAndGoesOn) {
-  test::ScratchDir dir;
+  testing::ScratchDir dir;
   Bytes bytes = encodeSong(test::makeSong(1));
   putInt(bytes, 0, 19);
-  test::writeBytes(dir.file("old.plix"), bytes);
-  const test::RunResult r = test::runPlixToMidProgram({dir.file("old.plix")});
+  testing::writeBytes(dir / "old.plix", bytes);
+  const test::RunResult r = test::runPlixToMidProgram({dir / "old.plix"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, VERSION_WARNING + readFinished(dir.file("old.plix")) +
-                          "Finished exporting MIDI file '" + dir.file("old.mid") + "'.\n");
-  EXPECT_TRUE(std::filesystem::exists(dir.file("old.mid")));
+  EXPECT_EQ(r.output, VERSION_WARNING + readFinished(dir / "old.plix") +
+                          "Finished exporting MIDI file '" + dir / "old.mid" + "'.\n");
+  EXPECT_TRUE(std::filesystem::exists(dir / "old.mid"));
 }
 
 TEST(PlixToMidProgram, AnySecondArgumentSwitchesOnNoNoteOffMode) {
   for (const std::string second : {"x", "0", "", "no"}) {
-    test::ScratchDir dir;
+    testing::ScratchDir dir;
     Song song = test::makeSong(1);
     test::setStep(song.channels[0], 1, Note);
-    test::writeBytes(dir.file("s.plix"), encodeSong(song));
-    const test::RunResult r = test::runPlixToMidProgram({dir.file("s.plix"), second});
+    testing::writeBytes(dir / "s.plix", encodeSong(song));
+    const test::RunResult r = test::runPlixToMidProgram({dir / "s.plix", second});
     EXPECT_EQ(r.status, 0) << "'" << second << "'";
-    const Bytes midi = test::readBytes(dir.file("s.mid"));
+    const Bytes midi = testing::readBytes(dir / "s.mid");
     const Bytes track1Events = {0x00, 0xB1, 0x0A, 0x3F, 0x01, 0x81,
                                 0x30, 0x40, 0x00, 0x91, 0x30, 0x7F};
     ASSERT_GE(midi.size(), 16u) << "'" << second << "'";
@@ -182,74 +182,74 @@ TEST(PlixToMidProgram, AnySecondArgumentSwitchesOnNoNoteOffMode) {
 // The finished file cannot take the output name: reported, exit status 0, and
 // no temporary file left behind.
 TEST(PlixToMidProgram, UnwritableOutputIsReported) {
-  test::ScratchDir dir;
-  test::writeBytes(dir.file("song.plix"), encodeSong(test::makeSong(1)));
-  std::filesystem::create_directory(dir.file("song.mid"));
-  const test::RunResult r = test::runPlixToMidProgram({dir.file("song.plix")});
+  testing::ScratchDir dir;
+  testing::writeBytes(dir / "song.plix", encodeSong(test::makeSong(1)));
+  std::filesystem::create_directory(dir / "song.mid");
+  const test::RunResult r = test::runPlixToMidProgram({dir / "song.plix"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, readFinished(dir.file("song.plix")) + "Error while writing MIDI file '" +
-                          dir.file("song.mid") + "'.\n");
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"song.mid", "song.plix"}));
+  EXPECT_EQ(r.output, readFinished(dir / "song.plix") + "Error while writing MIDI file '" +
+                          dir / "song.mid" + "'.\n");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"song.mid", "song.plix"}));
 }
 
 // The output as the user made it: a link stays a link (and one that leads
 // to the song is refused), a named pipe is written into, and what a killed
 // export left beside the file is removed.
 TEST(PlixToMidProgram, OutputsAreWrittenAsTheyAre) {
-  test::ScratchDir dir;
-  test::writeBytes(dir.file("song.plix"), encodeSong(test::makeSong(1)));
-  test::writeBytes(dir.file(".song.mid.Ab12Cd"), {1, 2, 3});
-  ASSERT_EQ(test::runPlixToMidProgram({dir.file("song.plix")}).status, 0);
-  const Bytes midi = test::readBytes(dir.file("song.mid"));
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"song.mid", "song.plix"}));
+  testing::ScratchDir dir;
+  testing::writeBytes(dir / "song.plix", encodeSong(test::makeSong(1)));
+  testing::writeBytes(dir / ".song.mid.Ab12Cd", {1, 2, 3});
+  ASSERT_EQ(test::runPlixToMidProgram({dir / "song.plix"}).status, 0);
+  const Bytes midi = testing::readBytes(dir / "song.mid");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"song.mid", "song.plix"}));
 
-  std::filesystem::remove(dir.file("song.mid"));
-  std::filesystem::create_directory(dir.file("synced"));
-  std::filesystem::create_symlink("synced/tune.mid", dir.file("song.mid"));
-  ASSERT_EQ(test::runPlixToMidProgram({dir.file("song.plix")}).status, 0);
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("song.mid")));
-  EXPECT_EQ(test::readBytes(dir.file("synced/tune.mid")), midi);
+  std::filesystem::remove(dir / "song.mid");
+  std::filesystem::create_directory(dir / "synced");
+  std::filesystem::create_symlink("synced/tune.mid", dir / "song.mid");
+  ASSERT_EQ(test::runPlixToMidProgram({dir / "song.plix"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "song.mid"));
+  EXPECT_EQ(testing::readBytes(dir / "synced/tune.mid"), midi);
 
-  std::filesystem::remove(dir.file("song.mid"));
-  ASSERT_EQ(::mkfifo(dir.file("song.mid").c_str(), 0644), 0);
+  std::filesystem::remove(dir / "song.mid");
+  ASSERT_EQ(::mkfifo((dir / "song.mid").c_str(), 0644), 0);
   // The reader in the background may open the pipe after the converter
   // looks for one (then refused at once, leaving nothing): tried until the
   // reader is there, and the reader itself bounded in time.
   const test::RunResult piped = test::runCommand(
-      "cd " + test::shellQuote(dir.file("")) + " && { timeout 60 cat song.mid > got & } && " +
+      "cd " + test::shellQuote(dir / "") + " && { timeout 60 cat song.mid > got & } && " +
       "for i in $(seq 1000); do case $(" + test::plixtomidCommand() +
       " song.plix) in *Finished*) break;; esac; sleep 0.01; done; wait $!");
   EXPECT_EQ(piped.status, 0);
-  EXPECT_EQ(test::readBytes(dir.file("got")), midi);
-  EXPECT_TRUE(std::filesystem::is_fifo(dir.file("song.mid")));
+  EXPECT_EQ(testing::readBytes(dir / "got"), midi);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "song.mid"));
 
-  std::filesystem::remove(dir.file("song.mid"));
-  std::filesystem::create_symlink("song.plix", dir.file("song.mid"));
-  const Bytes song = test::readBytes(dir.file("song.plix"));
-  const test::RunResult r = test::runPlixToMidProgram({dir.file("song.plix")});
-  EXPECT_EQ(r.output, readFinished(dir.file("song.plix")) + "Error while writing MIDI file '" +
-                          dir.file("song.mid") + "'.\n");
-  EXPECT_EQ(test::readBytes(dir.file("song.plix")), song);
+  std::filesystem::remove(dir / "song.mid");
+  std::filesystem::create_symlink("song.plix", dir / "song.mid");
+  const Bytes song = testing::readBytes(dir / "song.plix");
+  const test::RunResult r = test::runPlixToMidProgram({dir / "song.plix"});
+  EXPECT_EQ(r.output, readFinished(dir / "song.plix") + "Error while writing MIDI file '" +
+                          dir / "song.mid" + "'.\n");
+  EXPECT_EQ(testing::readBytes(dir / "song.plix"), song);
 }
 
 // A song file that already carries the extension "mid" would be overwritten by
 // its own conversion.
 TEST(PlixToMidProgram, NeverOverwritesItsInput) {
-  test::ScratchDir dir;
+  testing::ScratchDir dir;
   const Bytes bytes = encodeSong(test::makeSong(1));
-  test::writeBytes(dir.file("song.mid"), bytes);
-  const test::RunResult r = test::runPlixToMidProgram({dir.file("song.mid")});
+  testing::writeBytes(dir / "song.mid", bytes);
+  const test::RunResult r = test::runPlixToMidProgram({dir / "song.mid"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, readFinished(dir.file("song.mid")) + "Error while writing MIDI file '" +
-                          dir.file("song.mid") + "'.\n");
-  EXPECT_EQ(test::readBytes(dir.file("song.mid")), bytes);
+  EXPECT_EQ(r.output, readFinished(dir / "song.mid") + "Error while writing MIDI file '" +
+                          dir / "song.mid" + "'.\n");
+  EXPECT_EQ(testing::readBytes(dir / "song.mid"), bytes);
 }
 
 // An independent reader must accept the file and find the events we mean.
 TEST(PlixToMidProgram, MidicsvReadsTheFileBack) {
   if (access("/usr/bin/midicsv", X_OK) != 0)
     GTEST_SKIP() << "midicsv is not installed (Debian package midicsv)";
-  test::ScratchDir dir;
+  testing::ScratchDir dir;
   Song song = test::makeSong(17, 1, 90);
   song.channels[0].volume = 100;
   song.channels[0].left = 200;
@@ -259,17 +259,17 @@ TEST(PlixToMidProgram, MidicsvReadsTheFileBack) {
   test::setStep(song.channels[1], 31, NoteOffset);
   test::setStep(song.channels[16], 5, NoteReverse);
   test::setStep(song.channels[16], 6, NoteOff);
-  test::writeBytes(dir.file("song.plix"), encodeSong(song));
+  testing::writeBytes(dir / "song.plix", encodeSong(song));
 
   struct ModeCase {
     std::vector<std::string> args;
     std::vector<std::string> channel0;  // midicsv lines of track 2
   };
   const ModeCase modes[] = {
-      {{dir.file("song.plix")},
+      {{dir / "song.plix"},
        {"2, 0, Start_track", "2, 0, Control_c, 1, 10, 100", "2, 0, Note_on_c, 1, 48, 100",
         "2, 3, Note_off_c, 1, 48, 64", "2, 18, Note_on_c, 1, 48, 100", "2, 18, End_track"}},
-      {{dir.file("song.plix"), "1"},
+      {{dir / "song.plix", "1"},
        {"2, 0, Start_track", "2, 0, Control_c, 1, 10, 100", "2, 0, Note_off_c, 1, 48, 64",
         "2, 0, Note_on_c, 1, 48, 100", "2, 3, Note_off_c, 1, 48, 64",
         "2, 18, Note_off_c, 1, 48, 64", "2, 18, Note_on_c, 1, 48, 100", "2, 18, End_track"}},
@@ -277,7 +277,7 @@ TEST(PlixToMidProgram, MidicsvReadsTheFileBack) {
   for (const ModeCase& mode : modes) {
     ASSERT_EQ(test::runPlixToMidProgram(mode.args).status, 0);
     const test::RunResult csv =
-        test::runCommand("/usr/bin/midicsv " + test::shellQuote(dir.file("song.mid")) + " 2>&1");
+        test::runCommand("/usr/bin/midicsv " + test::shellQuote(dir / "song.mid") + " 2>&1");
     ASSERT_EQ(csv.status, 0) << csv.output;
     std::vector<std::string> lines;
     std::istringstream in(csv.output);

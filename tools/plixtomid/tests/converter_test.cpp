@@ -18,15 +18,15 @@ struct Converted {
   Bytes midi;
 };
 
-Converted convertSong(const test::ScratchDir& dir, const Song& song, bool noNoteOffMode,
+Converted convertSong(const testing::ScratchDir& dir, const Song& song, bool noNoteOffMode,
                       const std::string& name = "song.plix") {
-  const std::string input = dir.file(name);
-  test::writeBytes(input, encodeSong(song));
+  const std::string input = dir / name;
+  testing::writeBytes(input, encodeSong(song));
   std::vector<const char*> argv = {"plixtomid", input.c_str()};
   if (noNoteOffMode) argv.push_back("x");
   std::ostringstream out;
   const int status = runPlixToMid(static_cast<int>(argv.size()), argv.data(), out);
-  return {status, out.str(), test::readBytes(midiOutputName(input))};
+  return {status, out.str(), testing::readBytes(midiOutputName(input))};
 }
 
 SongFileData songData(int channels, int32_t lastPattern = 0) {
@@ -44,7 +44,7 @@ const Bytes TEMPO_TRACK_120 = {'M',  'T',  'r',  'k',  0,    0,    0,    0x0B, 0
                                0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
 
 TEST(PlixToMid, SongWithoutChannelsGivesOneTempoTrack) {
-  test::ScratchDir dir;
+  testing::ScratchDir dir;
   const Converted c = convertSong(dir, test::makeSong(0), false);
   EXPECT_EQ(c.status, 0);
   EXPECT_EQ(c.midi, test::concat({MIDI_HEADER_START, {0, 1, 0, 4}, TEMPO_TRACK_120}));
@@ -53,7 +53,7 @@ TEST(PlixToMid, SongWithoutChannelsGivesOneTempoTrack) {
 // Default levels: left 127 gives pan 63; with no note or stop steps the track
 // holds only the pan event and the end of track.
 TEST(PlixToMid, ChannelWithoutNoteStepsGetsPanAndEndOfTrack) {
-  test::ScratchDir dir;
+  testing::ScratchDir dir;
   Song song = test::makeSong(1, 2);
   test::setStep(song.channels[0], 7, ReverseOffset);
   test::setStep(song.channels[0], 20, Offset);
@@ -69,7 +69,7 @@ TEST(PlixToMid, ChannelWithoutNoteStepsGetsPanAndEndOfTrack) {
 
 // At 5 BPM, 60000000 / 160 * 32 = 12000000 = 0xB71B00 microseconds.
 TEST(PlixToMid, SlowTempoIsExact) {
-  test::ScratchDir dir;
+  testing::ScratchDir dir;
   const Converted c = convertSong(dir, test::makeSong(0, 0, 5), false);
   ASSERT_EQ(c.midi.size(), 33u);
   EXPECT_EQ(Bytes(c.midi.begin() + 22, c.midi.begin() + 29),
@@ -210,7 +210,7 @@ TEST(PlixToMid, EveryChannelGetsATrackAndChannelsWrapAfterFifteen) {
 }
 
 TEST(PlixToMid, FullSizeSongIsWrittenWithAllItsTracks) {
-  test::ScratchDir dir;
+  testing::ScratchDir dir;
   Song song = test::makeSong(MAX_CHANNELS, 3);
   for (Channel& ch : song.channels) test::setStep(ch, 63, Note);
   const Converted c = convertSong(dir, song, false);
@@ -224,7 +224,7 @@ TEST(PlixToMid, FullSizeSongIsWrittenWithAllItsTracks) {
 
 // Written track by track, the file is the one the whole multitrack gives.
 TEST(PlixToMid, TrackByTrackWritingEqualsTheWholeMultitrack) {
-  test::ScratchDir dir;
+  testing::ScratchDir dir;
   SongFileData data = songData(20, 2);
   data.bpm = 97;
   const int32_t kinds[] = {Note, NoteOff, NoteReverse, Empty, NoteOffset, 12, NoteReverseOffset};
@@ -235,9 +235,9 @@ TEST(PlixToMid, TrackByTrackWritingEqualsTheWholeMultitrack) {
       test::setStep(data.channels[static_cast<size_t>(c)], step, kinds[(step + c) % 7]);
   }
   for (bool mode : {false, true}) {
-    ASSERT_TRUE(writeMidiFile(dir.file("whole.mid"), buildMultiTrack(data, mode)));
-    ASSERT_TRUE(writeSongAsMidi(dir.file("tracks.mid"), data, mode));
-    EXPECT_EQ(test::readBytes(dir.file("tracks.mid")), test::readBytes(dir.file("whole.mid")))
+    ASSERT_TRUE(writeMidiFile(dir / "whole.mid", buildMultiTrack(data, mode)));
+    ASSERT_TRUE(writeSongAsMidi(dir / "tracks.mid", data, mode));
+    EXPECT_EQ(testing::readBytes(dir / "tracks.mid"), testing::readBytes(dir / "whole.mid"))
         << "no-note-off mode " << mode;
   }
 }
@@ -245,12 +245,12 @@ TEST(PlixToMid, TrackByTrackWritingEqualsTheWholeMultitrack) {
 // The longest name a directory entry can have still converts: the temporary
 // file must not need a longer one.
 TEST(PlixToMid, LongestFileNameConverts) {
-  test::ScratchDir dir;
+  testing::ScratchDir dir;
   const std::string name = std::string(250, 'n') + ".plix";
   const Converted c = convertSong(dir, test::makeSong(0), false, name);
   EXPECT_EQ(c.status, 0);
   EXPECT_EQ(c.midi, test::concat({MIDI_HEADER_START, {0, 1, 0, 4}, TEMPO_TRACK_120}));
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{std::string(250, 'n') + ".mid", name}));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{std::string(250, 'n') + ".mid", name}));
 }
 
 struct NameCase {
@@ -276,20 +276,20 @@ TEST(PlixToMid, OutputNameReplacesTheExtensionOfTheLastComponent) {
 }
 
 TEST(PlixToMid, FailedWriteLeavesNoFileAndKeepsTheOldOne) {
-  test::ScratchDir dir;
+  testing::ScratchDir dir;
   const midi::MidiMultiTrack tracks(1);
   // The target is a directory: the finished file cannot take its place.
-  std::filesystem::create_directory(dir.file("out.mid"));
-  EXPECT_FALSE(writeMidiFile(dir.file("out.mid"), tracks));
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.mid"});
-  EXPECT_TRUE(std::filesystem::is_directory(dir.file("out.mid")));
+  std::filesystem::create_directory(dir / "out.mid");
+  EXPECT_FALSE(writeMidiFile(dir / "out.mid", tracks));
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"out.mid"});
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "out.mid"));
   // A directory that does not exist.
-  EXPECT_FALSE(writeMidiFile(dir.file("missing/out.mid"), tracks));
+  EXPECT_FALSE(writeMidiFile(dir / "missing/out.mid", tracks));
   // An existing file is replaced whole.
-  test::writeBytes(dir.file("old.mid"), Bytes(1000, 0xAA));
-  EXPECT_TRUE(writeMidiFile(dir.file("old.mid"), tracks));
-  EXPECT_EQ(test::readBytes(dir.file("old.mid")).size(), 14u + 12u);
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"old.mid", "out.mid"}));
+  testing::writeBytes(dir / "old.mid", Bytes(1000, 0xAA));
+  EXPECT_TRUE(writeMidiFile(dir / "old.mid", tracks));
+  EXPECT_EQ(testing::readBytes(dir / "old.mid").size(), 14u + 12u);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"old.mid", "out.mid"}));
 }
 
 }  // namespace

@@ -86,17 +86,17 @@ class MidiFileWriter : public ::testing::Test {
     std::fclose(f);
     return ok;
   }
-  test::ScratchDir dir;
+  testing::ScratchDir dir;
 };
 
 TEST_F(MidiFileWriter, WritesHeaderAndTracksEachClosedByEndOfTrack) {
   MidiMultiTrack tracks(3);
   tracks.getTrack(0)->putEvent(0, MidiMessage::tempoEvent(500000));
   tracks.getTrack(1)->putEvent(3, MidiMessage::noteOn(1, 48, 127));
-  const std::string path = dir.file("out.mid");
+  const std::string path = dir / "out.mid";
   ASSERT_TRUE(writeTo(path, tracks, 3, 4));
   EXPECT_EQ(
-      test::readBytes(path),
+      testing::readBytes(path),
       (Bytes{'M',  'T',  'h',  'd',  0, 0, 0, 6,    0,    1,    0,    3,    0,    4,           //
              'M',  'T',  'r',  'k',  0, 0, 0, 0x0B, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  //
              0x00, 0xFF, 0x2F, 0x00,                                                           //
@@ -107,19 +107,19 @@ TEST_F(MidiFileWriter, WritesHeaderAndTracksEachClosedByEndOfTrack) {
 
 TEST_F(MidiFileWriter, WritesOnlyTheTracksAskedFor) {
   MidiMultiTrack tracks(64);
-  const std::string path = dir.file("out.mid");
+  const std::string path = dir / "out.mid";
   ASSERT_TRUE(writeTo(path, tracks, 2, 96));
-  const Bytes bytes = test::readBytes(path);
+  const Bytes bytes = testing::readBytes(path);
   EXPECT_EQ(bytes.size(), 14u + 2 * 12u);
   EXPECT_EQ(Bytes(bytes.begin() + 10, bytes.begin() + 14), (Bytes{0, 2, 0, 96}));
 }
 
 TEST_F(MidiFileWriter, RefusesCountsTheMultitrackOrHeaderCannotHold) {
   MidiMultiTrack tracks(2);
-  EXPECT_FALSE(writeTo(dir.file("a.mid"), tracks, 3, 4));
-  EXPECT_FALSE(writeTo(dir.file("b.mid"), tracks, 0, 4));
-  EXPECT_FALSE(writeTo(dir.file("c.mid"), tracks, 2, 0));
-  EXPECT_FALSE(writeTo(dir.file("d.mid"), tracks, 2, 0x8000));
+  EXPECT_FALSE(writeTo(dir / "a.mid", tracks, 3, 4));
+  EXPECT_FALSE(writeTo(dir / "b.mid", tracks, 0, 4));
+  EXPECT_FALSE(writeTo(dir / "c.mid", tracks, 2, 0));
+  EXPECT_FALSE(writeTo(dir / "d.mid", tracks, 2, 0x8000));
   EXPECT_EQ(tracks.getTrack(2), nullptr);
   EXPECT_EQ(tracks.getTrack(-1), nullptr);
 }

@@ -20,6 +20,8 @@
 
 #include "bench/heap_counter.h"
 #include "song/song_file.h"
+#include "testing/files.h"
+#include "testing/wav.h"
 #include "tools/plixtowav/plixtowav.h"
 #include "tools/plixtowav/renderer.h"
 
@@ -86,37 +88,16 @@ void fillSamples(Song& song) {
 
 // A folder holding the song file and its samples, removed afterwards.
 struct SongFolder {
-  std::filesystem::path dir;
+  testing::ScratchDir scratch;
+  std::filesystem::path dir = scratch.path();
   explicit SongFolder(const Song& song) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "plixtowav-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    dir = pattern;
     std::filesystem::create_directories(dir / "samples");
     for (int32_t i = 0; i < song.sampleBank.size(); ++i) {
       const std::string pcm = sampleBytes(i);
-      std::string wav = "RIFF";
-      auto put = [&](uint32_t v, int bytes) {
-        for (int b = 0; b < bytes; ++b) wav.push_back(static_cast<char>(v >> (8 * b)));
-      };
-      put(static_cast<uint32_t>(36 + pcm.size()), 4);
-      wav += "WAVEfmt ";
-      put(16, 4);
-      put(1, 2);
-      put(2, 2);
-      put(44100, 4);
-      put(44100 * 4, 4);
-      put(4, 2);
-      put(16, 2);
-      wav += "data";
-      put(static_cast<uint32_t>(pcm.size()), 4);
-      std::ofstream(dir / song.sampleBank[i].path.substr(2), std::ios::binary) << wav << pcm;
+      std::ofstream(dir / song.sampleBank[i].path.substr(2), std::ios::binary)
+          << testing::wavBytes(2, 44100, 16, pcm);
     }
     if (!writeSongFile((dir / "song.plix").string(), song).ok) std::abort();
-  }
-  ~SongFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
   int run(const std::string& to = "") const {
     const std::string root = dir.string();

@@ -21,17 +21,17 @@ const std::string VERSION_WARNING = "WARNING: Versions do not match, possible cr
 // A folder with samples/a.wav (loud constant frames) and song.plix playing it
 // on step 0 of a one-pattern song with 7 ms steps.
 struct SongFolder {
-  test::ScratchDir dir;
+  testing::ScratchDir dir;
   SongFolder(int32_t lastPattern = 0, int32_t bpm = 2000,
              const std::string& samplePath = "./samples/a.wav") {
-    test::writeWav(dir.file("samples/a.wav"), 2, 44100, 16,
-                   test::stereoBytes(test::Frames(600, {20000, -20000})));
+    testing::writeWav(dir / "samples/a.wav", 2, 44100, 16,
+                      testing::stereoBytes(testing::Frames(600, {20000, -20000})));
     Song song = test::makeSong({samplePath}, 1, lastPattern, bpm);
     song.channels[0].left = song.channels[0].right = MAX_LEVEL;
     test::setStep(song.channels[0], 0, Note);
-    test::saveSong(dir.file("song.plix"), song);
+    test::saveSong(dir / "song.plix", song);
   }
-  std::string path() const { return dir.path().string(); }
+  std::string path() const { return dir.path(); }
 };
 
 struct UsageCase {
@@ -53,21 +53,21 @@ TEST(PlixToWavProgram, ArgumentMistakesShowTheUsage) {
       {"tail with an exponent", {"--tail", "1e3", "a.plix"}},
       {"option without value", {"a.plix", "--root"}},
   };
-  test::ScratchDir dir;
+  testing::ScratchDir dir;
   for (const UsageCase& c : cases) {
-    const test::RunResult r = test::runProgram(dir.path().string(), c.args);
+    const test::RunResult r = test::runProgram(dir.path(), c.args);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
     EXPECT_EQ(r.err.rfind("plixtowav: ", 0), 0u) << c.what << ": " << r.err;
     EXPECT_NE(r.err.find("Usage: plixtowav [options] SONG.plix [OUT.wav]\n"), std::string::npos)
         << c.what;
   }
-  EXPECT_TRUE(dir.entries().empty());
+  EXPECT_TRUE(dir.names().empty());
 }
 
 TEST(PlixToWavProgram, HelpAndVersion) {
-  test::ScratchDir dir;
-  const test::RunResult help = test::runProgram(dir.path().string(), {"--help"});
+  testing::ScratchDir dir;
+  const test::RunResult help = test::runProgram(dir.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: plixtowav [options] SONG.plix [OUT.wav]\n", 0), 0u);
   for (const char* option :
@@ -78,23 +78,22 @@ TEST(PlixToWavProgram, HelpAndVersion) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--loops", "--help"},
                                                std::vector<std::string>{"--bogus", "--help"},
                                                std::vector<std::string>{"a.plix", "--help"}}) {
-    const test::RunResult r = test::runProgram(dir.path().string(), args);
+    const test::RunResult r = test::runProgram(dir.path(), args);
     EXPECT_EQ(r.status, 0) << args[0];
     EXPECT_EQ(r.out, help.out) << args[0];
   }
-  const test::RunResult version = test::runProgram(dir.path().string(), {"--version"});
+  const test::RunResult version = test::runProgram(dir.path(), {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("plixtowav (quorvel) ") + QUORVEL_VERSION + "\n");
 }
 
 TEST(PlixToWavProgram, UnreadableOrDamagedSongLeavesNoOutput) {
   SongFolder folder;
-  std::filesystem::create_directory(folder.dir.file("folder.plix"));
-  const std::string whole = test::slurp(folder.dir.file("song.plix"));
+  std::filesystem::create_directory(folder.dir / "folder.plix");
+  const std::string whole = test::slurp(folder.dir / "song.plix");
   // Ends inside the step cells.
-  std::ofstream(folder.dir.file("short.plix"), std::ios::binary)
-      << whole.substr(0, whole.size() - 10);
-  const std::vector<std::string> before = folder.dir.entries();
+  std::ofstream(folder.dir / "short.plix", std::ios::binary) << whole.substr(0, whole.size() - 10);
+  const std::vector<std::string> before = folder.dir.names();
   const struct {
     std::string input;
     std::string message;
@@ -109,7 +108,7 @@ TEST(PlixToWavProgram, UnreadableOrDamagedSongLeavesNoOutput) {
     EXPECT_EQ(r.err, c.message) << c.input;
     EXPECT_EQ(r.out, "") << c.input;
   }
-  EXPECT_EQ(folder.dir.entries(), before);
+  EXPECT_EQ(folder.dir.names(), before);
 }
 
 TEST(PlixToWavProgram, WritesBesideTheSongAndSaysHowLong) {
@@ -117,7 +116,7 @@ TEST(PlixToWavProgram, WritesBesideTheSongAndSaysHowLong) {
   const test::RunResult r = test::runProgram(folder.path(), {"song.plix"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");  // no progress bar on a pipe
-  const test::WavContents wav = test::readWav(folder.dir.file("song.wav"));
+  const test::WavContents wav = test::readWav(folder.dir / "song.wav");
   ASSERT_TRUE(wav.read);
   // 16 steps of 308.7 frames; the note has long ended by then.
   const size_t frames = wav.values.size() / 2;
@@ -125,22 +124,22 @@ TEST(PlixToWavProgram, WritesBesideTheSongAndSaysHowLong) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(frames) / 44100);
   EXPECT_EQ(r.out, "Finished writing WAV file 'song.wav' (" + std::string(seconds) + " s).\n");
-  EXPECT_EQ(folder.dir.entries(), (std::vector<std::string>{"samples", "song.plix", "song.wav"}));
+  EXPECT_EQ(folder.dir.names(), (std::vector<std::string>{"samples", "song.plix", "song.wav"}));
 }
 
 TEST(PlixToWavProgram, MissingSampleWarnsAndRendersSilence) {
-  test::ScratchDir dir;
-  test::writeWav(dir.file("samples/a.wav"), 2, 44100, 16,
-                 test::stereoBytes(test::Frames(600, {20000, -20000})));
+  testing::ScratchDir dir;
+  testing::writeWav(dir / "samples/a.wav", 2, 44100, 16,
+                    testing::stereoBytes(testing::Frames(600, {20000, -20000})));
   Song song = test::makeSong({"./samples/gone.wav", "./samples/a.wav"}, 2, 0, 2000);
   test::setStep(song.channels[0], 0, Note);
-  test::saveSong(dir.file("song.plix"), song);
-  const test::RunResult r = test::runProgram(dir.path().string(), {"song.plix", "out.wav"});
+  test::saveSong(dir / "song.plix", song);
+  const test::RunResult r = test::runProgram(dir.path(), {"song.plix", "out.wav"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("WARNING: Sample \"./samples/gone.wav\" cannot be loaded"),
             std::string::npos)
       << r.err;
-  const test::WavContents wav = test::readWav(dir.file("out.wav"));
+  const test::WavContents wav = test::readWav(dir / "out.wav");
   ASSERT_TRUE(wav.read);
   // The note's voice reads nothing: -1 to the end of its first buffer.
   for (size_t i = 0; i < wav.values.size(); ++i) {
@@ -158,7 +157,7 @@ TEST(PlixToWavProgram, EverySampleMissingFailsWithoutAFile) {
       << r.err;
   EXPECT_NE(r.err.find("None of the song's samples could be loaded"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(folder.dir.entries(), (std::vector<std::string>{"samples", "song.plix"}));
+  EXPECT_EQ(folder.dir.names(), (std::vector<std::string>{"samples", "song.plix"}));
 }
 
 // A song saved by quorvel names its samples relative to its run folder;
@@ -183,23 +182,23 @@ TEST(PlixToWavProgram, SamplesNotHereAreReadFromTheSongsRunFolder) {
        0},
   };
   for (const auto& c : cases) {
-    test::ScratchDir dir;
-    test::writeWav(dir.file("run/samples/a.wav"), 2, 44100, 16,
-                   test::stereoBytes(test::Frames(600, {20000, -20000})));
+    testing::ScratchDir dir;
+    testing::writeWav(dir / "run/samples/a.wav", 2, 44100, 16,
+                      testing::stereoBytes(testing::Frames(600, {20000, -20000})));
     if (c.sampleHereToo) {
-      test::writeWav(dir.file("samples/a.wav"), 2, 44100, 16,
-                     test::stereoBytes(test::Frames(600, {9000, -9000})));
+      testing::writeWav(dir / "samples/a.wav", 2, 44100, 16,
+                        testing::stereoBytes(testing::Frames(600, {9000, -9000})));
     }
     Song song = test::makeSong({"./samples/a.wav"}, 1, 0, 2000);
     song.channels[0].left = song.channels[0].right = MAX_LEVEL;
     test::setStep(song.channels[0], 0, Note);
-    std::filesystem::create_directories(dir.file("run/saves"));
-    test::saveSong(dir.file("run/saves/song.plix"), song);
-    const test::RunResult r = test::runProgram(dir.path().string(), c.args);
+    std::filesystem::create_directories(dir / "run/saves");
+    test::saveSong(dir / "run/saves/song.plix", song);
+    const test::RunResult r = test::runProgram(dir.path(), c.args);
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
     EXPECT_EQ(r.err.find(RUN_NOTE) != std::string::npos, c.runNote) << c.what << ": " << r.err;
     if (c.status != 0) continue;
-    const test::WavContents wav = test::readWav(dir.file("out.wav"));
+    const test::WavContents wav = test::readWav(dir / "out.wav");
     ASSERT_TRUE(wav.read) << c.what;
     // Which file sounded: the two differ in level (mixed, a little under).
     EXPECT_NEAR(wav.values.at(0), c.first, 500) << c.what;
@@ -208,14 +207,14 @@ TEST(PlixToWavProgram, SamplesNotHereAreReadFromTheSongsRunFolder) {
 
 TEST(PlixToWavProgram, SamplePathsFollowTheRootFolder) {
   SongFolder folder;
-  test::ScratchDir elsewhere;
+  testing::ScratchDir elsewhere;
   const test::RunResult withoutRoot =
-      test::runProgram(elsewhere.path().string(), {folder.dir.file("song.plix"), "a.wav"});
+      test::runProgram(elsewhere.path(), {folder.dir / "song.plix", "a.wav"});
   EXPECT_NE(withoutRoot.err.find("WARNING: Sample \"./samples/a.wav\""), std::string::npos);
   const test::RunResult withRoot = test::runProgram(
-      elsewhere.path().string(), {"--root", folder.path(), folder.dir.file("song.plix"), "b.wav"});
+      elsewhere.path(), {"--root", folder.path(), folder.dir / "song.plix", "b.wav"});
   EXPECT_EQ(withRoot.err, "");
-  EXPECT_EQ(test::readWav(elsewhere.file("b.wav")).values.at(0), ((20000 * 254) >> 8) - 1);
+  EXPECT_EQ(test::readWav(elsewhere / "b.wav").values.at(0), ((20000 * 254) >> 8) - 1);
 }
 
 TEST(PlixToWavProgram, SoftClippingComesFromTheConfigurationUnlessGiven) {
@@ -233,12 +232,12 @@ TEST(PlixToWavProgram, SoftClippingComesFromTheConfigurationUnlessGiven) {
   };
   for (const auto& c : cases) {
     SongFolder folder;
-    if (c.config) std::ofstream(folder.dir.file("quorvel.conf")) << c.config;
+    if (c.config) std::ofstream(folder.dir / "quorvel.conf") << c.config;
     std::vector<std::string> args = c.options;
     args.push_back("song.plix");
     const test::RunResult r = test::runProgram(folder.path(), args);
     EXPECT_EQ(r.status, 0) << c.what;
-    EXPECT_EQ(test::readWav(folder.dir.file("song.wav")).values.at(0), c.first) << c.what;
+    EXPECT_EQ(test::readWav(folder.dir / "song.wav").values.at(0), c.first) << c.what;
   }
 }
 
@@ -246,8 +245,8 @@ TEST(PlixToWavProgram, OutputThatCannotBeWrittenLeavesNothing) {
   // The sample is missing: its warning would show that the refusal came
   // only after the samples were loaded.
   SongFolder folder(0, 2000, "./samples/missing.wav");
-  std::filesystem::create_directory(folder.dir.file("taken.wav"));
-  const std::vector<std::string> before = folder.dir.entries();
+  std::filesystem::create_directory(folder.dir / "taken.wav");
+  const std::vector<std::string> before = folder.dir.names();
   const struct {
     std::string output;
     std::string message;
@@ -264,14 +263,14 @@ TEST(PlixToWavProgram, OutputThatCannotBeWrittenLeavesNothing) {
     EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(r.out, "");
   }
-  EXPECT_EQ(folder.dir.entries(), before);
-  EXPECT_TRUE(std::filesystem::is_empty(folder.dir.file("taken.wav")));
+  EXPECT_EQ(folder.dir.names(), before);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.dir / "taken.wav"));
 }
 
 TEST(PlixToWavProgram, SongIsNeverItsOwnOutput) {
   SongFolder folder;
-  std::filesystem::copy_file(folder.dir.file("song.plix"), folder.dir.file("tune.wav"));
-  const std::string before = test::slurp(folder.dir.file("song.plix"));
+  std::filesystem::copy_file(folder.dir / "song.plix", folder.dir / "tune.wav");
+  const std::string before = test::slurp(folder.dir / "song.plix");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"tune.wav"},
         std::vector<std::string>{"song.plix", "./song.plix"}}) {
@@ -279,8 +278,8 @@ TEST(PlixToWavProgram, SongIsNeverItsOwnOutput) {
     EXPECT_EQ(r.status, 1) << args.back();
     EXPECT_NE(r.err.find("it is the song file itself"), std::string::npos) << r.err;
   }
-  EXPECT_EQ(test::slurp(folder.dir.file("song.plix")), before);
-  EXPECT_EQ(test::slurp(folder.dir.file("tune.wav")), before);
+  EXPECT_EQ(test::slurp(folder.dir / "song.plix"), before);
+  EXPECT_EQ(test::slurp(folder.dir / "tune.wav"), before);
 }
 
 TEST(PlixToWavProgram, TooLongIsRefusedBeforeRendering) {
@@ -312,24 +311,24 @@ TEST(PlixToWavProgram, TooLongIsRefusedBeforeRendering) {
     const test::RunResult r = test::runProgram(folder.path(), args);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.err, c.message) << c.what;
-    EXPECT_EQ(folder.dir.entries(), (std::vector<std::string>{"samples", "song.plix"})) << c.what;
+    EXPECT_EQ(folder.dir.names(), (std::vector<std::string>{"samples", "song.plix"})) << c.what;
   }
 }
 
 TEST(PlixToWavProgram, OtherVersionWarnsAndRenders) {
   SongFolder folder;
-  std::string bytes = test::slurp(folder.dir.file("song.plix"));
+  std::string bytes = test::slurp(folder.dir / "song.plix");
   bytes[0] = 19;
-  std::ofstream(folder.dir.file("song.plix"), std::ios::binary) << bytes;
+  std::ofstream(folder.dir / "song.plix", std::ios::binary) << bytes;
   const test::RunResult r = test::runProgram(folder.path(), {"song.plix"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, VERSION_WARNING);
-  EXPECT_TRUE(test::readWav(folder.dir.file("song.wav")).read);
+  EXPECT_TRUE(test::readWav(folder.dir / "song.wav").read);
 }
 
 TEST(PlixToWavProgram, EndedWhileRenderingLeavesNothing) {
   SongFolder folder;
-  const std::vector<std::string> before = folder.dir.entries();
+  const std::vector<std::string> before = folder.dir.names();
   // Two hours of sound: far longer than the wait for its temporary file.
   const std::string run = "cd " + test::shellQuote(folder.path()) + " && { " +
                           test::shellQuote(PLIXTOWAV_PATH) + " --loops 64000 song.plix & pid=$!; " +
@@ -337,9 +336,9 @@ TEST(PlixToWavProgram, EndedWhileRenderingLeavesNothing) {
                           "2>/dev/null; do sleep 0.02; done; " +
                           "kill -TERM $pid; wait $pid; echo $? > status; }";
   ASSERT_EQ(std::system(run.c_str()), 0);
-  EXPECT_EQ(test::slurp(folder.dir.file("status")), std::to_string(128 + SIGTERM) + "\n");
-  std::filesystem::remove(folder.dir.file("status"));
-  EXPECT_EQ(folder.dir.entries(), before);
+  EXPECT_EQ(test::slurp(folder.dir / "status"), std::to_string(128 + SIGTERM) + "\n");
+  std::filesystem::remove(folder.dir / "status");
+  EXPECT_EQ(folder.dir.names(), before);
 }
 
 // Runs a shell line in `folder`; returns its exit status.
@@ -359,10 +358,10 @@ TEST(PlixToWavOutputs, PipedBytesAreTheFileRender) {
     const std::string program = test::shellQuote(PLIXTOWAV_PATH) + args;
     ASSERT_EQ(shell(folder.path(), program + " song.plix file.wav >/dev/null"), 0);
     ASSERT_EQ(shell(folder.path(), program + " song.plix - 2>said | cat > piped.wav"), 0);
-    const std::string file = test::slurp(folder.dir.file("file.wav"));
+    const std::string file = test::slurp(folder.dir / "file.wav");
     EXPECT_GT(file.size(), 44u);
-    EXPECT_EQ(test::slurp(folder.dir.file("piped.wav")), file) << args;
-    EXPECT_EQ(test::slurp(folder.dir.file("said")).rfind("Finished writing WAV file '-'", 0), 0u)
+    EXPECT_EQ(test::slurp(folder.dir / "piped.wav"), file) << args;
+    EXPECT_EQ(test::slurp(folder.dir / "said").rfind("Finished writing WAV file '-'", 0), 0u)
         << "messages go to standard error";
   }
 }
@@ -370,9 +369,9 @@ TEST(PlixToWavOutputs, PipedBytesAreTheFileRender) {
 TEST(PlixToWavOutputs, PipeDeviceAndLinkAreWrittenAsTheyAre) {
   SongFolder folder;
   ASSERT_EQ(shell(folder.path(), test::shellQuote(PLIXTOWAV_PATH) + " song.plix file.wav"), 0);
-  const std::string file = test::slurp(folder.dir.file("file.wav"));
+  const std::string file = test::slurp(folder.dir / "file.wav");
 
-  ASSERT_EQ(::mkfifo(folder.dir.file("pipe").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((folder.dir / "pipe").c_str(), 0644), 0);
   // The reader in the background may open the pipe after plixtowav looks
   // for one (then refused at once, leaving nothing): tried until the reader
   // is there, and the reader itself bounded in time.
@@ -382,43 +381,43 @@ TEST(PlixToWavOutputs, PipeDeviceAndLinkAreWrittenAsTheyAre) {
                                " song.plix pipe 2>/dev/null && break; sleep 0.01; done; "
                                "wait $!"),
       0);
-  EXPECT_EQ(test::slurp(folder.dir.file("got.wav")), file);
-  EXPECT_TRUE(std::filesystem::is_fifo(folder.dir.file("pipe")));
+  EXPECT_EQ(test::slurp(folder.dir / "got.wav"), file);
+  EXPECT_TRUE(std::filesystem::is_fifo(folder.dir / "pipe"));
 
   // Nobody reading: refused at once instead of waiting for ever.
   const test::RunResult lonely = test::runProgram(folder.path(), {"song.plix", "pipe"});
   EXPECT_EQ(lonely.status, 1);
   EXPECT_EQ(lonely.err, "Output is a named pipe that nobody reads: pipe\n");
 
-  std::filesystem::create_directory(folder.dir.file("synced"));
-  std::ofstream(folder.dir.file("synced/tune.wav")) << "old";
-  std::filesystem::create_symlink("synced/tune.wav", folder.dir.file("tune.wav"));
+  std::filesystem::create_directory(folder.dir / "synced");
+  std::ofstream(folder.dir / "synced/tune.wav") << "old";
+  std::filesystem::create_symlink("synced/tune.wav", folder.dir / "tune.wav");
   ASSERT_EQ(test::runProgram(folder.path(), {"song.plix", "tune.wav"}).status, 0);
-  EXPECT_TRUE(std::filesystem::is_symlink(folder.dir.file("tune.wav")));
-  EXPECT_EQ(test::slurp(folder.dir.file("synced/tune.wav")), file);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.dir / "tune.wav"));
+  EXPECT_EQ(test::slurp(folder.dir / "synced/tune.wav"), file);
 
   // A private copy of /dev/null, where this test may make one.
-  if (::mknod(folder.dir.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+  if (::mknod((folder.dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
     const test::RunResult r = test::runProgram(folder.path(), {"song.plix", "null"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::filesystem::is_character_file(folder.dir.file("null")));
+    EXPECT_TRUE(std::filesystem::is_character_file(folder.dir / "null"));
   }
   // And of /dev/full, which no write fits on: one full stop, not two.
-  if (::mknod(folder.dir.file("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+  if (::mknod((folder.dir / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
     const test::RunResult r = test::runProgram(folder.path(), {"song.plix", "full"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error while writing WAV file 'full': write: No space left on device.\n");
-    EXPECT_TRUE(std::filesystem::is_character_file(folder.dir.file("full")));
+    EXPECT_TRUE(std::filesystem::is_character_file(folder.dir / "full"));
   }
 }
 
 TEST(PlixToWavOutputs, LeftoversOfAKilledRunAreRemoved) {
   SongFolder folder;
-  std::ofstream(folder.dir.file(".song.wav.Ab12Cd")) << "half a render";
-  std::ofstream(folder.dir.file(".notes.txt.Ab12Cd")) << "someone else's";
+  std::ofstream(folder.dir / ".song.wav.Ab12Cd") << "half a render";
+  std::ofstream(folder.dir / ".notes.txt.Ab12Cd") << "someone else's";
   ASSERT_EQ(test::runProgram(folder.path(), {"song.plix"}).status, 0);
-  EXPECT_FALSE(std::filesystem::exists(folder.dir.file(".song.wav.Ab12Cd")));
-  EXPECT_TRUE(std::filesystem::exists(folder.dir.file(".notes.txt.Ab12Cd")));
+  EXPECT_FALSE(std::filesystem::exists(folder.dir / ".song.wav.Ab12Cd"));
+  EXPECT_TRUE(std::filesystem::exists(folder.dir / ".notes.txt.Ab12Cd"));
 }
 
 TEST(PlixToWavOutputs, ZeroLengthStepsAreCountedAsWork) {
@@ -428,9 +427,9 @@ TEST(PlixToWavOutputs, ZeroLengthStepsAreCountedAsWork) {
   const std::string run =
       "ulimit -t 20; " + test::shellQuote(PLIXTOWAV_PATH) + " --loops 2147483647 song.plix 2>said";
   EXPECT_EQ(shell(folder.path(), run), 1);
-  EXPECT_EQ(test::slurp(folder.dir.file("said")),
+  EXPECT_EQ(test::slurp(folder.dir / "said"),
             "The song is too long to render: 34359738352 steps, more than 86400000.\n");
-  EXPECT_FALSE(std::filesystem::exists(folder.dir.file("song.wav")));
+  EXPECT_FALSE(std::filesystem::exists(folder.dir / "song.wav"));
 }
 
 TEST(PlixToWavProgram, ProgressBarOnATerminal) {
@@ -438,7 +437,7 @@ TEST(PlixToWavProgram, ProgressBarOnATerminal) {
   SongFolder folder(3, 30);  // half-second steps: half a minute of sound
   // script(1) gives the program a terminal and copies what it shows.
   const std::string command = std::string(PLIXTOWAV_PATH) + " song.plix";
-  const std::string shown = folder.dir.file("shown.txt");
+  const std::string shown = folder.dir / "shown.txt";
   const std::string run = "cd " + test::shellQuote(folder.path()) + " && script -qec " +
                           test::shellQuote(command) + " /dev/null > " + test::shellQuote(shown);
   ASSERT_EQ(std::system(run.c_str()), 0);

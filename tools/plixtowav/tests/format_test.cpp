@@ -56,20 +56,20 @@ TEST(OutputFormat, ChosenByExtensionOrFormatOption) {
 // A folder with a tone sample and a one-second song playing it four times:
 // something the lossy encoders have to keep, unlike a constant value.
 struct ToneSong {
-  test::ScratchDir dir;
+  testing::ScratchDir dir;
   ToneSong() {
-    test::Frames tone;
+    testing::Frames tone;
     for (int i = 0; i < 11025; ++i) {
       tone.emplace_back(static_cast<int16_t>(9000 * std::sin(2 * M_PI * 440 * i / 44100.0)),
                         static_cast<int16_t>(7000 * std::sin(2 * M_PI * 660 * i / 44100.0)));
     }
-    test::writeWav(dir.file("samples/tone.wav"), 2, 44100, 16, test::stereoBytes(tone));
+    testing::writeWav(dir / "samples/tone.wav", 2, 44100, 16, testing::stereoBytes(tone));
     Song song = test::makeSong({"./samples/tone.wav"}, 1, 0, 240);
     song.channels[0].left = song.channels[0].right = MAX_LEVEL;
     for (int32_t n : {0, 4, 8, 12}) test::setStep(song.channels[0], n, Note);
-    test::saveSong(dir.file("song.plix"), song);
+    test::saveSong(dir / "song.plix", song);
   }
-  std::string path() const { return dir.path().string(); }
+  std::string path() const { return dir.path(); }
 };
 
 double rms(const std::vector<int16_t>& values) {
@@ -82,7 +82,7 @@ TEST(PlixToWavFormats, EachFormatCarriesTheSameRender) {
   ToneSong song;
   const test::RunResult reference = test::runProgram(song.path(), {"song.plix", "ref.wav"});
   ASSERT_EQ(reference.status, 0) << reference.err;
-  const test::WavContents wav = test::readWav(song.dir.file("ref.wav"));
+  const test::WavContents wav = test::readWav(song.dir / "ref.wav");
   ASSERT_TRUE(wav.read);
   const double wavFrames = static_cast<double>(wav.values.size() / 2);
   const double wavRms = rms(wav.values);
@@ -123,7 +123,7 @@ TEST(PlixToWavFormats, EachFormatCarriesTheSameRender) {
     EXPECT_EQ(r.out.rfind(std::string("Finished writing ") + c.label + " file '" + c.file + "'", 0),
               0u)
         << r.out;
-    const test::WavContents got = test::readWav(song.dir.file(c.file));
+    const test::WavContents got = test::readWav(song.dir / (c.file));
     ASSERT_TRUE(got.read) << what;
     EXPECT_EQ(got.format, c.sndfileFormat) << what;
     EXPECT_EQ(got.rate, c.rate) << what;
@@ -147,13 +147,13 @@ TEST(PlixToWavFormats, StandardOutputCarriesEveryFormat) {
   ToneSong song;
   const test::RunResult reference = test::runProgram(song.path(), {"song.plix", "ref.wav"});
   ASSERT_EQ(reference.status, 0) << reference.err;
-  const test::WavContents wav = test::readWav(song.dir.file("ref.wav"));
+  const test::WavContents wav = test::readWav(song.dir / "ref.wav");
   ASSERT_TRUE(wav.read);
   const double wavRms = rms(wav.values);
   for (const char* format : {"wav", "flac", "ogg", "opus", "mp3"}) {
     const test::RunResult r = test::runProgram(song.path(), {"--format", format, "song.plix", "-"});
     ASSERT_EQ(r.status, 0) << format << ": " << r.err;
-    const std::string piped = song.dir.file(std::string("piped.") + format);
+    const std::string piped = song.dir / (std::string("piped.") + format);
     {
       std::ofstream out(piped, std::ios::binary);
       out << r.out;
@@ -171,8 +171,8 @@ TEST(PlixToWavFormats, StandardOutputCarriesEveryFormat) {
 
 TEST(PlixToWavFormats, RefusedOutputsLeaveNothing) {
   ToneSong song;
-  std::filesystem::create_directory(song.dir.file("taken.flac"));
-  const std::vector<std::string> before = song.dir.entries();
+  std::filesystem::create_directory(song.dir / "taken.flac");
+  const std::vector<std::string> before = song.dir.names();
   const struct {
     std::vector<std::string> args;
     const char* message;
@@ -193,8 +193,8 @@ TEST(PlixToWavFormats, RefusedOutputsLeaveNothing) {
     EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
     EXPECT_EQ(r.out, "") << c.args.back();
   }
-  EXPECT_EQ(song.dir.entries(), before);
-  EXPECT_TRUE(std::filesystem::is_empty(song.dir.file("taken.flac")));
+  EXPECT_EQ(song.dir.names(), before);
+  EXPECT_TRUE(std::filesystem::is_empty(song.dir / "taken.flac"));
 }
 
 }  // namespace

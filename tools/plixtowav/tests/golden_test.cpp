@@ -15,7 +15,7 @@
 namespace quorvel {
 namespace {
 
-using test::Frames;
+using testing::Frames;
 
 // ---- The expected mix -------------------------------------------------------
 
@@ -138,7 +138,7 @@ struct SampleFile {
 };
 
 SampleFile stereo(const std::string& name, const Frames& frames) {
-  return {name, 2, 44100, 16, test::stereoBytes(frames)};
+  return {name, 2, 44100, 16, testing::stereoBytes(frames)};
 }
 
 Frames constant(int count, int16_t left, int16_t right) {
@@ -270,12 +270,12 @@ std::vector<GoldenCase> goldenCases() {
                            test::setStep(s.channels[0], 6, NoteReverse);
                          }));
   }
-  cases.push_back(make("rate_48000",
-                       {SampleFile{"c.wav", 2, 48000, 16, test::stereoBytes(test::ramp(1500, 2))}},
-                       {C}, 1, 0, 2000, [](Song& s) {
-                         test::setStep(s.channels[0], 0, Note);
-                         test::setStep(s.channels[0], 4, Offset, 2000);
-                       }));
+  cases.push_back(make(
+      "rate_48000", {SampleFile{"c.wav", 2, 48000, 16, testing::stereoBytes(test::ramp(1500, 2))}},
+      {C}, 1, 0, 2000, [](Song& s) {
+        test::setStep(s.channels[0], 0, Note);
+        test::setStep(s.channels[0], 4, Offset, 2000);
+      }));
   cases.push_back(
       make("missing_sample", {stereo("b.wav", test::ramp(1000))}, {A, B}, 2, 0, 2000, [](Song& s) {
         test::setStep(s.channels[0], 0, Note);  // one buffer of -1, then idle
@@ -316,13 +316,13 @@ class Golden : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(Golden, RenderEqualsTheMixWorkedOutByHand) {
   const GoldenCase& c = GetParam();
-  test::ScratchDir dir;
+  testing::ScratchDir dir;
   for (const SampleFile& f : c.files) {
-    test::writeWav(dir.file("samples/" + f.name), f.channels, f.rate, f.bits, f.pcm);
+    testing::writeWav(dir / ("samples/" + f.name), f.channels, f.rate, f.bits, f.pcm);
   }
   Song song = test::makeSong(c.bankPaths, c.channels, c.lastPattern, c.bpm);
   c.steps(song);
-  test::saveSong(dir.file("song.plix"), song);
+  test::saveSong(dir / "song.plix", song);
 
   // The expected bytes of each sample: a file already in the output format
   // is taken as written; others as the shared import decodes them.
@@ -341,7 +341,7 @@ TEST_P(Golden, RenderEqualsTheMixWorkedOutByHand) {
       bytes.assign(file->pcm.begin(), file->pcm.end());
     } else if (file != c.files.end()) {
       Sample decoded;
-      ASSERT_EQ(loadSample(decoded, dir.file("samples/" + name), format), 0);
+      ASSERT_EQ(loadSample(decoded, dir / ("samples/" + name), format), 0);
       bytes.assign(decoded.data.get(), decoded.data.get() + decoded.length);
     }
     samples.push_back(bytes);
@@ -350,7 +350,7 @@ TEST_P(Golden, RenderEqualsTheMixWorkedOutByHand) {
 
   std::vector<std::string> args = {"plixtowav",
                                    "--root",
-                                   dir.path().string(),
+                                   dir.path(),
                                    "--soft-clipping",
                                    std::to_string(c.softClipping),
                                    "--loops",
@@ -360,14 +360,14 @@ TEST_P(Golden, RenderEqualsTheMixWorkedOutByHand) {
     tail << *c.tail;
     args.insert(args.end(), {"--tail", tail.str()});
   }
-  args.insert(args.end(), {dir.file("song.plix"), dir.file("out.wav")});
+  args.insert(args.end(), {dir / "song.plix", dir / "out.wav"});
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   std::ostringstream out, err;
   ASSERT_EQ(runPlixToWav(static_cast<int>(argv.size()), argv.data(), out, err, false), 0)
       << err.str();
 
-  const test::WavContents wav = test::readWav(dir.file("out.wav"));
+  const test::WavContents wav = test::readWav(dir / "out.wav");
   ASSERT_TRUE(wav.read);
   EXPECT_EQ(wav.rate, 44100);
   EXPECT_EQ(wav.channels, 2);

@@ -17,9 +17,9 @@ constexpr int32_t STEP_MS = 2560;
 constexpr int64_t BUFFERS_PER_STEP = 441;
 constexpr int32_t BUFFER_FRAMES = 256;
 
-std::unique_ptr<Sample> sampleOf(const test::Frames& frames) {
+std::unique_ptr<Sample> sampleOf(const testing::Frames& frames) {
   auto sample = std::make_unique<Sample>("./samples/x.wav");
-  const std::string bytes = test::stereoBytes(frames);
+  const std::string bytes = testing::stereoBytes(frames);
   sample->length = static_cast<uint32_t>(bytes.size());
   sample->data = std::make_unique<uint8_t[]>(bytes.size());
   std::copy(bytes.begin(), bytes.end(), sample->data.get());
@@ -34,7 +34,7 @@ Song liveSong() {
   song.sampleBank.append(sampleOf(test::ramp(150000)));
   song.sampleBank.append(sampleOf(test::ramp(300, 1)));
   song.sampleBank.append(std::make_unique<Sample>("./samples/missing.wav"));
-  song.sampleBank.append(sampleOf(test::Frames(130000, {31000, -31000})));
+  song.sampleBank.append(sampleOf(testing::Frames(130000, {31000, -31000})));
   const int32_t sampleOfChannel[] = {0, 1, 2, 3, 3, 0};
   for (int32_t c = 0; c < 6; ++c) {
     song.channels.emplace_back(sampleOfChannel[c], song.lastPattern);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "song/tests/test_helpers.h"
+#include "testing/limits.h"
 #include "tools/plixtowav/plixtowav.h"
 #include "tools/plixtowav/tests/test_support.h"
 
@@ -40,24 +40,24 @@ CappedRun runCapped(const std::string& folder, std::vector<std::string> args, si
 }
 
 // A sample of `seconds` of loud stereo frames at samples/a.wav.
-void writeSample(const test::ScratchDir& dir, int seconds) {
-  test::writeWav(
-      dir.file("samples/a.wav"), 2, 44100, 16,
-      test::stereoBytes(test::Frames(static_cast<size_t>(seconds) * 44100, {9000, -9000})));
+void writeSample(const testing::ScratchDir& dir, int seconds) {
+  testing::writeWav(
+      dir / "samples/a.wav", 2, 44100, 16,
+      testing::stereoBytes(testing::Frames(static_cast<size_t>(seconds) * 44100, {9000, -9000})));
 }
 
 TEST(PlixToWavMemory, OneFileNamedByEveryChannelIsDecodedOnce) {
   if (testing::sanitized()) GTEST_SKIP() << "a sanitizer's address space cannot be capped";
-  test::ScratchDir dir;
+  testing::ScratchDir dir;
   writeSample(dir, 10);  // 1.7 MB: 512 copies would take 900 MB
   std::vector<std::string> spellings;
   for (int c = 0; c < MAX_CHANNELS; ++c)
     spellings.push_back("." + std::string(static_cast<size_t>(c + 1), '/') + "samples/a.wav");
   Song song = test::makeSong(spellings, MAX_CHANNELS, 0, 2000);
   for (Channel& channel : song.channels) test::setStep(channel, 0, Note);
-  test::saveSong(dir.file("song.plix"), song);
+  test::saveSong(dir / "song.plix", song);
 
-  const CappedRun r = runCapped(dir.path().string(), {"--tail", "0.1", "song.plix"}, 64u << 20);
+  const CappedRun r = runCapped(dir.path(), {"--tail", "0.1", "song.plix"}, 64u << 20);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "Finished writing WAV file 'song.wav' (0.212 s).\n");
@@ -65,18 +65,18 @@ TEST(PlixToWavMemory, OneFileNamedByEveryChannelIsDecodedOnce) {
 
 TEST(PlixToWavMemory, ASampleLostToMemoryFailsTheRender) {
   if (testing::sanitized()) GTEST_SKIP() << "a sanitizer's address space cannot be capped";
-  test::ScratchDir dir;
+  testing::ScratchDir dir;
   writeSample(dir, 60);  // 10 MB, and its decoding takes a few times that
   Song song = test::makeSong({"./samples/a.wav"}, 1, 0, 2000);
   test::setStep(song.channels[0], 0, Note);
-  test::saveSong(dir.file("song.plix"), song);
+  test::saveSong(dir / "song.plix", song);
 
-  const CappedRun r = runCapped(dir.path().string(), {"song.plix"}, 16u << 20);
+  const CappedRun r = runCapped(dir.path(), {"song.plix"}, 16u << 20);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "Not enough memory for the sample \"./samples/a.wav\".\n"
             "Not enough memory for the song's samples.\n");
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"samples", "song.plix"}));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"samples", "song.plix"}));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Helpers shared by the WAV tool's tests: a scratch folder, WAV files written
-// by hand and read back, songs written to files, running the program.
+// Helpers shared by the WAV tool's tests: WAV files read back, songs written
+// to files, running the program.
 #pragma once
 
 #include <sndfile.h>
@@ -20,87 +20,15 @@
 
 #include "song/song.h"
 #include "song/song_file.h"
+#include "testing/files.h"
+#include "testing/wav.h"
 
 namespace quorvel::test {
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plixtowav-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  // Names of everything in the folder (not below it), sorted.
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(path_)) {
-      names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline void put16(std::string& out, uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-inline void put32(std::string& out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-
-// A PCM WAV file around `pcm` (bytes as the format stores them).
-inline void writeWav(const std::string& path, int channels, int rate, int bits,
-                     const std::string& pcm) {
-  std::string out = "RIFF";
-  put32(out, static_cast<uint32_t>(36 + pcm.size()));
-  out += "WAVEfmt ";
-  put32(out, 16);
-  put16(out, 1);
-  put16(out, static_cast<uint32_t>(channels));
-  put32(out, static_cast<uint32_t>(rate));
-  put32(out, static_cast<uint32_t>(rate * channels * bits / 8));
-  put16(out, static_cast<uint32_t>(channels * bits / 8));
-  put16(out, static_cast<uint32_t>(bits));
-  out += "data";
-  put32(out, static_cast<uint32_t>(pcm.size()));
-  out += pcm;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << out;
-}
-
-using Frames = std::vector<std::pair<int16_t, int16_t>>;
-
-// The bytes of 16-bit stereo frames, little-endian: what such a sample holds
-// once loaded, since it is already in the output format.
-inline std::string stereoBytes(const Frames& frames) {
-  std::string pcm;
-  for (const auto& [l, r] : frames) {
-    put16(pcm, static_cast<uint16_t>(l));
-    put16(pcm, static_cast<uint16_t>(r));
-  }
-  return pcm;
-}
-
 // Values that differ from frame to frame and between left and right, so that
 // a frame read from the wrong place shows.
-inline Frames ramp(int count, int seed = 0) {
-  Frames frames;
+inline testing::Frames ramp(int count, int seed = 0) {
+  testing::Frames frames;
   for (int i = 0; i < count; ++i) {
     frames.emplace_back(static_cast<int16_t>((i * 37 + seed * 101) % 4001 - 2000),
                         static_cast<int16_t>(3000 - (i * 53 + seed * 7) % 6007));

@@ -1,0 +1,155 @@
+// The filename keyboard over the menu panel: its on-screen keys, the desktop
+// keys that type on it, and what B, X and clicks do while it is up. START
+// saves (dialogs.cpp).
+#include <cstring>
+#include <string>
+
+#include "app/app.h"
+#include "app/commands.h"
+#include "app/screens.h"
+#include "ui/layout.h"
+
+namespace quorvel {
+
+namespace {
+
+// The keys' letters, row after row as the keyboard draws them.
+constexpr char KEYBOARD_ALPHABET[] = "abcdefghijklmnopqrstuvwxyz-_. 0123456789";
+static_assert(sizeof KEYBOARD_ALPHABET - 1 == control(ControlId::KeysTop).columns +
+                                                  control(ControlId::KeysMiddle).columns +
+                                                  control(ControlId::KeysBottom).columns);
+
+// The key under the pointer (its index in KEYBOARD_ALPHABET), or -1.
+int32_t keyAtPointer(const App& app) {
+  int32_t first = 0;
+  for (ControlId keys : {ControlId::KeysTop, ControlId::KeysMiddle, ControlId::KeysBottom}) {
+    const int32_t column = columnAt(keys, 0, app.pointer.x, app.pointer.y);
+    if (column >= 0) return first + column;
+    first += control(keys).columns;
+  }
+  return -1;
+}
+
+// The overwrite question was about the name as it was: once the name
+// changes, a START must ask again about the new one instead of writing over
+// a file nobody was asked about.
+void nameChanged(App& app, const std::string& before) {
+  if (app.lines.overwrite == OpenLines::Overwrite::Asked && app.song.songName != before)
+    app.lines.overwrite = OpenLines::Overwrite::None;
+}
+
+// Without a character from SDL, the keys that name one.
+char namedCharacter(SDLKey sym) {
+  struct Keys {
+    SDLKey first, last;
+    char firstCharacter;
+  };
+  static constexpr Keys NAMED[] = {
+      {SDLK_a, SDLK_z, 'a'},
+      {SDLK_0, SDLK_9, '0'},
+      {SDLK_MINUS, SDLK_MINUS, '-'},
+      {SDLK_PERIOD, SDLK_PERIOD, '.'},
+      {SDLK_SPACE, SDLK_SPACE, ' '},
+      {SDLK_UNDERSCORE, SDLK_UNDERSCORE, '_'},
+      {SDLK_KP0, SDLK_KP9, '0'},
+      {SDLK_KP_PERIOD, SDLK_KP_PERIOD, '.'},
+      {SDLK_KP_MINUS, SDLK_KP_MINUS, '-'},
+  };
+  for (const Keys& k : NAMED)
+    if (sym >= k.first && sym <= k.last)
+      return static_cast<char>(k.firstCharacter + (sym - k.first));
+  return 0;
+}
+
+// Return saves, Escape goes back and the arrows move the pointer as ever
+// while the keyboard is up; a letter key that is also a button only types.
+bool passesToItsButton(SDLKey sym) {
+  return sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_ESCAPE || sym == SDLK_UP ||
+         sym == SDLK_DOWN || sym == SDLK_LEFT || sym == SDLK_RIGHT;
+}
+
+}  // namespace
+
+void keyboardClick(App& app) {
+  const int32_t key = keyAtPointer(app);
+  std::string& name = app.song.songName;
+  const std::string before = name;
+  if (key >= 0) {
+    name.push_back(KEYBOARD_ALPHABET[key]);
+  } else if (pointerIn(app, clickArea(ControlId::Backspace))) {
+    if (!name.empty()) name.pop_back();
+  } else if (pointerIn(app, clickArea(ControlId::ClearName))) {
+    name.clear();
+  } else if (pointerIn(app,
+                       lastLoadedArea(static_cast<int32_t>(app.song.lastLoadedLabel.size())))) {
+    // Before the first load the label is empty and so is this region.
+    name = app.song.lastLoadedName;
+  }
+  nameChanged(app, before);
+  compose(app, ScreenMode::Menu);
+}
+
+void typeOnKeyboard(App& app, char c) {
+  const std::string before = app.song.songName;
+  app.song.songName.push_back(c);
+  nameChanged(app, before);
+  compose(app, ScreenMode::Menu);
+}
+
+void eraseOnKeyboard(App& app) {
+  const std::string before = app.song.songName;
+  if (!app.song.songName.empty()) app.song.songName.pop_back();
+  nameChanged(app, before);
+  compose(app, ScreenMode::Menu);
+}
+
+bool keyboardShown(const App& app) {
+  // The message stage switches to the keyboard in the pass its button was
+  // clicked; a key in that same pass is already meant for it.
+  return app.screens.filenameKeyboard &&
+         (app.screens.mode == ScreenMode::Menu || !app.song.channels.empty());
+}
+
+char typedCharacter(const SDL_keysym& key) {
+  int c = key.unicode < 0x80 ? key.unicode : 0;
+  if (c == 0) c = namedCharacter(key.sym);
+  if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+  if (c == 0 || !std::strchr(KEYBOARD_ALPHABET, c)) return 0;
+  return static_cast<char>(c);
+}
+
+bool keyboardAsked(const App& app) { return app.screens.filenameKeyboard; }
+
+bool keyboardOverMenu(const App& app) {
+  return app.screens.filenameKeyboard && app.screens.mode == ScreenMode::Menu;
+}
+
+bool keyboardB(App& app) {
+  keyboardClick(app);
+  return true;
+}
+
+void bringUpKeyboard(App& app) {
+  if (app.song.channels.empty()) {
+    app.screens.filenameKeyboard = false;
+    compose(app, ScreenMode::Grid);
+  } else {
+    app.screens.mode = ScreenMode::Menu;
+    hideStatus(app);
+  }
+}
+
+int keyboardKey(App& app, const SDL_keysym& key) {
+  if (const char c = typedCharacter(key)) {
+    typeOnKeyboard(app, c);
+    return -1;
+  }
+  if (key.sym == SDLK_BACKSPACE) {
+    eraseOnKeyboard(app);
+    return -1;
+  }
+  if (!passesToItsButton(key.sym)) return -1;
+  return key.sym == SDLK_KP_ENTER ? BTN_START : keyboardButton(key.sym);
+}
+
+}  // namespace quorvel

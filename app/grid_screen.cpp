@@ -1,0 +1,312 @@
+// The pattern grid: its top bar of buttons and tools, the channel rows
+// (levels, mute boxes, step cells), the painting done while the left button
+// is held, and what B, X, the volume keys and the wheel do on it.
+
+#include <SDL.h>
+
+#include "app/app.h"
+#include "app/commands.h"
+#include "app/screens.h"
+#include "ui/layout.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr uint32_t REARM_MS = 380;
+
+enum class RowPart { None, Cell, Mute, Volume, Left, Right };
+
+struct RowHit {
+  RowPart part = RowPart::None;
+  int32_t step = -1;
+};
+
+// What the pointer touches in grid row r.
+RowHit hitRow(const App& app, int32_t r) {
+  RowHit hit;
+  if (pointerIn(app, clickArea(ControlId::VolumeLevel, 0, r))) {
+    hit.part = RowPart::Volume;
+  } else if (pointerIn(app, clickArea(ControlId::LeftLevel, 0, r))) {
+    hit.part = RowPart::Left;
+  } else if (pointerIn(app, clickArea(ControlId::RightLevel, 0, r))) {
+    hit.part = RowPart::Right;
+  } else if (pointerIn(app, clickArea(ControlId::MuteBox, 0, r))) {
+    hit.part = RowPart::Mute;
+  } else {
+    // Neighbouring cell areas share their edge column: the left cell wins.
+    hit.step = columnAt(ControlId::StepCells, r, app.pointer.x, app.pointer.y);
+    if (hit.step >= 0) hit.part = RowPart::Cell;
+  }
+  return hit;
+}
+
+int32_t cellKind(const App& app, int32_t c, int32_t s) {
+  const Channel& channel = app.song.channels[static_cast<size_t>(c)];
+  const int32_t p = app.transport.currentPattern;
+  if (p < 0 || p >= static_cast<int32_t>(channel.patterns.size())) return 0;
+  return channel.patterns[static_cast<size_t>(p)][s].kind;
+}
+
+void topBar(App& app) {
+  const bool channels = app.song.channelCount() > 0;
+  if (pointerIn(app, clickArea(ControlId::NewChannel))) {
+    app.lines.sampleBrowser = !app.lines.sampleBrowser;
+    resetMarquee(app);
+    deselect(app);
+  } else if (channels && pointerIn(app, clickArea(ControlId::DeleteChannel))) {
+    app.lines.deleteSelector = !app.lines.deleteSelector;
+    deselect(app);
+  } else if (pointerIn(app, clickArea(ControlId::SaveSong))) {
+    // Lines drawn before the keyboard in the message stage would keep it
+    // from taking over the screen (drawn but deaf to clicks and START), and
+    // a pending quit question would take the START meant for saving.
+    if (channels) {
+      app.lines.sampleBrowser = false;
+      app.lines.deleteSelector = false;
+      app.lines.songBrowser = false;
+      app.lines.newSongQuestion = false;
+      app.lines.copy = ChannelChoice::closed();
+      app.lines.paste = ChannelChoice::closed();
+      app.screens.quitPending = false;
+    }
+    app.screens.filenameKeyboard = !app.screens.filenameKeyboard;
+    deselect(app);
+    compose(app, ScreenMode::Menu);
+  } else if (pointerIn(app, clickArea(ControlId::LoadSong))) {
+    app.lines.songBrowser = !app.lines.songBrowser;
+    deselect(app);
+  } else if (pointerIn(app, clickArea(ControlId::NewSong))) {
+    app.lines.newSongQuestion = !app.lines.newSongQuestion;
+    deselect(app);
+  } else {
+    const int32_t column = columnAt(ControlId::StepTools, 0, app.pointer.x, app.pointer.y);
+    if (column >= 0) {
+      selectTool(app, static_cast<StepTool>(static_cast<int32_t>(FIRST_PART_TOOL) + column));
+      compose(app, ScreenMode::Grid);
+      deselect(app);
+      return;
+    }
+    if (pointerIn(app, clickArea(ControlId::HeaderStrip))) {
+      deselect(app);
+      compose(app, ScreenMode::Grid);
+      app.screens.quitPending = false;
+    }
+  }
+}
+
+// The cell a click or a held button writes to; channel -1: none.
+struct CellHit {
+  int32_t channel = -1;
+  int32_t step = -1;
+};
+
+// Selects the level under the pointer for the volume keys: true when the
+// part is one. A muted channel's levels take no clicks.
+bool levelClick(App& app, int32_t c, RowPart part) {
+  struct Level {
+    RowPart part;
+    int32_t LevelSelection::*which;
+  };
+  static constexpr Level LEVELS[] = {{RowPart::Volume, &LevelSelection::volume},
+                                     {RowPart::Left, &LevelSelection::left},
+                                     {RowPart::Right, &LevelSelection::right}};
+  if (app.song.channels[static_cast<size_t>(c)].muted != 0) return false;
+  for (const Level& level : LEVELS) {
+    if (level.part != part) continue;
+    deselect(app);
+    app.levels.*level.which = c;
+    compose(app, ScreenMode::Grid);
+    return true;
+  }
+  return false;
+}
+
+// A click on the rows: the first part that acts ends the scan; a row without
+// a level or mute hit drops any level selection. Only B's form toggles mute
+// boxes and writes cells.
+CellHit rowsClick(App& app, bool bForm) {
+  for (int32_t r = 0; r < GRID_ROWS; ++r) {
+    const int32_t c = app.screens.firstVisibleChannel + r;
+    if (c < 0 || c >= app.song.channelCount()) continue;
+    const RowHit hit = hitRow(app, r);
+    if (levelClick(app, c, hit.part)) return {};
+    if (bForm && hit.part == RowPart::Mute) {
+      toggleChannelMute(app, c);
+      deselect(app);
+      compose(app, ScreenMode::Grid);
+      return {};
+    }
+    deselect(app);
+    if (bForm && hit.part == RowPart::Cell) {
+      if (app.painting.armed)
+        app.painting.kind = toggleKind(app.editing.stepTool, cellKind(app, c, hit.step));
+      return {c, hit.step};
+    }
+  }
+  return {};
+}
+
+void rearm(App& app) {
+  app.painting.lastArm = app.pass.now;
+  app.painting.armed = true;
+}
+
+// The mouse buttons held. SDL_GetMouseState tells how the button is now,
+// which for a quick click is already up again: the event says how it was.
+uint8_t heldMouseButtons(App& app, const SDL_Event* event) {
+  uint8_t buttons = app.seams.mouseButtons();
+  const bool leftEvent = event &&
+                         (event->type == SDL_MOUSEBUTTONDOWN || event->type == SDL_MOUSEBUTTONUP) &&
+                         event->button.button == SDL_BUTTON_LEFT;
+  if (!leftEvent) return buttons;
+  if (event->type == SDL_MOUSEBUTTONDOWN) buttons |= SDL_BUTTON_LMASK;
+  if (event->type == SDL_MOUSEBUTTONUP) {
+    buttons &= static_cast<uint8_t>(~SDL_BUTTON_LMASK);
+    if (app.painting.rearmOnRelease) rearm(app);
+  }
+  return buttons;
+}
+
+// The held left button on the rows: a mute box toggles once a stroke, cells
+// are painted with the stroke's kind.
+CellHit rowsHeld(App& app) {
+  for (int32_t r = 0; r < GRID_ROWS; ++r) {
+    const int32_t c = app.screens.firstVisibleChannel + r;
+    if (c < 0 || c >= app.song.channelCount()) continue;
+    const RowHit hit = hitRow(app, r);
+    if (hit.part == RowPart::Mute) {
+      if (app.painting.armed) {
+        toggleChannelMute(app, c);
+        deselect(app);
+        compose(app, ScreenMode::Grid);
+      }
+      return {};
+    }
+    if (hit.part == RowPart::Cell) {
+      deselect(app);
+      if (app.painting.armed)
+        app.painting.kind = toggleKind(app.editing.stepTool, cellKind(app, c, hit.step));
+      return {c, hit.step};
+    }
+  }
+  return {};
+}
+
+// The channel level the volume keys change, when one is selected: true then.
+bool changeSelectedLevel(App& app, int32_t delta) {
+  struct Level {
+    int32_t LevelSelection::*which;
+    bool (Channel::*change)(int32_t);
+  };
+  static constexpr Level LEVELS[] = {{&LevelSelection::volume, &Channel::changeVolume},
+                                     {&LevelSelection::left, &Channel::changeLeft},
+                                     {&LevelSelection::right, &Channel::changeRight}};
+  for (const Level& level : LEVELS) {
+    const int32_t c = app.levels.*level.which;
+    if (c == -1) continue;
+    if (app.song.hasChannel(c)) (app.song.channels[static_cast<size_t>(c)].*level.change)(delta);
+    return true;
+  }
+  return false;
+}
+
+// Without a selected level: the offset tool's percentage, else the tempo.
+void changeOffsetOrTempo(App& app, int32_t delta) {
+  if (app.editing.stepTool == StepTool::Offset) {
+    const int32_t p = app.editing.offsetPercent + delta;
+    if (p >= 0 && p <= 100) app.editing.offsetPercent = p;
+  } else if (delta < 0) {
+    tempoDown(app);
+  } else {
+    tempoUp(app);
+  }
+}
+
+}  // namespace
+
+void gridClick(App& app, bool bForm) {
+  topBar(app);
+  const CellHit cell = rowsClick(app, bForm);
+
+  if (bForm && app.editing.stepTool == StepTool::Eraser) app.painting.kind = 0;
+
+  if (app.song.channelCount() > 0 && pointerIn(app, clickArea(ControlId::Eraser))) {
+    selectTool(app, StepTool::Eraser);
+    deselect(app);
+    app.painting.kind = 0;  // a drag that starts on the button erases
+    compose(app, ScreenMode::Grid);
+  }
+
+  if (cell.channel >= 0) {
+    writeStep(app, cell.channel, cell.step, app.painting.kind);
+    compose(app, ScreenMode::Grid);
+  }
+}
+
+void heldButtonCheck(App& app, const SDL_Event* event) {
+  const uint8_t buttons = heldMouseButtons(app, event);
+  if (buttons == 0 && app.pass.sinceArm >= REARM_MS) rearm(app);
+  const bool leftHeld = (buttons & SDL_BUTTON_LMASK) != 0;
+  if (helpClosingPressHeld(app, leftHeld)) return;
+  if (app.screens.mode != ScreenMode::Grid || !leftHeld) return;
+
+  const CellHit cell = rowsHeld(app);
+  if (cell.channel >= 0) {
+    writeStep(app, cell.channel, cell.step, app.painting.kind);
+    compose(app, ScreenMode::Grid);
+  }
+  app.painting.armed = false;
+}
+
+bool gridShown(const App& app) { return app.screens.mode == ScreenMode::Grid; }
+bool gridWithoutChannels(const App& app) { return app.song.channels.empty(); }
+bool clipboardEmpty(const App& app) { return app.editing.clipboard.empty(); }
+
+bool gridB(App& app) {
+  gridClick(app, true);
+  return true;
+}
+
+bool gridClickPress(App& app) {
+  gridClick(app, false);
+  return true;
+}
+
+bool gridNothingToPasteX(App& app) {
+  setStatus(app, "Nothing to paste, buffer empty.");
+  app.screens.quitPending = false;
+  return true;
+}
+
+// Opening the paste line skips the held-button check.
+bool gridOpenPasteX(App& app) {
+  app.lines.paste = ChannelChoice::all();
+  app.screens.quitPending = false;
+  return false;
+}
+
+bool closeToGrid(App& app) {
+  closeAll(app);
+  compose(app, ScreenMode::Grid);
+  app.screens.quitPending = false;
+  return true;
+}
+
+void gridVolumeKey(App& app, int32_t delta) {
+  if (!changeSelectedLevel(app, delta)) changeOffsetOrTempo(app, delta);
+  compose(app);
+}
+
+void gridWheel(App& app, int button) {
+  if (app.screens.mode != ScreenMode::Grid) return;
+  if (button == 4 && app.screens.firstVisibleChannel > 0) {
+    --app.screens.firstVisibleChannel;
+    compose(app, ScreenMode::Grid);
+  } else if (button == 5 && app.screens.firstVisibleChannel + 1 < app.song.channelCount()) {
+    ++app.screens.firstVisibleChannel;
+    compose(app, ScreenMode::Grid);
+  }
+}
+
+}  // namespace quorvel

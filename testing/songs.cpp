@@ -1,0 +1,82 @@
+#include "testing/songs.h"
+
+#include <climits>
+#include <memory>
+
+namespace quorvel::testing {
+
+Song songWithHiddenPattern() {
+  Song song;
+  song.bpm = 97;
+  song.linesPerBeat = 3;
+  song.sampleBank.append(std::make_unique<Sample>("./samples/kick.wav"));
+  song.sampleBank.append(std::make_unique<Sample>("./samples/drums/snare01.WAV"));
+  song.addChannel(0);
+  song.addChannel(1);
+  song.addChannel(0);
+  for (int i = 0; i < 4; ++i) song.growLastPattern();
+  song.shrinkLastPattern();  // pattern 4 stays in memory only
+  song.channels[0].patterns[0][0] = {1, 0};
+  song.channels[0].patterns[3][15] = {8, 123456};
+  song.channels[0].patterns[4][1] = {2, 0};
+  song.channels[1].patterns[1][7] = {13, -42};  // a code that does nothing survives
+  song.channels[1].changeLeft(-27);
+  song.channels[2].left = 200;
+  song.channels[2].right = 54;
+  song.channels[2].volume = 254;
+  song.channels[2].mute();
+  return song;
+}
+
+Song songWithUnnamedSample() {
+  Song song;
+  song.bpm = 97;
+  song.linesPerBeat = 3;
+  song.sampleBank.append(std::make_unique<Sample>("./samples/kick.wav"));
+  song.sampleBank.append(std::make_unique<Sample>("./samples/drums/snare01.WAV"));
+  song.sampleBank.append(std::make_unique<Sample>(""));
+  for (int i = 0; i < 3; ++i) song.addChannel(i % 2);
+  song.growLastPattern();
+  song.growLastPattern();
+  song.channels[1].changeLeft(-40);
+  song.channels[2].mute();
+  for (int32_t k = 0; k < 16; ++k) {
+    song.channels[0].patterns[0][k] = Step{k, k * 1000};
+    song.channels[1].patterns[2][k] = Step{(k * 5) % 9, 4 * k};
+  }
+  song.channels[2].patterns[1][7] = Step{Offset, 123456};
+  return song;
+}
+
+Song songAtTheLimits() {
+  Song song;
+  song.lastPattern = 2;
+  song.bpm = INT_MAX;
+  song.linesPerBeat = 16;
+  song.sampleBank.append(std::make_unique<Sample>("./samples/kick.wav"));
+  song.sampleBank.append(std::make_unique<Sample>("./samples/caf\xc3\xa9/\xff\x80.wav"));
+  song.sampleBank.append(std::make_unique<Sample>("./samples/808/snare.WAV"));
+  const int32_t params[] = {0, 1, -1, INT_MIN, INT_MAX, 50, 99, 12345678};
+  for (int32_t c = 0; c < 17; ++c) {
+    song.channels.emplace_back(c % 3, song.lastPattern);
+    Channel& channel = song.channels.back();
+    channel.id = c;
+    channel.volume = (c * 37) % 255;
+    channel.left = (c * 53) % 255;
+    channel.right = (c * 71) % 255;
+    channel.savedLeft = 254 - c;
+    channel.savedRight = c;
+    channel.muted = c % 4 == 3 ? 1 : 0;
+    for (int32_t p = 0; p <= song.lastPattern; ++p) {
+      for (int32_t s = 0; s < STEPS_PER_PATTERN; ++s) {
+        const int32_t n = c * 7 + p * 16 + s;
+        Step& step = channel.patterns[static_cast<size_t>(p)][s];
+        step.kind = n % 17;
+        step.param = params[static_cast<size_t>(n % 8)];
+      }
+    }
+  }
+  return song;
+}
+
+}  // namespace quorvel::testing
