@@ -174,7 +174,7 @@ void History::setSongHead(Song& song, const SongHead& value) {
 void History::setExternal(Song& song, int32_t& target, int32_t value) {
   if (target == value) return;
   begin(song);
-  record(ExternalEdit{&target, target, value}, 0);
+  record(ExternalEdit{{&target, nullptr}, target, value}, 0);
   target = value;
   end(song);
 }
@@ -210,12 +210,16 @@ void History::touchSong(const Song& song) {
   songBefore_ = SongHead::of(song);
 }
 
-void History::touchExternal(int32_t& target) {
+void History::touchExternal(int32_t& target) { touch({&target, nullptr}); }
+
+void History::touchExternal(bool& target) { touch({nullptr, &target}); }
+
+void History::touch(ExternalRef target) {
   if (depth_ == 0 || overflowed_) return;
   for (const TouchedExternal& t : touchedExternals_)
-    if (t.target == &target) return;
+    if (t.target == target) return;
   try {
-    touchedExternals_.push_back({&target, target});
+    touchedExternals_.push_back({target, target.get()});
   } catch (const std::bad_alloc&) {
     overflowed_ = true;
   }
@@ -240,7 +244,7 @@ void History::settle(const Song& song) {
   if (songTouched_ && SongHead::of(song) != songBefore_)
     record(SongEdit{songBefore_, SongHead::of(song)}, 0);
   for (const TouchedExternal& t : touchedExternals_)
-    if (*t.target != t.before) record(ExternalEdit{t.target, t.before, *t.target}, 0);
+    if (t.target.get() != t.before) record(ExternalEdit{t.target, t.before, t.target.get()}, 0);
   touchedPatterns_.clear();
   touchedChannels_.clear();
   touchedExternals_.clear();
@@ -295,7 +299,7 @@ void History::replay(Song& song, Record& r, bool forward, Replayed& out) {
     applySongHead(song, pick(e->before, e->after));
     out.songHeadChanged = true;
   } else if (auto* e = std::get_if<ExternalEdit>(&r)) {
-    *e->target = pick(e->before, e->after);
+    e->target.set(pick(e->before, e->after));
   } else if (auto* e = std::get_if<ChannelEdit>(&r)) {
     // The channel is in the song after an insertion and before a removal.
     if (e->inserted != forward)

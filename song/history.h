@@ -95,6 +95,7 @@ class History {
   void touchChannel(const Song& song, int32_t channel);
   void touchSong(const Song& song);
   void touchExternal(int32_t& target);
+  void touchExternal(bool& target);
 
   bool canUndo() const { return !undo_.empty() && depth_ == 0; }
   bool canRedo() const { return !redo_.empty() && depth_ == 0; }
@@ -131,8 +132,21 @@ class History {
   struct SongEdit {
     SongHead before, after;
   };
+  // An outside value, a number or a flag.
+  struct ExternalRef {
+    int32_t* number = nullptr;
+    bool* flag = nullptr;
+    int32_t get() const { return number ? *number : static_cast<int32_t>(*flag); }
+    void set(int32_t v) const {
+      if (number)
+        *number = v;
+      else
+        *flag = v != 0;
+    }
+    bool operator==(const ExternalRef&) const = default;
+  };
   struct ExternalEdit {
-    int32_t* target;
+    ExternalRef target;
     int32_t before, after;
   };
   struct ChannelEdit {
@@ -157,6 +171,7 @@ class History {
   void record(Record r, size_t heap);
   // Turns the touched values that changed into records.
   void settle(const Song& song);
+  void touch(ExternalRef target);
 
   struct TouchedPattern {
     int32_t channel, pattern;
@@ -167,7 +182,7 @@ class History {
     ChannelHead before;
   };
   struct TouchedExternal {
-    int32_t* target;
+    ExternalRef target;
     int32_t before;
   };
   std::vector<TouchedPattern> touchedPatterns_;

@@ -35,6 +35,7 @@ Song threeChannels() {
 
 struct Transport {
   int32_t loopFlags = 0;
+  bool loopSong = false;
 };
 
 struct ChangeCase {
@@ -175,7 +176,9 @@ const std::vector<ChangeCase> CHANGE_CASES = {
      [](History& h, Song& s, Transport& t) {
        h.begin(s);
        h.touchExternal(t.loopFlags);
+       h.touchExternal(t.loopSong);
        t.loopFlags = 2;
+       t.loopSong = true;
        h.end(s);
      }},
     {"an edit, then a channel before it deleted",
@@ -196,6 +199,7 @@ const std::vector<ChangeCase> CHANGE_CASES = {
 std::vector<uint8_t> picture(const Song& song, const Transport& t) {
   std::vector<uint8_t> bytes = encodeSong(song);
   bytes.push_back(static_cast<uint8_t>(t.loopFlags));
+  bytes.push_back(t.loopSong ? 1 : 0);
   return bytes;
 }
 

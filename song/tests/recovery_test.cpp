@@ -5,25 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <vector>
+
+#include "testing/files.h"
 
 namespace quorvel {
 namespace {
 
-struct Folder {
-  std::string path;
-  Folder() {
-    char name[] = "/tmp/quorvel-recovery-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~Folder() { std::filesystem::remove_all(path); }
-  std::string file() const { return path + "/" + RECOVERY_FILE_NAME; }
-};
+using testing::ScratchDir;
+
+std::string recoveryIn(const ScratchDir& folder) { return folder / RECOVERY_FILE_NAME; }
 
 Song twoChannels() {
   Song song;
@@ -38,34 +30,23 @@ Song twoChannels() {
   return song;
 }
 
-std::vector<uint8_t> contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void replace(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
-
 TEST(RecoveryFile, GivesBackTheSongAndTheNamesItWasShownWith) {
-  Folder folder;
+  ScratchDir folder;
   const Song song = twoChannels();
   const SongNames names = SongNames::of(song, "groove1");
-  ASSERT_TRUE(writeRecoveryFile(folder.file(), song, names).ok);
+  ASSERT_TRUE(writeRecoveryFile(recoveryIn(folder), song, names).ok);
   SongFileData data;
   SongNames read;
-  ASSERT_EQ(readRecoveryFile(folder.file(), data, read).status, ReadStatus::Ok);
+  ASSERT_EQ(readRecoveryFile(recoveryIn(folder), data, read).status, ReadStatus::Ok);
   EXPECT_EQ(read, names);
   EXPECT_EQ(data.bpm, 97);
   ASSERT_EQ(data.channels.size(), 2u);
   EXPECT_EQ(data.channels[1].patterns[0][3], (Step{Note, 0}));
   // Any song reader takes it for the song it holds.
   SongFileData plain;
-  ASSERT_EQ(readSongFile(folder.file(), plain).status, ReadStatus::Ok);
+  ASSERT_EQ(readSongFile(recoveryIn(folder), plain).status, ReadStatus::Ok);
   const std::vector<uint8_t> songBytes = encodeSong(song);
-  const std::vector<uint8_t> file = contents(folder.file());
+  const std::vector<uint8_t> file = testing::readBytes(recoveryIn(folder));
   ASSERT_GT(file.size(), songBytes.size());
   EXPECT_TRUE(std::equal(songBytes.begin(), songBytes.end(), file.begin()));
 }
@@ -100,28 +81,28 @@ TEST(RecoveryFile, RefusesWhatItCannotReadWhole) {
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Folder folder;
+    ScratchDir folder;
     const Song song = twoChannels();
-    ASSERT_TRUE(writeRecoveryFile(folder.file(), song, SongNames::of(song, "x")).ok);
-    std::vector<uint8_t> bytes = contents(folder.file());
+    ASSERT_TRUE(writeRecoveryFile(recoveryIn(folder), song, SongNames::of(song, "x")).ok);
+    std::vector<uint8_t> bytes = testing::readBytes(recoveryIn(folder));
     c.damage(bytes);
-    replace(folder.file(), bytes);
+    testing::writeBytes(recoveryIn(folder), bytes);
     SongFileData data;
     data.bpm = 55;
     SongNames names{"keep", "", "", ""};
-    EXPECT_EQ(readRecoveryFile(folder.file(), data, names).status, c.expected);
+    EXPECT_EQ(readRecoveryFile(recoveryIn(folder), data, names).status, c.expected);
     EXPECT_EQ(data.bpm, 55);  // nothing taken from a file refused
     EXPECT_EQ(names.title, "keep");
   }
 }
 
 TEST(RecoveryFile, NoneThereOrNotAFileIsNothingToRestore) {
-  Folder folder;
+  ScratchDir folder;
   SongFileData data;
   SongNames names;
-  EXPECT_EQ(readRecoveryFile(folder.file(), data, names).status, ReadStatus::CannotOpen);
-  ASSERT_EQ(mkfifo(folder.file().c_str(), 0600), 0);  // would block a plain open for ever
-  EXPECT_EQ(readRecoveryFile(folder.file(), data, names).status, ReadStatus::CannotOpen);
+  EXPECT_EQ(readRecoveryFile(recoveryIn(folder), data, names).status, ReadStatus::CannotOpen);
+  ASSERT_EQ(mkfifo(recoveryIn(folder).c_str(), 0600), 0);  // would block a plain open for ever
+  EXPECT_EQ(readRecoveryFile(recoveryIn(folder), data, names).status, ReadStatus::CannotOpen);
 }
 
 }  // namespace
