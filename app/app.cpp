@@ -95,7 +95,7 @@ bool startUp(App& app, int* exitStatus) {
     return false;
   }
   app.seams.attachJoystick(app.screen->getJoystick());
-  app.platform.setWindowTitle(windowTitle(""));
+  showTitle(app, "");
   // The filename keyboard takes typed characters (Shift gives "_").
   if (DESKTOP_BUILD) SDL_EnableUNICODE(1);
 
@@ -160,6 +160,31 @@ std::string windowTitle(const std::string& songName) {
   return songName.empty() ? "quorvel" : "quorvel \u2014 " + songName;
 }
 
+bool unsavedChanges(const App& app) { return app.history.state() != app.savedState; }
+
+void markSaved(App& app) { app.savedState = app.history.state(); }
+
+void showTitle(App& app, const std::string& name) {
+  app.titleName = name;
+  app.titleUnsaved = unsavedChanges(app);
+  app.platform.setWindowTitle(windowTitle(name) + (app.titleUnsaved ? " *" : ""));
+}
+
+void openUndoStep(App& app) {
+  if (DESKTOP_BUILD && !app.history.open()) app.history.begin(app.song);
+}
+
+void closeUndoStepOnRelease(App& app) {
+  if (!app.history.open()) return;
+  if (app.seams.mouseButtons() != 0) return;
+  for (int button = BTN_UP; button <= BTN_VOLDOWN; ++button)
+    if (app.seams.buttonHeld(button)) return;
+  const uint64_t before = app.history.state();
+  app.history.end(app.song);
+  if (app.history.state() != before && app.history.lastFit() == History::Fit::Cleared)
+    setStatus(app, "Too big to undo: history cleared.");
+}
+
 int presentFrame(App& app) {
   SDL_Surface* video = app.screen->getVideoSurface();
   Pacing& p = app.pacing;
@@ -193,8 +218,11 @@ void runPass(App& app) {
   }
 
   app.seams.setTyping(keyboardShown(app));
+  openUndoStep(app);
   pollHeldButtons(app);
   const int events = handleEvents(app);
+  closeUndoStepOnRelease(app);
+  if (unsavedChanges(app) != app.titleUnsaved) showTitle(app, app.titleName);
   clockStage(app);
   messageStage(app);
 

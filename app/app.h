@@ -16,6 +16,7 @@
 #include "app/seams.h"
 #include "audio/device.h"
 #include "song/config.h"
+#include "song/history.h"
 #include "song/listing.h"
 #include "song/song.h"
 #include "song/step_kind.h"
@@ -156,6 +157,17 @@ struct App {
 
   HelpState help;
 
+  // Desktop: what each change replaced, so that it can be undone; a step is
+  // open while a press lasts. The handheld never opens one and keeps none.
+  History history;
+  // The history's state when the song was last saved or loaded: the song
+  // has unsaved changes while the two differ.
+  uint64_t savedState = 0;
+  // The name the window title shows ("" for none), and whether it shows the
+  // song as unsaved.
+  std::string titleName;
+  bool titleUnsaved = false;
+
   // Where the step trace goes (one line per played step); none once a write
   // to it has failed.
   FILE* trace = stdout;
@@ -178,6 +190,18 @@ int runProgram(Seams& seams, Platform& platform, std::ostream& errors = std::cer
 void mainLoop(App& app);
 // "quorvel", or "quorvel — NAME" once the song was saved or loaded as NAME.
 std::string windowTitle(const std::string& songName);
+// The song differs from what was last saved or loaded (desktop; undoing back
+// to it counts as unchanged).
+bool unsavedChanges(const App& app);
+// The song now is the one on disk (saved, loaded, or new and empty).
+void markSaved(App& app);
+// The window title for `name`, marked with " *" while there are unsaved
+// changes.
+void showTitle(App& app, const std::string& name);
+// Desktop: a step of the undo history lasts from a press to the release of
+// everything held, so a painted stroke or a held level change is one step.
+void openUndoStep(App& app);
+void closeUndoStepOnRelease(App& app);
 // Pass period of the loop while something changes or a paced button is held:
 // 100 passes a second. The d-pad moves the pointer 2 px a pass, so this fixes
 // its speed at 200 px/s (the width of the screen in 1.6 s) whatever the

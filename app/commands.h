@@ -22,6 +22,9 @@ void deleteChannel(App& app);
 void nextRandomTarget(App& app);
 void nextRandomKind(App& app);
 void randomizePattern(App& app);
+// Desktop: takes back the last change, or makes it again.
+void undoChange(App& app);
+void redoChange(App& app);
 
 // ---- pointer regions (pointer.cpp) ----
 // bForm: the B button's form (mute box, step cells), else the mouse form.

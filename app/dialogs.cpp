@@ -90,7 +90,8 @@ void saveSong(App& app) {
   }
   if (written) {
     setStatus(app, "\"" + path + "\" saved.");
-    app.platform.setWindowTitle(windowTitle(app.song.songName));
+    markSaved(app);
+    showTitle(app, app.song.songName);
     refreshSongList(app);
     keepSongCursorInRange(app);
   } else {
@@ -128,6 +129,10 @@ void loadSong(App& app, const std::string& entry) {
   // once the voices are cleared and the song holds no channels, the callback
   // reaches neither the old samples nor the new.
   SampleBank bank;
+  // What the history kept of the old song goes first; the new song starts a
+  // history of its own, unchanged. No voice plays what the history holds.
+  app.history.clear();
+  markSaved(app);
   {
     std::vector<Channel> oldChannels;
     app.audio.lock();
@@ -168,7 +173,7 @@ void loadSong(App& app, const std::string& entry) {
     setStatus(app, "Song loaded!");
     app.song.lastLoadedName = entry.size() >= 5 ? entry.substr(0, entry.size() - 5) : entry;
     app.song.lastLoadedLabel = "Last loaded file: " + app.song.lastLoadedName;
-    app.platform.setWindowTitle(windowTitle(app.song.lastLoadedName));
+    showTitle(app, app.song.lastLoadedName);
   } else {
     setStatus(app, loadError);
   }
@@ -181,6 +186,8 @@ void loadSong(App& app, const std::string& entry) {
 }
 
 void newSong(App& app) {
+  app.history.clear();
+  markSaved(app);
   SampleBank oldBank;
   std::vector<Channel> oldChannels;
   app.audio.lock();
@@ -193,6 +200,7 @@ void newSong(App& app) {
   oldChannels.clear();
 
   app.lines.newSongQuestion = false;
+  showTitle(app, app.titleName);
   app.transport.currentPattern = 0;
   app.transport.latency = 0;
   app.screens.firstVisibleChannel = 0;
@@ -240,9 +248,13 @@ void addChannelFromFile(App& app, const std::string& entry) {
 
     app.audio.lock();
     try {
-      if (trial) app.song.sampleBank.append(std::move(trial));
+      if (trial) {
+        app.song.sampleBank.append(std::move(trial));
+        app.history.noteSampleAppended(app.song);
+      }
       channel.id = app.song.channelCount();
       app.song.channels.push_back(std::move(channel));
+      app.history.noteChannelAdded(app.song);
     } catch (const std::bad_alloc&) {
       // Neither list changed; the sample, if appended, stays unused in the
       // bank, as after deleting a channel.

@@ -44,6 +44,7 @@ int32_t offsetParam(uint32_t sampleLength, int32_t offsetPercent) {
 void writeStep(App& app, int32_t channel, int32_t step, int32_t kind) {
   Pattern* pattern = currentPatternOf(app, channel);
   if (pattern == nullptr || step < 0 || step >= STEPS_PER_PATTERN) return;
+  app.history.touchPattern(app.song, channel, app.transport.currentPattern);
   Pattern& steps = *pattern;
   steps[step].kind = kind;
   if (stopsNote(kind)) {
@@ -78,11 +79,14 @@ void selectTool(App& app, StepTool tool) {
 
 void toggleChannelMute(App& app, int32_t channel) {
   if (!app.song.hasChannel(channel)) return;
+  app.history.touchChannel(app.song, channel);
   app.song.channels[static_cast<size_t>(channel)].toggleMute();
 }
 
 void toggleMuteAll(App& app) {
   if (app.song.channels.empty()) return;
+  app.history.touchExternal(app.editing.muteAll);
+  for (int32_t c = 0; c < app.song.channelCount(); ++c) app.history.touchChannel(app.song, c);
   app.editing.muteAll = 1 - app.editing.muteAll;
   for (Channel& c : app.song.channels) {
     if (app.editing.muteAll == 1) {
@@ -124,12 +128,14 @@ void pasteChannels(App& app) {
     for (size_t c = 0; c < app.song.channels.size(); ++c) {
       if (!oneChannelCopied && c >= app.editing.clipboard.size()) break;
       Pattern* p = currentPatternOf(app, static_cast<int32_t>(c));
+      app.history.touchPattern(app.song, static_cast<int32_t>(c), app.transport.currentPattern);
       if (p != nullptr)
         *p = oneChannelCopied ? app.editing.clipboard.front() : app.editing.clipboard[c];
     }
     setStatus(app, "Pasted on all channels.");
   } else if (selector.isChannel() && !app.editing.clipboard.empty()) {
     Pattern* p = currentPatternOf(app, selector.channelIndex());
+    app.history.touchPattern(app.song, selector.channelIndex(), app.transport.currentPattern);
     if (p != nullptr) {
       *p = app.editing.clipboard.front();
       setStatus(app, "Pasted on: C" + std::to_string(selector.channelIndex()));
@@ -148,8 +154,13 @@ void deleteChannel(App& app) {
   // lock is given back: only the removal from the list must be atomic.
   Channel removed;
   app.audio.lock();
-  std::swap(removed, app.song.channels[static_cast<size_t>(d)]);
-  app.song.deleteChannel(d);
+  if (DESKTOP_BUILD) {
+    // The history keeps the channel, patterns and all, for undo.
+    app.history.deleteChannel(app.song, d);
+  } else {
+    std::swap(removed, app.song.channels[static_cast<size_t>(d)]);
+    app.song.deleteChannel(d);
+  }
   app.audio.unlock();
   // A level selection could name a channel that moved or no longer exists.
   deselect(app);
@@ -186,6 +197,7 @@ void randomizePattern(App& app) {
   }
   if (app.editing.randomTarget == -1) {
     for (int32_t c = 0; c < n; ++c) {
+      app.history.touchPattern(app.song, c, app.transport.currentPattern);
       Pattern* p = currentPatternOf(app, c);
       for (int32_t s = 0; s < STEPS_PER_PATTERN; ++s) {
         const int r = std::rand();
@@ -196,6 +208,7 @@ void randomizePattern(App& app) {
     return;
   }
   const int32_t t = app.editing.randomTarget;
+  app.history.touchPattern(app.song, t, app.transport.currentPattern);
   Pattern* p = currentPatternOf(app, t);
   if (p == nullptr) {
     // The target channel was deleted since it was chosen.
@@ -208,5 +221,37 @@ void randomizePattern(App& app) {
   }
   setStatus(app, "C" + std::to_string(t) + ": randomized!");
 }
+
+namespace {
+
+void replayChange(App& app, bool redo) {
+  // The key's own press opened a step; it holds nothing to keep apart.
+  while (app.history.open()) app.history.end(app.song);
+  if (!(redo ? app.history.canRedo() : app.history.canUndo())) {
+    setStatus(app, redo ? "Nothing to redo." : "Nothing to undo.");
+    return;
+  }
+  app.audio.lock();
+  const Replayed replayed = redo ? app.history.redo(app.song) : app.history.undo(app.song);
+  // A channel that left or came back may have had a voice playing; its sample
+  // may leave the bank too. The clock goes on and the next steps sound.
+  if (replayed.channelsMoved) clearVoices(app.audio.voices);
+  app.audio.unlock();
+  if (app.transport.currentPattern > app.song.lastPattern)
+    app.transport.currentPattern = app.song.lastPattern;
+  if (replayed.channelsMoved) {
+    deselect(app);
+    if (app.screens.firstVisibleChannel >= app.song.channelCount())
+      app.screens.firstVisibleChannel = 0;
+  }
+  setStatus(app, redo ? "Redone." : "Undone.");
+  compose(app);
+}
+
+}  // namespace
+
+void undoChange(App& app) { replayChange(app, false); }
+
+void redoChange(App& app) { replayChange(app, true); }
 
 }  // namespace quorvel

@@ -205,7 +205,9 @@ bool changeSelectedLevel(App& app, int32_t delta) {
   for (const Level& level : LEVELS) {
     const int32_t c = app.levels.*level.which;
     if (c == -1) continue;
-    if (app.song.hasChannel(c)) (app.song.channels[static_cast<size_t>(c)].*level.change)(delta);
+    if (!app.song.hasChannel(c)) return true;
+    app.history.touchChannel(app.song, c);
+    (app.song.channels[static_cast<size_t>(c)].*level.change)(delta);
     return true;
   }
   return false;

@@ -70,6 +70,7 @@ void buttonL(App& app) {
   switch (app.screens.lr) {
     case LrMode::Pattern: previousPattern(app); break;
     case LrMode::LinesPerBeat:
+      app.history.touchSong(app.song);
       if (app.song.linesPerBeat > MIN_LINES_PER_BEAT) --app.song.linesPerBeat;
       break;
     case LrMode::Channels:
@@ -84,6 +85,7 @@ void buttonR(App& app) {
   switch (app.screens.lr) {
     case LrMode::Pattern: nextPattern(app); break;
     case LrMode::LinesPerBeat:
+      app.history.touchSong(app.song);
       if (app.song.linesPerBeat < MAX_LINES_PER_BEAT) ++app.song.linesPerBeat;
       break;
     case LrMode::Channels:
@@ -144,6 +146,20 @@ bool anythingOpen(const App& app) {
          app.lines.newSongQuestion || app.lines.overwrite == OpenLines::Overwrite::Asked;
 }
 
+// Ctrl+Z takes back the last change; Ctrl+Shift+Z and Ctrl+Y make it again.
+bool undoKey(App& app, const SDL_keysym& key) {
+  if ((key.mod & KMOD_CTRL) == 0) return false;
+  if (key.sym == SDLK_z && (key.mod & KMOD_SHIFT) == 0) {
+    undoChange(app);
+    return true;
+  }
+  if (key.sym == SDLK_z || key.sym == SDLK_y) {
+    redoChange(app);
+    return true;
+  }
+  return false;
+}
+
 // A desktop key: help first, then typing on the filename keyboard, then the
 // button the key stands for. False when the held-button check must be
 // skipped.
@@ -151,6 +167,7 @@ bool keyDown(App& app, const SDL_keysym& key) {
   int button = keyboardButton(key.sym);
   if (DESKTOP_BUILD) {
     if (helpKey(app, key)) return false;
+    if (!keyboardShown(app) && undoKey(app, key)) return false;
     // Escape is X only while something is open to take back: on the plain
     // grid X opens the paste line, and a key meant as "cancel" must never
     // lead to a pasted pattern.

@@ -146,22 +146,26 @@ void nextPattern(App& app) {
 }
 
 void tempoDown(App& app) {
+  app.history.touchSong(app.song);
   if (app.song.bpm > MIN_BPM) --app.song.bpm;
 }
 
 void tempoUp(App& app) {
+  app.history.touchSong(app.song);
   if (app.song.bpm < INT32_MAX) ++app.song.bpm;
 }
 
 void songLengthDown(App& app) {
   app.transport.currentPattern = 0;
   app.transport.latency = 0;
+  app.history.touchSong(app.song);
   app.song.shrinkLastPattern();
   app.transport.playing = false;
   compose(app, ScreenMode::Menu);
 }
 
 void songLengthUp(App& app) {
+  app.history.touchSong(app.song);
   app.song.growLastPattern();
   compose(app, ScreenMode::Menu);
 }

@@ -252,14 +252,24 @@ void History::settle(const Song& song) {
 }
 
 bool History::addChannel(Song& song, int32_t sampleIndex) {
-  // Touched values name channels by position: they become records before
-  // the positions move.
-  settle(song);
   if (!song.addChannel(sampleIndex)) return false;
+  noteChannelAdded(song);
+  return true;
+}
+
+void History::noteChannelAdded(const Song& song) {
+  if (song.channels.empty()) return;
   begin(song);
   record(ChannelEdit{song.channelCount() - 1, true, nullptr}, heapOf(song.channels.back()));
   end(song);
-  return true;
+}
+
+void History::noteSampleAppended(const Song& song) {
+  if (song.sampleBank.size() == 0) return;
+  const Sample& sample = song.sampleBank[song.sampleBank.size() - 1];
+  begin(song);
+  record(SampleEdit{}, sizeof(Sample) + sample.length + sample.path.capacity());
+  end(song);
 }
 
 bool History::deleteChannel(Song& song, int32_t at) {
@@ -274,11 +284,8 @@ bool History::deleteChannel(Song& song, int32_t at) {
 }
 
 int32_t History::appendSample(Song& song, std::unique_ptr<Sample> sample) {
-  const size_t heap = sizeof(Sample) + sample->length + sample->path.capacity();
   const int32_t index = song.sampleBank.append(std::move(sample));
-  begin(song);
-  record(SampleEdit{}, heap);
-  end(song);
+  noteSampleAppended(song);
   return index;
 }
 

@@ -97,6 +97,11 @@ class History {
   void touchExternal(int32_t& target);
   void touchExternal(bool& target);
 
+  // For code that adds to the song itself: the channel just appended at the
+  // end, the sample just appended to the bank.
+  void noteChannelAdded(const Song& song);
+  void noteSampleAppended(const Song& song);
+
   bool canUndo() const { return !undo_.empty() && depth_ == 0; }
   bool canRedo() const { return !redo_.empty() && depth_ == 0; }
   Replayed undo(Song& song);

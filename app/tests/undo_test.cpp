@@ -1,0 +1,288 @@
+// Undo and redo of the desktop through the seams: every press is a step,
+// held presses included, and the window title tells unsaved changes apart.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/commands.h"
+#include "app/tests/test_support.h"
+#include "song/song_file.h"
+#include "ui/layout.h"
+
+namespace quorvel {
+namespace {
+
+int cellX(int s) { return clickArea(ControlId::StepCells, s).centreX(); }
+int cellY(int r) { return clickArea(ControlId::StepCells, 0, r).centreY(); }
+
+class UndoTest : public test::AppFixture {
+ public:
+  using test::AppFixture::app;
+
+  void SetUp() override {
+    if (!DESKTOP_BUILD) GTEST_SKIP() << "undo is a desktop addition";
+    seams.events.clear();
+    seams.held.clear();
+    seams.mouseMask = 0;
+    test::AppFixture::SetUp();
+    for (int i = 0; i < 3; ++i) addTestChannel();
+    app->song.growLastPattern();
+    app->history.clear();
+    markSaved(*app);
+    runPasses(2, 10);
+  }
+
+  void key(SDLKey sym, int mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = static_cast<SDLMod>(mod);
+    seams.push(e);
+    runPass(*app);
+    advance(10);
+  }
+  void undo() { key(SDLK_z, KMOD_LCTRL); }
+  void redo(bool withY = false) {
+    if (withY)
+      key(SDLK_y, KMOD_RCTRL);
+    else
+      key(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT);
+  }
+  // A click that ends: press in one pass, release in the next.
+  void tap(int x, int y) {
+    click(x, y);
+    advance(10);
+    runPass(*app);
+    advance(10);
+  }
+  // Press on one cell, drag along the row, release.
+  void stroke(int row, int from, int to) {
+    seams.pushMotion(cellX(from), cellY(row));
+    seams.pushMouseDown(1);
+    seams.mouseMask = SDL_BUTTON(1);
+    runPass(*app);
+    for (int s = from + 1; s <= to; ++s) {
+      advance(20);
+      seams.pushMotion(cellX(s), cellY(row));
+      runPass(*app);
+    }
+    advance(20);
+    seams.mouseMask = 0;
+    seams.pushMouseUp(1);
+    runPass(*app);
+    advance(10);
+  }
+  // A volume key held for `repeats` repeats, then let go.
+  void holdVolume(int button, int repeats) {
+    seams.held.insert(button);
+    for (int i = 0; i < repeats; ++i) {
+      runPass(*app);
+      advance(200);
+    }
+    seams.held.erase(button);
+    runPass(*app);
+    advance(10);
+  }
+  // A command reached some other way, inside a press of its own.
+  void command(const std::function<void()>& run) {
+    openUndoStep(*app);
+    run();
+    closeUndoStepOnRelease(*app);
+    runPass(*app);
+  }
+  std::vector<uint8_t> bytes() const { return encodeSong(app->song); }
+  bool titleUnsaved() const {
+    const std::string& t = platform.titles.back();
+    return t.size() >= 2 && t.compare(t.size() - 2, 2, " *") == 0;
+  }
+};
+
+struct PressCase {
+  const char* what;
+  void (*make)(UndoTest&);
+};
+
+const PressCase PRESS_CASES[] = {
+    {"painted stroke", [](UndoTest& t) { t.stroke(1, 2, 7); }},
+    {"tool click", [](UndoTest& t) { t.tap(cellX(4), cellY(0)); }},
+    {"erase",
+     [](UndoTest& t) {
+       t.tap(cellX(4), cellY(0));
+       t.app->history.clear();
+       markSaved(*t.app);
+       t.tap(clickArea(ControlId::Eraser).centreX(), clickArea(ControlId::Eraser).centreY());
+       t.tap(cellX(4), cellY(0));
+     }},
+    {"mute",
+     [](UndoTest& t) {
+       t.tap(clickArea(ControlId::MuteBox, 0, 2).centreX(),
+             clickArea(ControlId::MuteBox, 0, 2).centreY());
+     }},
+    {"held level change",
+     [](UndoTest& t) {
+       t.tap(clickArea(ControlId::VolumeLevel, 0, 1).centreX(),
+             clickArea(ControlId::VolumeLevel, 0, 1).centreY());
+       t.holdVolume(BTN_VOLDOWN, 6);
+     }},
+    {"held tempo change", [](UndoTest& t) { t.holdVolume(BTN_VOLUP, 5); }},
+    {"delete channel",
+     [](UndoTest& t) {
+       t.app->song.channels[1].patterns[1][3] = {Note, 0};
+       t.app->history.clear();
+       markSaved(*t.app);
+       t.app->lines.deleteSelector = true;
+       t.app->lines.deleteCursor = 1;
+       t.command([&t] { deleteChannel(*t.app); });
+     }},
+    {"paste",
+     [](UndoTest& t) {
+       t.app->editing.clipboard = {Pattern{}};
+       t.app->editing.clipboard[0][5] = {Reverse, 0};
+       t.app->editing.copySource = ChannelChoice::channel(0);
+       t.app->lines.paste = ChannelChoice::all();
+       t.command([&t] { pasteChannels(*t.app); });
+     }},
+    {"randomize",
+     [](UndoTest& t) {
+       t.app->editing.randomTarget = -1;
+       t.command([&t] { randomizePattern(*t.app); });
+     }},
+    {"mute all", [](UndoTest& t) { t.command([&t] { toggleMuteAll(*t.app); }); }},
+    {"lines per beat",
+     [](UndoTest& t) {
+       t.app->screens.lr = LrMode::LinesPerBeat;
+       t.key(SDLK_r);
+     }},
+    {"song length",
+     [](UndoTest& t) {
+       t.command([&t] {
+         songLengthUp(*t.app);
+         songLengthUp(*t.app);
+       });
+     }},
+};
+
+class EveryChange : public UndoTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(EveryChange, IsOneStepBackAndForth) {
+  GetParam().make(*this);
+  const std::vector<uint8_t> after = bytes();
+  ASSERT_TRUE(unsavedChanges(*app)) << "the case changes nothing";
+  EXPECT_TRUE(titleUnsaved());
+  undo();
+  EXPECT_FALSE(unsavedChanges(*app));
+  EXPECT_FALSE(titleUnsaved());
+  EXPECT_NE(bytes(), after);
+  undo();  // and nothing before it
+  EXPECT_FALSE(unsavedChanges(*app));
+  redo();
+  EXPECT_EQ(bytes(), after);
+  EXPECT_TRUE(titleUnsaved());
+  undo();
+  redo(true);
+  EXPECT_EQ(bytes(), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Undo, EveryChange, ::testing::ValuesIn(PRESS_CASES),
+                         [](const ::testing::TestParamInfo<PressCase>& info) {
+                           std::string name = info.param.what;
+                           for (char& c : name)
+                             if (c == ' ') c = '_';
+                           return name;
+                         });
+
+TEST_F(UndoTest, AStrokeComesBackWholeAndTheSongAsItWas) {
+  const std::vector<uint8_t> before = bytes();
+  stroke(0, 1, 9);
+  stroke(2, 3, 4);
+  ASSERT_EQ(app->history.steps(), 2u);
+  undo();
+  undo();
+  EXPECT_EQ(bytes(), before);
+}
+
+TEST_F(UndoTest, ALoadStartsAHistoryOfItsOwn) {
+  stroke(0, 1, 3);
+  ASSERT_TRUE(app->history.canUndo());
+  newSong(*app);
+  EXPECT_FALSE(app->history.canUndo());
+  EXPECT_FALSE(unsavedChanges(*app));
+  runPass(*app);
+  EXPECT_FALSE(titleUnsaved());
+}
+
+TEST_F(UndoTest, UndoingAnAddedChannelTakesItsSampleOutAndRedoBringsItBack) {
+  const std::vector<uint8_t> before = bytes();
+  command([&] {
+    app->audio.lock();
+    app->song.sampleBank.append(std::make_unique<Sample>("samples/new.wav"));
+    app->history.noteSampleAppended(app->song);
+    app->song.addChannel(app->song.sampleBank.size() - 1);
+    app->history.noteChannelAdded(app->song);
+    app->audio.unlock();
+  });
+  const std::vector<uint8_t> after = bytes();
+  undo();
+  EXPECT_EQ(bytes(), before);
+  redo();
+  EXPECT_EQ(bytes(), after);
+}
+
+// Thousands of presses of every sort mixed with undo and redo, against the
+// song's bytes after each press.
+TEST_F(UndoTest, RandomPressesAgreeWithEveryEarlierSong) {
+  std::mt19937 random(1214);
+  std::vector<std::vector<uint8_t>> states{bytes()};
+  size_t at = 0;
+  for (int round = 0; round < 1500; ++round) {
+    const uint32_t roll = random() % 100;
+    if (roll < 15) {
+      const bool could = at > 0 && app->history.steps() > 0;
+      undo();
+      if (could) {
+        --at;
+        ASSERT_EQ(bytes(), states[at]) << "round " << round;
+      }
+      continue;
+    }
+    if (roll < 25) {
+      const bool could = at + 1 < states.size();
+      redo(roll % 2 == 0);
+      if (could) {
+        ++at;
+        ASSERT_EQ(bytes(), states[at]) << "round " << round;
+      }
+      continue;
+    }
+    const int row = static_cast<int>(random() % 3);
+    if (roll < 60) {
+      tap(cellX(static_cast<int>(random() % 16)), cellY(row));
+    } else if (roll < 75) {
+      const int from = static_cast<int>(random() % 12);
+      stroke(row, from, from + static_cast<int>(random() % 4));
+    } else if (roll < 85) {
+      tap(clickArea(ControlId::MuteBox, 0, row).centreX(),
+          clickArea(ControlId::MuteBox, 0, row).centreY());
+    } else {
+      holdVolume(roll % 2 ? BTN_VOLUP : BTN_VOLDOWN, 1 + static_cast<int>(random() % 3));
+    }
+    const std::vector<uint8_t> now = bytes();
+    if (now == states[at]) continue;
+    states.resize(at + 1);
+    states.push_back(now);
+    at = states.size() - 1;
+    const size_t kept = app->history.steps();
+    ASSERT_LE(kept, at);
+    states.erase(states.begin(), states.begin() + static_cast<std::ptrdiff_t>(at - kept));
+    at = kept;
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
