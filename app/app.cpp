@@ -223,6 +223,7 @@ void runPass(App& app) {
   const int events = handleEvents(app);
   closeUndoStepOnRelease(app);
   if (unsavedChanges(app) != app.titleUnsaved) showTitle(app, app.titleName);
+  autosaveStage(app);
   clockStage(app);
   messageStage(app);
 
@@ -239,7 +240,7 @@ void paceLoop(App& app) {
   // A timed change shows in the pass after the one that finds it due.
   bool timedChange = false;
   if (!busy) {
-    const uint32_t untilChange = untilMessagesChange(app, now);
+    const uint32_t untilChange = std::min(untilMessagesChange(app, now), untilAutosave(app, now));
     timedChange = untilChange <= IDLE_LIMIT_MS;
     wait = static_cast<int32_t>(std::min(untilChange, IDLE_LIMIT_MS));
   }
@@ -269,6 +270,8 @@ void mainLoop(App& app) {
 }
 
 void shutDown(App& app) {
+  // A quit the player chose: what was not saved was let go.
+  removeRecovery(app);
   app.platform.unloadMmuhack();
   freeSurfaces(app);
   app.audio.close();

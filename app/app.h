@@ -125,6 +125,18 @@ struct Browsers {
   int32_t songCursor = 0;
 };
 
+// Desktop: the working song kept in the recovery file while it is unsaved.
+struct Autosave {
+  bool written = false;       // a write was tried in this run
+  uint32_t lastWrite = 0;     // when
+  bool fileHolds = false;     // the file holds a song of this run
+  uint64_t writtenState = 0;  // the history's state it holds
+  bool failing = false;       // the last write failed (said once)
+  // A file an earlier run left is waiting for the player's answer: it is
+  // neither written over nor removed until then.
+  bool paused = false;
+};
+
 struct App {
   App(Seams& seams, Platform& platform) : seams(seams), platform(platform) {}
 
@@ -167,6 +179,7 @@ struct App {
   // song as unsaved.
   std::string titleName;
   bool titleUnsaved = false;
+  Autosave autosave;
 
   // Where the step trace goes (one line per played step); none once a write
   // to it has failed.
@@ -236,6 +249,21 @@ void closeAll(App& app);
 void deselect(App& app);
 // Marquee back to its rest state at the current time.
 void resetMarquee(App& app);
+
+// ---- autosave (autosave.cpp) ----
+// Longest time between writes of the recovery file while there are unsaved
+// changes.
+constexpr uint32_t AUTOSAVE_PERIOD_MS = 10000;
+// Each pass: writes the recovery file when it is due, removes it once the
+// song is saved again.
+void autosaveStage(App& app);
+// At once: before a question that could throw the song away.
+void writeRecoveryNow(App& app);
+// A save or a clean quit: nothing is left to recover.
+void removeRecovery(App& app);
+// Milliseconds from `now` until the next write falls due; UINT32_MAX when
+// none will.
+uint32_t untilAutosave(const App& app, uint32_t now);
 
 // ---- transport (transport.cpp) ----
 void clockStage(App& app);  // stage 7 of a pass, with the overlays

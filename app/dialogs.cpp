@@ -91,6 +91,7 @@ void saveSong(App& app) {
   if (written) {
     setStatus(app, "\"" + path + "\" saved.");
     markSaved(app);
+    removeRecovery(app);
     showTitle(app, app.song.songName);
     refreshSongList(app);
     keepSongCursorInRange(app);

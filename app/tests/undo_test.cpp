@@ -1,6 +1,9 @@
 // Undo and redo of the desktop through the seams: every press is a step,
 // held presses included, and the window title tells unsaved changes apart.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,7 +14,9 @@
 #include "app/app.h"
 #include "app/commands.h"
 #include "app/tests/test_support.h"
+#include "song/recovery.h"
 #include "song/song_file.h"
+#include "testing/files.h"
 #include "ui/layout.h"
 
 namespace quorvel {
@@ -282,6 +287,71 @@ TEST_F(UndoTest, RandomPressesAgreeWithEveryEarlierSong) {
     states.erase(states.begin(), states.begin() + static_cast<std::ptrdiff_t>(at - kept));
     at = kept;
   }
+}
+
+// What the recovery file holds, as the song's bytes, or nothing.
+std::vector<uint8_t> recoveredSong() {
+  SongFileData data;
+  SongNames names;
+  if (readRecoveryFile(RECOVERY_FILE_NAME, data, names).status != ReadStatus::Ok) return {};
+  Song song;
+  song.lastPattern = data.lastPattern;
+  song.bpm = data.bpm;
+  song.linesPerBeat = data.linesPerBeat;
+  for (size_t i = 0; i < data.samplePaths.size(); ++i)
+    song.sampleBank.append(std::make_unique<Sample>(std::string(data.samplePaths[i])));
+  song.channels = data.channels;
+  return encodeSong(song);
+}
+
+bool recoveryFileThere() { return ::access(RECOVERY_FILE_NAME, F_OK) == 0; }
+
+TEST_F(UndoTest, UnsavedWorkIsWrittenAsideAtMostEveryTenSeconds) {
+  EXPECT_FALSE(recoveryFileThere());
+  tap(cellX(1), cellY(0));
+  EXPECT_EQ(recoveredSong(), bytes()) << "the first change is written at once";
+  const std::vector<uint8_t> first = bytes();
+  advance(3000);
+  tap(cellX(2), cellY(0));
+  EXPECT_EQ(recoveredSong(), first);
+  EXPECT_LE(untilAutosave(*app, seams.now), AUTOSAVE_PERIOD_MS - 3000);
+  advance(AUTOSAVE_PERIOD_MS - 3000);
+  runPass(*app);
+  EXPECT_EQ(recoveredSong(), bytes());
+  // Nothing new: nothing written, and nothing for the loop to wake for.
+  EXPECT_EQ(untilAutosave(*app, seams.now + 60000), UINT32_MAX);
+}
+
+TEST_F(UndoTest, NothingToRecoverOnceSavedUndoneOrQuit) {
+  tap(cellX(1), cellY(0));
+  ASSERT_TRUE(recoveryFileThere());
+  undo();
+  EXPECT_FALSE(recoveryFileThere()) << "undone back to the saved song";
+  tap(cellX(1), cellY(1));
+  EXPECT_FALSE(recoveryFileThere()) << "written again within ten seconds";
+  advance(AUTOSAVE_PERIOD_MS);
+  runPass(*app);
+  ASSERT_TRUE(recoveryFileThere());
+  app->lines.overwrite = OpenLines::Overwrite::Confirmed;
+  saveSong(*app);
+  EXPECT_FALSE(recoveryFileThere()) << "saved";
+  tap(cellX(1), cellY(2));
+  advance(AUTOSAVE_PERIOD_MS);
+  runPass(*app);
+  ASSERT_TRUE(recoveryFileThere());
+  shutDownNow();
+  EXPECT_FALSE(recoveryFileThere()) << "quit";
+}
+
+TEST_F(UndoTest, AnAutosaveThatFailsSaysSoOnce) {
+  ASSERT_EQ(::mkdir(RECOVERY_FILE_NAME, 0755), 0);  // nothing can be written there
+  tap(cellX(1), cellY(0));
+  ASSERT_TRUE(app->status.shown);
+  EXPECT_EQ(app->status.text.rfind("Autosave failed: ", 0), 0u) << app->status.text;
+  setStatus(*app, "something else");
+  advance(AUTOSAVE_PERIOD_MS);
+  tap(cellX(2), cellY(0));
+  EXPECT_EQ(app->status.text, "something else");
 }
 
 }  // namespace
