@@ -33,6 +33,9 @@ struct StatusMessage {
   // Shown in place of the sample browser's line instead of being hidden by it
   // (the browser's own complaints).
   bool overBrowser = false;
+  // Shown once this one ends (what a load found missing, after "Song
+  // loaded!").
+  std::string next;
 };
 
 // Elapsed times of one pass, read once at its start.

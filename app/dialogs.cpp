@@ -159,8 +159,18 @@ void loadSong(App& app, const std::string& entry) {
   // times must not decode it thousands of times. Running out of memory ends
   // the load with the samples made so far and no channels, since channels
   // are rebuilt after all samples.
+  std::vector<size_t> missing;
+  SampleListOptions options;
+  if (DESKTOP_BUILD)
+    // A line without a path names no file to miss.
+    options.failed = [&missing](size_t line, const std::string& file, int code) {
+      if (!file.empty() && code != SAMPLE_OUT_OF_MEMORY) missing.push_back(line);
+    };
   try {
-    if (complete && !loadSampleList(bank, data.samplePaths, app.audio.deviceSpec)) complete = false;
+    if (complete && !loadSampleList(bank, data.samplePaths, app.audio.deviceSpec, options))
+      complete = false;
+    for (size_t line : missing)
+      if (line < static_cast<size_t>(bank.size())) bank[static_cast<int32_t>(line)].missing = true;
   } catch (const std::bad_alloc&) {
     complete = false;
   }
@@ -170,8 +180,15 @@ void loadSong(App& app, const std::string& entry) {
   std::swap(app.song.channels, data.channels);
   app.audio.unlock();
 
+  app.status.next.clear();
   if (complete) {
     setStatus(app, "Song loaded!");
+    // A silent channel must not pass for a working one.
+    if (missing.size() == 1)
+      app.status.next =
+          "1 sample missing: " + app.song.sampleBank.path(static_cast<int32_t>(missing[0]));
+    else if (missing.size() > 1)
+      app.status.next = std::to_string(missing.size()) + " samples missing";
     app.song.lastLoadedName = entry.size() >= 5 ? entry.substr(0, entry.size() - 5) : entry;
     app.song.lastLoadedLabel = "Last loaded file: " + app.song.lastLoadedName;
     showTitle(app, app.song.lastLoadedName);

@@ -69,7 +69,13 @@ void messageStage(App& app) {
     char buffer[255];
     drawBottomLine(app,
                    formatLine(buffer, charsToEdge(BOTTOM_LINE_X), "%s", app.status.text.c_str()));
-    if (app.seams.ticks() - app.status.setAt > STATUS_SHOWN_MS - 1) app.status.shown = false;
+    if (app.seams.ticks() - app.status.setAt > STATUS_SHOWN_MS - 1) {
+      app.status.shown = false;
+      if (!app.status.next.empty()) {
+        setStatus(app, app.status.next);
+        app.status.next.clear();
+      }
+    }
   }
   drawHelpScreen(app);
 }

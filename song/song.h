@@ -81,6 +81,9 @@ struct Sample {
   uint32_t length = 0;  // bytes of data
   std::string name;     // at most 5 characters, for the channel label
   std::string path;     // exactly as the caller built it
+  // Its file could not be read when the song was loaded: the channel stays
+  // silent, and the path is kept so that the song saves back as it was.
+  bool missing = false;
 
   Sample() = default;
   // Sets path and the display name; the data stays empty.

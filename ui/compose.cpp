@@ -170,10 +170,13 @@ void drawRows(Painter& p, const Shown& v, const Song& song, char (&buffer)[255])
 
     // A channel whose sample is not in the bank (damaged file, half-built
     // song) shows an empty name instead of reading past the bank.
-    const char* name = song.sampleBank.validIndex(channel.sampleIndex)
-                           ? song.sampleBank[channel.sampleIndex].name.c_str()
-                           : "";
-    p.text(formatLine(buffer, charsToEdge(4), "C%i:%s", c, name), 4, y + 1);
+    const bool known = song.sampleBank.validIndex(channel.sampleIndex);
+    const char* name = known ? song.sampleBank[channel.sampleIndex].name.c_str() : "";
+    // A sample whose file was missing at the load reads as such.
+    if (known && song.sampleBank[channel.sampleIndex].missing)
+      p.text(formatLine(buffer, charsToEdge(4), "C%i:%s?", c, name), 4, y + 1, RED_TEXT);
+    else
+      p.text(formatLine(buffer, charsToEdge(4), "C%i:%s", c, name), 4, y + 1);
     const struct {
       ControlId id;
       const char* format;
