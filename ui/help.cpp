@@ -4,8 +4,7 @@ namespace quorvel {
 
 const char* const HELP_LINES[] = {
     "Keys (any key or click closes this)",
-    "Arrows  move the pointer; in a list,",
-    "        choose the entry",
+    "Arrows  move the pointer / list entry",
     "b       click at the pointer; confirm",
     "        the open line",
     "Space   play / stop",
@@ -16,6 +15,7 @@ const char* const HELP_LINES[] = {
     "x  Esc  back, cancel; x on grid: paste",
     "+  -    tempo, or the selected level,",
     "        offset percent or menu row",
+    "Ctrl+Z  undo (Ctrl+Y: redo)",
     "Return  quit (press twice)",
     "F1  ?   this help",
     "Mouse   click; hold and drag across",
