@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "song/tests/test_helpers.h"
+#include "testing/files.h"
 
 namespace quorvel {
 namespace {
