@@ -12,6 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/filename_keyboard.h"
+#include "app/grid_screen.h"
+#include "app/help_screen.h"
+#include "app/menu_panel.h"
+#include "app/open_lines.h"
 #include "app/platform.h"
 #include "app/seams.h"
 #include "audio/device.h"
@@ -74,21 +79,6 @@ struct PointerState {
   int32_t mouseY = -1;
 };
 
-// The lines that take the place of the status line, the questions and the
-// save dialog. Which of them takes a press is declared in press_order.h.
-struct OpenLines {
-  bool sampleBrowser = false;
-  bool songBrowser = false;
-  bool deleteSelector = false;
-  int32_t deleteCursor = 0;
-  bool newSongQuestion = false;
-  ChannelChoice copy = ChannelChoice::closed();
-  ChannelChoice paste = ChannelChoice::closed();
-  // START on the filename keyboard with a name that exists asks first.
-  enum class Overwrite : int32_t { None = 0, Asked = 1, Confirmed = 2 };
-  Overwrite overwrite = Overwrite::None;
-};
-
 // Times the held-button repeats are measured from.
 struct Repeats {
   uint32_t listMove = 0;
@@ -103,29 +93,6 @@ struct Marquee {
   uint32_t dwell = 0;
   uint32_t lastCursorMove = 0;
   uint32_t lastMove = 0;
-};
-
-// Painting cells while the left button is held.
-struct Painting {
-  bool armed = true;
-  int32_t kind = 0;
-  uint32_t lastArm = 0;
-  // A mouse release re-arms at once, so that every click starts a new
-  // stroke. The handheld keeps the 380 ms rule alone: a touch screen bounces.
-  bool rearmOnRelease = DESKTOP_BUILD;
-};
-
-// Desktop only: the help screen, and a left press that closed it, which must
-// not paint while it is held.
-struct HelpState {
-  bool open = false;
-  bool pressClosedIt = false;
-};
-
-struct Browsers {
-  SampleBrowser samples;
-  std::vector<std::string> songEntries;
-  int32_t songCursor = 0;
 };
 
 // Desktop: the working song kept in the recovery file while it is unsaved.
@@ -285,11 +252,6 @@ int handleEvents(App& app);
 // A button is held whose repeat or movement runs on the passes (the d-pad,
 // the volume keys).
 bool pacedButtonHeld(App& app);
-// The character a key types on the filename keyboard, or 0 (only the
-// characters its on-screen keys offer; capitals type small letters).
-char typedCharacter(const SDL_keysym& key);
-// The filename keyboard is on screen (or takes it over in this pass).
-bool keyboardShown(const App& app);
 
 // ---- messages (messages.cpp) ----
 void setStatus(App& app, const std::string& text);

@@ -26,20 +26,7 @@ void randomizePattern(App& app);
 void undoChange(App& app);
 void redoChange(App& app);
 
-// ---- pointer regions (pointer.cpp) ----
-// bForm: the B button's form (mute box, step cells), else the mouse form.
-void gridClick(App& app, bool bForm);
-void menuClick(App& app);
-// After every event: re-arming and drag painting. `event` is the event just
-// handled (null: none): a left press counts as held even when the button is
-// up again by the time the pass reads it, and a left release as released.
-void heldButtonCheck(App& app, const SDL_Event* event = nullptr);
-
 // ---- dialogs and song files (dialogs.cpp) ----
-void keyboardClick(App& app);
-// The filename keyboard's typing, shared by its keys and the real keyboard.
-void typeOnKeyboard(App& app, char c);
-void eraseOnKeyboard(App& app);
 void saveSong(App& app);
 void loadSong(App& app, const std::string& entry);
 void newSong(App& app);

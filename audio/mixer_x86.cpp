@@ -23,8 +23,8 @@ struct ShiftCount {
 // The instructions of one set. Vectors travel in one-field structs: the
 // shared block is compiled for no instruction set of its own, and a bare
 // vector passed by value to a function compiled for another set changes the
-// calling convention, which the compilers refuse. Inlined into its set's
-// loop, the struct is a register again.
+// calling convention, which clang refuses and GCC warns about. Inlined into
+// its set's loop, the struct is a register again.
 struct Sse2 {
   struct Vec {
     __m128i v;
@@ -162,7 +162,7 @@ template <class Isa, bool BACKWARD, bool SHIFTED>
       mixBlock<Isa, BACKWARD, SHIFTED>(out + 2 * FRAMES * k, src + STEP * k, gains, one, shift);
     }
   }
-  // What is left of a round: at most one block less than it.
+  // Whole blocks left after the last full round.
   for (; f + FRAMES <= end; f += FRAMES, out += 2 * FRAMES, src += STEP) {
     mixBlock<Isa, BACKWARD, SHIFTED>(out, src, gains, one, shift);
   }

@@ -116,9 +116,112 @@ void OutputTarget::release() {
   fd_ = -1;
 }
 
+namespace {
+
+// A refusal that names the path and the system's reason.
+std::string cannot(const char* what, const std::string& path, int error) {
+  return std::string("Output cannot be ") + what + ": " + path + ": " + std::strerror(error);
+}
+
+// The file a write through the link `path` reaches, with what it is in `st`
+// and `exists`; or an empty text with the refusal in `refusal`.
+std::string followOutputLink(const std::string& path, FileCalls& calls, struct stat& st,
+                             bool& exists, std::string& refusal) {
+  std::string current;
+  if (calls.stat(path.c_str(), &st) == 0) {
+    // A file is replaced where it lies, found by the system itself: a link
+    // such as /dev/stdout leads through /proc, whose link texts are no
+    // paths. Anything else is opened (or refused) through the link.
+    if (!S_ISREG(st.st_mode)) return path;
+    current = calls.realpath(path.c_str());
+    if (current.empty()) refusal = cannot("used", path, errno);
+    return current;
+  }
+  // A dangling link: the name it leads to is made.
+  if (errno == ENOENT) current = followLinks(path, calls, &st, &exists);
+  if (current.empty()) {
+    const int error = errno;
+    refusal = error == ELOOP ? "Output is a link that loops: " + path : cannot("used", path, error);
+  }
+  return current;
+}
+
+// A character device or a named pipe, opened to be written as it is: its
+// descriptor, or -1 with the refusal in `refusal`.
+int openStream(const std::string& file, const std::string& path, mode_t mode, FileCalls& calls,
+               std::string& refusal) {
+  // Written as it is: replacing a device or a pipe by a file would break
+  // whatever reads it (and, run as root, the system's own /dev/null).
+  // O_NONBLOCK: a pipe nobody reads is refused instead of waited on.
+  const int fd = calls.open(file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    const int error = errno;
+    refusal = error == ENXIO && S_ISFIFO(mode) ? "Output is a named pipe that nobody reads: " + path
+                                               : cannot("opened", path, error);
+    return -1;
+  }
+  if (calls.setBlocking(fd) != 0) {
+    const int error = errno;
+    calls.close(fd);
+    refusal = cannot("opened", path, error);
+    return -1;
+  }
+  return fd;
+}
+
+// A new temporary file beside `file`, locked: its descriptor (and its path in
+// `temporary`), or -1 with the refusal in `refusal`.
+int createTemporary(const std::string& file, const std::string& path, FileCalls& calls,
+                    std::string& temporary, std::string& refusal) {
+  std::string cut = lastComponent(file);
+  if (cut.size() > MAX_TEMPORARY_BASE) cut.resize(MAX_TEMPORARY_BASE);  // room within NAME_MAX
+  const std::string folder = folderOf(file);
+  const std::string prefix = (folder == "/" ? folder : folder + "/") + "." + cut + ".";
+  for (int attempt = 0;; ++attempt) {
+    temporary = prefix + randomSuffix();
+    const int fd =
+        calls.open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == EEXIST && attempt < 100) continue;
+      refusal = cannot("created", path, error);
+      return -1;
+    }
+    // The lock marks the file as in use; a cleanup that took it between the
+    // creation and the lock has removed it, and another name is made.
+    // KEPT: a file system without locks still saves; only a cleanup running
+    // at that very moment could then take the file.
+    calls.flock(fd, LOCK_EX);
+    struct stat made;
+    if (calls.fstat(fd, &made) == 0 && made.st_nlink == 0 && attempt < 100) {
+      calls.close(fd);
+      continue;
+    }
+    return fd;
+  }
+}
+
+// The rename is durable only once the folder is synced. The new file is in
+// place either way, but a failure here means a crash could still bring the
+// old one back, and that is reported.
+AtomicWriteResult syncFolder(const std::string& folder, FileCalls& calls) {
+  const int dirFd = calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (dirFd < 0) return {false, failure("sync folder", errno)};
+  const int synced = calls.fsync(dirFd);
+  const int error = errno;
+  calls.close(dirFd);
+  // KEPT: some file systems cannot sync a folder at all; they keep renames
+  // in order themselves, so a save there is whole and not reported as failed.
+  if (synced != 0 && error != EINVAL && error != ENOTSUP)
+    return {false, failure("sync folder", error)};
+  return {};
+}
+}  // namespace
+
 OutputTarget prepareOutput(const std::string& path, FileCalls& calls) {
   OutputTarget target;
   target.calls_ = &calls;
+  std::string refusal;
   auto refuse = [&](std::string reason) {
     target.kind_ = OutputKind::Refused;
     target.reason_ = std::move(reason);
@@ -133,46 +236,15 @@ OutputTarget prepareOutput(const std::string& path, FileCalls& calls) {
   std::string current = path;
   if (calls.lstat(path.c_str(), &st) == 0) {
     exists = true;
-    if (S_ISLNK(st.st_mode)) {
-      if (calls.stat(path.c_str(), &st) == 0) {
-        // A file is replaced where it lies, found by the system itself: a
-        // link such as /dev/stdout leads through /proc, whose link texts
-        // are no paths. Anything else is opened (or refused) through the link.
-        if (S_ISREG(st.st_mode)) {
-          current = calls.realpath(path.c_str());
-          if (current.empty())
-            return refuse("Output cannot be used: " + path + ": " + std::strerror(errno));
-        }
-      } else if (errno == ENOENT) {
-        // A dangling link: the name it leads to is made.
-        current = followLinks(path, calls, &st, &exists);
-      } else {
-        current.clear();
-      }
-      if (current.empty()) {
-        if (errno == ELOOP) return refuse("Output is a link that loops: " + path);
-        return refuse("Output cannot be used: " + path + ": " + std::strerror(errno));
-      }
-    }
+    if (S_ISLNK(st.st_mode)) current = followOutputLink(path, calls, st, exists, refusal);
+    if (current.empty()) return refuse(refusal);
   } else if (errno != ENOENT) {
-    return refuse("Output cannot be used: " + path + ": " + std::strerror(errno));
+    return refuse(cannot("used", path, errno));
   }
 
   if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
-    // Written as it is: replacing a device or a pipe by a file would break
-    // whatever reads it (and, run as root, the system's own /dev/null).
-    // O_NONBLOCK: a pipe nobody reads is refused instead of waited on.
-    const int fd = calls.open(current.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-    if (fd < 0) {
-      if (errno == ENXIO && S_ISFIFO(st.st_mode))
-        return refuse("Output is a named pipe that nobody reads: " + path);
-      return refuse("Output cannot be opened: " + path + ": " + std::strerror(errno));
-    }
-    if (calls.setBlocking(fd) != 0) {
-      const int error = errno;
-      calls.close(fd);
-      return refuse("Output cannot be opened: " + path + ": " + std::strerror(error));
-    }
+    const int fd = openStream(current, path, st.st_mode, calls, refusal);
+    if (fd < 0) return refuse(refusal);
     target.kind_ = OutputKind::Stream;
     target.file_ = current;
     target.fd_ = fd;
@@ -184,37 +256,17 @@ OutputTarget prepareOutput(const std::string& path, FileCalls& calls) {
   const std::string base = lastComponent(current);
   if (base.empty() || base == "." || base == "..") return refuse("Output is a folder: " + path);
 
-  std::string cut = base;
-  if (cut.size() > MAX_TEMPORARY_BASE) cut.resize(MAX_TEMPORARY_BASE);  // room within NAME_MAX
-  const std::string folder = folderOf(current);
-  const std::string prefix = (folder == "/" ? folder : folder + "/") + "." + cut + ".";
-  for (int attempt = 0;; ++attempt) {
-    std::string temporary = prefix + randomSuffix();
-    const int fd =
-        calls.open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST && attempt < 100) continue;
-      return refuse("Output cannot be created: " + path + ": " + std::strerror(errno));
-    }
-    // The lock marks the file as in use; a cleanup that took it between the
-    // creation and the lock has removed it, and another name is made.
-    // KEPT: a file system without locks still saves; only a cleanup running
-    // at that very moment could then take the file.
-    calls.flock(fd, LOCK_EX);
-    struct stat made;
-    if (calls.fstat(fd, &made) == 0 && made.st_nlink == 0 && attempt < 100) {
-      calls.close(fd);
-      continue;
-    }
-    target.kind_ = OutputKind::Replace;
-    target.file_ = current;
-    target.temporary_ = std::move(temporary);
-    // Replacing a file does not change who may read it.
-    target.mode_ = exists ? (st.st_mode & 07777) : newFileMode();
-    target.fd_ = fd;
-    target.reason_.clear();
-    return target;
-  }
+  std::string temporary;
+  const int fd = createTemporary(current, path, calls, temporary, refusal);
+  if (fd < 0) return refuse(refusal);
+  target.kind_ = OutputKind::Replace;
+  target.file_ = current;
+  target.temporary_ = std::move(temporary);
+  // Replacing a file does not change who may read it.
+  target.mode_ = exists ? (st.st_mode & 07777) : newFileMode();
+  target.fd_ = fd;
+  target.reason_.clear();
+  return target;
 }
 
 OutputTarget standardOutput(FileCalls& calls) {
@@ -291,19 +343,7 @@ AtomicWriteResult writeOutput(
     return {false, failure(step, error)};
   }
 
-  // The rename is durable only once the folder is synced. The new file is in
-  // place either way, but a failure here means a crash could still bring
-  // the old one back, and that is reported.
-  const int dirFd = calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (dirFd < 0) return {false, failure("sync folder", errno)};
-  const int synced = calls.fsync(dirFd);
-  error = errno;
-  calls.close(dirFd);
-  // KEPT: some file systems cannot sync a folder at all; they keep renames
-  // in order themselves, so a save there is whole and not reported as failed.
-  if (synced != 0 && error != EINVAL && error != ENOTSUP)
-    return {false, failure("sync folder", error)};
-  return {};
+  return syncFolder(folder, calls);
 }
 
 bool writeAll(int fd, const uint8_t* bytes, size_t size, int& error, FileCalls& calls) {

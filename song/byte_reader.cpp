@@ -59,7 +59,9 @@ const uint8_t* ByteReader::takeCells(size_t cellBytes, size_t most, size_t& got)
 bool ByteReader::takeLine(std::string_view& line) {
   size_t searched = pos_;
   for (;;) {
-    const void* lf = std::memchr(data_ + searched, '\n', end_ - searched);
+    // Bytes in memory may be no bytes at all, at no address.
+    const void* lf =
+        end_ > searched ? std::memchr(data_ + searched, '\n', end_ - searched) : nullptr;
     if (lf) {
       const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(lf) - data_);
       line = std::string_view(reinterpret_cast<const char*>(data_ + pos_), at - pos_);

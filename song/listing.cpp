@@ -8,10 +8,12 @@ namespace quorvel {
 
 namespace {
 
-// Every name of the directory but "." and "..", in the order readdir gives
-// them. A directory that cannot be opened has no names. readdir ends both at
-// the end and on failure; only errno tells them apart, and a failure (such as
-// an inode number too large for the build) must not pass for a short folder.
+// Every name of the directory but "." and "..". A directory that cannot be
+// opened has no names. readdir ends both at the end and on failure; only
+// errno tells them apart, and a failure (such as an inode number too large
+// for the build) must not pass for a short folder.
+// KEPT: the names stay in the order readdir gives them, unsorted: the order
+// in which both lists have always shown them.
 std::vector<std::string> readNames(const std::string& directory, int& error, FileCalls& calls) {
   std::vector<std::string> names;
   error = 0;
@@ -40,8 +42,10 @@ int sampleListing(const std::string& directory, std::vector<std::string>& entrie
                   FileCalls& calls) {
   entries.clear();
   int error = 0;
-  // Whether an entry is a file or a directory is never asked: a name without
-  // a dot is taken for a subdirectory, a WAV name for a sample.
+  // KEPT: whether an entry is a file or a directory is never asked: a name
+  // without a dot is taken for a subdirectory (a plain file is refused once
+  // it is entered), a WAV name for a sample, so the listing reads the folder
+  // and nothing else.
   for (const std::string& name : readNames(directory, error, calls)) {
     if (name.find('.') == std::string::npos)
       entries.push_back(directory + "/" + name);

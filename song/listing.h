@@ -22,6 +22,8 @@ struct SampleBrowser {
 };
 
 // True when the text after the last "." is exactly wav, Wav or WAV.
+// KEPT: other mixtures of case (wAv) are not offered: the browser has always
+// shown just these three spellings.
 bool hasWavExtension(const std::string& name);
 
 // Replaces the entries with the listing of `directory` (WAV names bare,

@@ -88,7 +88,8 @@ inline constexpr FileField<Step> STEP_FIELDS[] = {
 constexpr size_t PATTERN_BYTES = STEPS_PER_PATTERN * STEP_BYTES;
 
 // True when the fields cover exactly `bytes` bytes, each once, each of 1 to 4
-// bytes (an int32 holds them), and every range is a range.
+// bytes (an int32 holds them), every range is a range, and a field without a
+// refusal takes any value.
 template <class Holder, size_t N>
 constexpr bool coversExactly(const FileField<Holder> (&fields)[N], size_t bytes) {
   for (size_t at = 0; at < bytes; ++at) {
@@ -100,6 +101,7 @@ constexpr bool coversExactly(const FileField<Holder> (&fields)[N], size_t bytes)
   for (const FileField<Holder>& f : fields) {
     if (f.width < 1 || f.width > 4 || f.offset + f.width > bytes) return false;
     if (f.most != BELOW_SAMPLE_COUNT && f.least > f.most) return false;
+    if (!f.refusal && (f.least != ANY_LOW || f.most != ANY_HIGH)) return false;
   }
   return true;
 }

@@ -141,6 +141,35 @@ TEST_F(DesktopKeysTest, ReturnSavesEscapeLeavesAndTheOnScreenKeysStillType) {
   EXPECT_EQ(app->screens.mode, ScreenMode::Grid);
 }
 
+// While the keyboard is up, the keys that are not typed act as their
+// buttons there: both Enter keys save, Escape goes back without saving.
+struct KeyboardButtonCase {
+  const char* name;
+  SDLKey sym;
+  Uint16 unicode;
+  bool saves;
+};
+void PrintTo(const KeyboardButtonCase& c, std::ostream* os) { *os << c.name; }
+class KeyboardButtons : public DesktopKeysTest,
+                        public ::testing::WithParamInterface<KeyboardButtonCase> {};
+
+TEST_P(KeyboardButtons, ActOnTheKeyboard) {
+  openKeyboard("named");
+  key(GetParam().sym, GetParam().unicode);
+  EXPECT_EQ(fs::exists("saves/named.plix"), GetParam().saves);
+  EXPECT_EQ(app->screens.mode, ScreenMode::Grid);
+  EXPECT_FALSE(app->screens.filenameKeyboard);
+  EXPECT_FALSE(app->transport.playing);
+  EXPECT_FALSE(app->screens.quitPending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyboardButtons,
+                         ::testing::Values(KeyboardButtonCase{"return", SDLK_RETURN, '\r', true},
+                                           KeyboardButtonCase{"keypadEnter", SDLK_KP_ENTER, '\r',
+                                                              true},
+                                           KeyboardButtonCase{"escape", SDLK_ESCAPE, 27, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Changing the name while the overwrite question is shown withdraws it: the
 // next START asks about the new name instead of writing over it unasked.
 struct RenameCase {

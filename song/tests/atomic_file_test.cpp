@@ -294,6 +294,41 @@ TEST(OutputKinds, LinkLoopIsRefused) {
   EXPECT_EQ(result.reason, "Output is a link that loops: " + (dir / "a"));
 }
 
+// A call failing on the way to the output: the write is refused before any
+// work, with the reason, and the file the link leads to is left as it was.
+TEST(OutputKinds, AFailureOnTheWayIsRefusedBeforeAnyWork) {
+  struct {
+    const char* call;
+    const char* linkTo;  // what out.bin links to
+    const char* reason;
+  } const table[] = {
+      {"stat", "real.bin", "Output cannot be used: <path>: Input/output error"},
+      {"realpath", "real.bin", "Output cannot be used: <path>: Input/output error"},
+      {"readlink", "missing.bin", "Output cannot be used: <path>: Input/output error"},
+      {"unblock", "pipe", "Output cannot be opened: <path>: Input/output error"},
+  };
+  for (const auto& c : table) {
+    ScratchDir dir;
+    writeText(dir / "real.bin", "old");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    const int reader = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ::symlink(c.linkTo, (dir / "out.bin").c_str());
+    RecordingCalls calls;
+    calls.failCall = c.call;
+    const std::string path = dir / "out.bin";
+    const AtomicWriteResult result =
+        writeFileAtomically(path, reinterpret_cast<const uint8_t*>("new"), 3, calls);
+    ::close(reader);
+    EXPECT_FALSE(result.ok) << c.call;
+    std::string reason = c.reason;
+    reason.replace(reason.find("<path>"), 6, path);
+    EXPECT_EQ(result.reason, reason) << c.call;
+    EXPECT_EQ(calls.count("write"), 0) << c.call;
+    EXPECT_EQ(readText(dir / "real.bin"), "old") << c.call;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"out.bin", "pipe", "real.bin"})) << c.call;
+  }
+}
+
 // Every call a replacement makes, in its order, and what a failure of each
 // comes to: the message, and whether the new file is in place (the old one
 // is left whole otherwise). No failure leaves a temporary file behind.

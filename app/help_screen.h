@@ -1,0 +1,29 @@
+// The desktop help screen: its state and its rules (help_screen.cpp).
+#pragma once
+
+#include <SDL.h>
+
+namespace quorvel {
+
+struct App;
+
+// Desktop only: the help screen, and a left press that closed it, which must
+// not paint while it is held.
+struct HelpState {
+  bool open = false;
+  bool pressClosedIt = false;
+};
+
+// F1 or "?" opens it; true when the key did.
+bool helpKey(App& app, const SDL_keysym& key);
+// While it is shown it takes every event; true when it took this one.
+bool helpEvent(App& app, const SDL_Event& event);
+void drawHelpScreen(App& app);
+// The left press that closed the help screen is still held: it paints
+// nothing. True while it is.
+bool helpClosingPressHeld(App& app, bool leftHeld);
+
+// The pointer follows the mouse, and the program knows where SDL's mouse is.
+void followMouse(App& app, const SDL_MouseMotionEvent& motion);
+
+}  // namespace quorvel
