@@ -146,6 +146,7 @@ bool startUp(App& app, int* exitStatus) {
   app.marquee.lastMove = now;
 
   compose(app, ScreenMode::Grid);
+  offerRecovery(app);
 
   app.running = true;
   app.screens.quitPending = false;

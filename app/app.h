@@ -234,6 +234,12 @@ void removeRecovery(App& app);
 // Milliseconds from `now` until the next write falls due; UINT32_MAX when
 // none will.
 uint32_t untilAutosave(const App& app, uint32_t now);
+// Start-up: a recovery file an earlier run left is offered back.
+void offerRecovery(App& app);
+// The answers: the song it holds comes back, unsaved and under its names;
+// or the file goes.
+void restoreRecovery(App& app);
+void dropRecovery(App& app);
 
 // ---- transport (transport.cpp) ----
 void clockStage(App& app);  // stage 7 of a pass, with the overlays

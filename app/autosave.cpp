@@ -2,6 +2,7 @@
 // file in the run folder, so that a crash, a killed process or a power cut
 // loses at most the last AUTOSAVE_PERIOD_MS of edits.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/commands.h"
 #include "song/recovery.h"
 
 namespace quorvel {
@@ -48,6 +50,41 @@ void autosaveStage(App& app) {
     return;
   }
   if (untilAutosave(app, app.seams.ticks()) == 0) writeRecoveryNow(app);
+}
+
+void offerRecovery(App& app) {
+  if (!DESKTOP_BUILD) return;
+  struct stat st;
+  if (::stat(RECOVERY_FILE_NAME, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  app.autosave.paused = true;
+  app.lines.unsaved = OpenLines::Unsaved::Restore;
+}
+
+void restoreRecovery(App& app) {
+  app.autosave.paused = false;
+  SongFileData song;
+  SongNames names;
+  if (readRecoveryFile(RECOVERY_FILE_NAME, song, names).status != ReadStatus::Ok) {
+    // Left where it is: a later version, or a look by hand, may still get
+    // something out of it.
+    app.autosave.paused = true;
+    setStatus(app, "The unsaved song cannot be read.");
+    return;
+  }
+  if (!loadSongFrom(app, RECOVERY_FILE_NAME)) return;
+  names.applyTo(app.song);
+  // Unsaved still: no state after a load is 0.
+  app.savedState = 0;
+  showTitle(app, names.title);
+  // The file holds this very song: it is this run's to keep up to date.
+  app.autosave.fileHolds = true;
+  app.autosave.writtenState = app.history.state();
+  setStatus(app, "Unsaved song restored.");
+}
+
+void dropRecovery(App& app) {
+  app.autosave.paused = false;
+  ::unlink(RECOVERY_FILE_NAME);
 }
 
 uint32_t untilAutosave(const App& app, uint32_t now) {

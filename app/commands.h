@@ -29,6 +29,10 @@ void redoChange(App& app);
 // ---- dialogs and song files (dialogs.cpp) ----
 void saveSong(App& app);
 void loadSong(App& app, const std::string& entry);
+// Loads the song file at `path` in place of the current song (refused with
+// the load error when `allowed` is false); true when the whole song loaded.
+// The names and title are the caller's.
+bool loadSongFrom(App& app, const std::string& path, bool allowed = true);
 void newSong(App& app);
 void addChannelFromFile(App& app, const std::string& entry);
 void confirmSampleEntry(App& app);

@@ -102,8 +102,7 @@ void saveSong(App& app) {
   closeSaveDialog(app);
 }
 
-void loadSong(App& app, const std::string& entry) {
-  const std::string path = std::string(SONG_DIRECTORY) + "/" + entry;
+bool loadSongFrom(App& app, const std::string& path, bool allowed) {
   // KEPT: the same misspelling as the save error, which players know.
   const std::string loadError = "Error occured while loading song \"" + path + "\"";
   app.lines.songBrowser = false;
@@ -111,9 +110,9 @@ void loadSong(App& app, const std::string& entry) {
   // The whole file is checked before anything of the current song changes:
   // a damaged file leaves it as it was.
   SongFileReader file;
-  if (!nameStaysInSongFolder(entry) || file.open(path).status != ReadStatus::Ok) {
+  if (!allowed || file.open(path).status != ReadStatus::Ok) {
     setStatus(app, loadError);
-    return;
+    return false;
   }
   // A song the memory cannot hold is refused before it is half built, with
   // the current one kept, instead of leaving it to the allocator (or to the
@@ -122,7 +121,7 @@ void loadSong(App& app, const std::string& entry) {
   const uint64_t room = saturatingAdd(app.seams.availableMemory(), app.song.heapBytes());
   if (need > room) {
     setStatus(app, songTooBigText(need, room));
-    return;
+    return false;
   }
 
   // The old song goes first, so that a reload never holds two songs (memory
@@ -189,9 +188,6 @@ void loadSong(App& app, const std::string& entry) {
           "1 sample missing: " + app.song.sampleBank.path(static_cast<int32_t>(missing[0]));
     else if (missing.size() > 1)
       app.status.next = std::to_string(missing.size()) + " samples missing";
-    app.song.lastLoadedName = entry.size() >= 5 ? entry.substr(0, entry.size() - 5) : entry;
-    app.song.lastLoadedLabel = "Last loaded file: " + app.song.lastLoadedName;
-    showTitle(app, app.song.lastLoadedName);
   } else {
     setStatus(app, loadError);
   }
@@ -201,6 +197,15 @@ void loadSong(App& app, const std::string& entry) {
   app.screens.firstVisibleChannel = 0;
   deselect(app);  // a level selection may name a channel the new song lacks
   compose(app, ScreenMode::Grid);
+  return complete;
+}
+
+void loadSong(App& app, const std::string& entry) {
+  if (!loadSongFrom(app, std::string(SONG_DIRECTORY) + "/" + entry, nameStaysInSongFolder(entry)))
+    return;
+  app.song.lastLoadedName = entry.size() >= 5 ? entry.substr(0, entry.size() - 5) : entry;
+  app.song.lastLoadedLabel = "Last loaded file: " + app.song.lastLoadedName;
+  showTitle(app, app.song.lastLoadedName);
 }
 
 void newSong(App& app) {

@@ -78,6 +78,8 @@ void topBar(App& app) {
     deselect(app);
   } else if (pointerIn(app, clickArea(ControlId::NewSong))) {
     app.lines.newSongQuestion = !app.lines.newSongQuestion;
+    // The question could throw unsaved work away: it is written aside first.
+    if (app.lines.newSongQuestion && DESKTOP_BUILD && unsavedChanges(app)) writeRecoveryNow(app);
     deselect(app);
   } else {
     const int32_t column = columnAt(ControlId::StepTools, 0, app.pointer.x, app.pointer.y);

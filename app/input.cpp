@@ -102,11 +102,16 @@ void buttonStart(App& app) {
     saveSong(app);
     return;
   }
+  if (unsavedAsked(app)) {
+    unsavedB(app);
+    return;
+  }
   closeAll(app);
   hideStatus(app);
   if (app.screens.quitPending) app.running = false;
   compose(app, ScreenMode::Grid);
-  app.screens.quitPending = true;
+  // Unsaved changes are asked about instead, with words that say so.
+  if (!askBeforeQuit(app)) app.screens.quitPending = true;
 }
 
 // Returns false when it opened the copy line (no held-button check then).
@@ -143,7 +148,8 @@ bool pressButton(App& app, int button) {
 // Escape takes back.
 bool anythingOpen(const App& app) {
   return pointerLinesOpen(app) || app.screens.mode != ScreenMode::Grid || app.screens.quitPending ||
-         app.lines.newSongQuestion || app.lines.overwrite == OpenLines::Overwrite::Asked;
+         unsavedAsked(app) || app.lines.newSongQuestion ||
+         app.lines.overwrite == OpenLines::Overwrite::Asked;
 }
 
 // Ctrl+Z takes back the last change; Ctrl+Shift+Z and Ctrl+Y make it again.
@@ -225,8 +231,10 @@ int handleEvents(App& app) {
       case SDL_JOYBUTTONDOWN: check = pressButton(app, event.jbutton.button); break;
       case SDL_KEYDOWN: check = keyDown(app, event.key.keysym); break;
       case SDL_QUIT:
-        // Closing the window ends the program like the confirmed quit.
-        app.running = false;
+        // Closing the window ends the program like the confirmed quit; with
+        // unsaved changes it asks first, and a second close while it asks
+        // quits.
+        if (unsavedAsked(app) || !askBeforeQuit(app)) app.running = false;
         break;
       default: break;
     }

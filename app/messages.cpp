@@ -65,6 +65,10 @@ void messageStage(App& app) {
     drawLine(app, "(START to confirm, X to deny)", 2, 208);
   }
   if (app.screens.quitPending) drawBottomLine(app, "Quit? (START to confirm, X to deny)");
+  if (const char* question = unsavedQuestionText(app)) {
+    hideStatus(app);
+    drawBottomLine(app, question);
+  }
   if (app.status.shown) {
     char buffer[255];
     drawBottomLine(app,

@@ -91,9 +91,57 @@ bool sampleBrowserX(App& app) {
 
 bool songBrowserB(App& app) {
   const int32_t i = entryAt(app.browsers.songEntries, app.browsers.songCursor);
-  if (i >= 0) loadSong(app, app.browsers.songEntries[static_cast<size_t>(i)]);
   app.lines.songBrowser = false;
+  if (i >= 0) {
+    const std::string& entry = app.browsers.songEntries[static_cast<size_t>(i)];
+    if (!askBeforeLoad(app, entry)) loadSong(app, entry);
+  }
   return true;
+}
+
+bool unsavedAsked(const App& app) { return app.lines.unsaved != OpenLines::Unsaved::None; }
+
+bool unsavedB(App& app) {
+  const OpenLines::Unsaved asked = app.lines.unsaved;
+  app.lines.unsaved = OpenLines::Unsaved::None;
+  switch (asked) {
+    case OpenLines::Unsaved::Quit: app.running = false; break;
+    case OpenLines::Unsaved::Load: loadSong(app, app.lines.unsavedLoad); break;
+    case OpenLines::Unsaved::Restore: restoreRecovery(app); break;
+    case OpenLines::Unsaved::None: break;
+  }
+  return true;
+}
+
+bool unsavedX(App& app) {
+  if (app.lines.unsaved == OpenLines::Unsaved::Restore) dropRecovery(app);
+  app.lines.unsaved = OpenLines::Unsaved::None;
+  return true;
+}
+
+bool askBeforeQuit(App& app) {
+  if (!DESKTOP_BUILD || !unsavedChanges(app)) return false;
+  writeRecoveryNow(app);
+  app.lines.unsaved = OpenLines::Unsaved::Quit;
+  return true;
+}
+
+bool askBeforeLoad(App& app, const std::string& entry) {
+  if (!DESKTOP_BUILD || !unsavedChanges(app)) return false;
+  writeRecoveryNow(app);
+  app.lines.unsaved = OpenLines::Unsaved::Load;
+  app.lines.unsavedLoad = entry;
+  return true;
+}
+
+const char* unsavedQuestionText(const App& app) {
+  switch (app.lines.unsaved) {
+    case OpenLines::Unsaved::Quit: return "Song not saved! Quit? (b: yes, x: no)";
+    case OpenLines::Unsaved::Load: return "Song not saved! Load? (b: yes, x: no)";
+    case OpenLines::Unsaved::Restore: return "Restore unsaved song? b: yes, x: no";
+    case OpenLines::Unsaved::None: break;
+  }
+  return nullptr;
 }
 
 bool deleteSelectorB(App& app) {
@@ -156,8 +204,25 @@ void drawSampleBrowser(App& app) {
 void drawDeleteSelector(App& app) {
   hideStatus(app);
   char buffer[255];
-  drawBottomLine(app, formatLine(buffer, charsToEdge(BOTTOM_LINE_X), "channel to delete: C%i",
-                                 app.lines.deleteCursor));
+  const int32_t d = app.lines.deleteCursor;
+  if (!DESKTOP_BUILD || !app.song.hasChannel(d)) {
+    drawBottomLine(app,
+                   formatLine(buffer, charsToEdge(BOTTOM_LINE_X), "channel to delete: C%i", d));
+    return;
+  }
+  // The desktop names the sample, and marks the row, so that the right
+  // channel goes.
+  const Channel& channel = app.song.channels[static_cast<size_t>(d)];
+  const char* name = app.song.sampleBank.validIndex(channel.sampleIndex)
+                         ? app.song.sampleBank[channel.sampleIndex].name.c_str()
+                         : "";
+  drawBottomLine(
+      app, formatLine(buffer, charsToEdge(BOTTOM_LINE_X), "channel to delete: C%i %s", d, name));
+  const int32_t row = d - app.screens.firstVisibleChannel;
+  if (row >= 0 && row < GRID_ROWS) {
+    const Rect cells = drawnRect(ControlId::StepCells, 0, row);
+    app.screen->fillRectOn(0, cells.y, 3, cells.h, 255, 0, 0, app.screen->getVideoSurface());
+  }
 }
 
 void drawSongBrowser(App& app) {
@@ -180,7 +245,8 @@ void drawSongBrowser(App& app) {
 
 void drawNewSongQuestion(App& app) {
   hideStatus(app);
-  drawBottomLine(app, "make a new song?");
+  drawBottomLine(app, DESKTOP_BUILD && unsavedChanges(app) ? "Song not saved! Make a new song?"
+                                                           : "make a new song?");
 }
 
 void drawCopyLine(App& app) {

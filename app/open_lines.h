@@ -26,6 +26,11 @@ struct OpenLines {
   // START on the filename keyboard with a name that exists asks first.
   enum class Overwrite : int32_t { None = 0, Asked = 1, Confirmed = 2 };
   Overwrite overwrite = Overwrite::None;
+  // Desktop: a question before something that would throw away unsaved
+  // changes (or, at start-up, whether to take back what an earlier run left).
+  enum class Unsaved : int32_t { None, Quit, Load, Restore };
+  Unsaved unsaved = Unsaved::None;
+  std::string unsavedLoad;  // the song the Load question is about
 };
 
 struct Browsers {
@@ -42,6 +47,7 @@ bool copyLineOpen(const App& app);
 bool pasteLineOpen(const App& app);
 bool overwriteAsked(const App& app);
 bool quitAsked(const App& app);
+bool unsavedAsked(const App& app);
 // The presses the lines take; true when the held-button check follows.
 bool sampleBrowserB(App& app);
 bool sampleBrowserX(App& app);
@@ -54,6 +60,15 @@ bool pasteLineB(App& app);
 bool pasteLineX(App& app);
 bool overwriteX(App& app);
 bool quitX(App& app);
+// Goes on with what the unsaved question was about (START does the same),
+// or keeps the song.
+bool unsavedB(App& app);
+bool unsavedX(App& app);
+// Desktop: asks first when the song has unsaved changes; true when it did.
+bool askBeforeQuit(App& app);
+bool askBeforeLoad(App& app, const std::string& entry);
+// The unsaved question's text, or none.
+const char* unsavedQuestionText(const App& app);
 // What the open lines draw on the bottom line (the grid only).
 void drawSampleBrowser(App& app);
 void drawDeleteSelector(App& app);

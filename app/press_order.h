@@ -14,6 +14,7 @@ enum class Press { B, X, Click };
 
 // The units a press can reach: the lines, the questions and the screens.
 enum class Taker {
+  UnsavedQuestion,
   OverwriteQuestion,
   QuitQuestion,
   SampleBrowser,
@@ -40,6 +41,9 @@ struct Route {
 // players rely on which line a press of B serves while more than one is
 // open, so the order stays as it always was.
 inline constexpr Route PRESS_ORDER[] = {
+    // The desktop's question about unsaved changes is answered before
+    // anything else is served.
+    {Press::B, Taker::UnsavedQuestion, unsavedAsked, unsavedB},
     {Press::B, Taker::SampleBrowser, sampleBrowserOpen, sampleBrowserB},
     {Press::B, Taker::DeleteSelector, deleteSelectorOpen, deleteSelectorB},
     {Press::B, Taker::CopyLine, copyLineOpen, copyLineB},
@@ -53,6 +57,7 @@ inline constexpr Route PRESS_ORDER[] = {
     // X answers the questions first, then takes back what is open. With
     // nothing copied yet, X on the copy line says so; whatever takes X, the
     // copy line closes after it (see serve).
+    {Press::X, Taker::UnsavedQuestion, unsavedAsked, unsavedX},
     {Press::X, Taker::OverwriteQuestion, overwriteAsked, overwriteX},
     {Press::X, Taker::QuitQuestion, quitAsked, quitX},
     {Press::X, Taker::SampleBrowser, sampleBrowserOpen, sampleBrowserX},

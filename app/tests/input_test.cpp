@@ -393,6 +393,9 @@ TEST_F(InputTest, BServesTheOpenLinesOneByOneInItsOrder) {
   app->lines.songBrowser = true;
   app->lines.newSongQuestion = true;
   for (size_t served = 0; served < std::size(order); ++served) {
+    // The deleted channel is no unsaved work to ask about here: the question
+    // that asks has its own tests.
+    markSaved(*app);
     pressButton(BTN_B);
     for (size_t i = 0; i < std::size(order); ++i)
       EXPECT_EQ(order[i].open(*app), i > served)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ int cellY(int r) { return clickArea(ControlId::StepCells, 0, r).centreY(); }
 class UndoTest : public test::AppFixture {
  public:
   using test::AppFixture::app;
+  using test::AppFixture::seams;
 
   void SetUp() override {
     if (!DESKTOP_BUILD) GTEST_SKIP() << "undo is a desktop addition";
@@ -352,6 +354,136 @@ TEST_F(UndoTest, AnAutosaveThatFailsSaysSoOnce) {
   advance(AUTOSAVE_PERIOD_MS);
   tap(cellX(2), cellY(0));
   EXPECT_EQ(app->status.text, "something else");
+}
+
+// What throws the song away asks first while it has unsaved changes: X
+// (or Escape) keeps the song, B or START goes on.
+struct GuardCase {
+  const char* what;
+  void (*ask)(UndoTest&);
+  bool (*asked)(const App&);
+  bool (*wentOn)(const App&);
+};
+
+const GuardCase GUARD_CASES[] = {
+    {"quit", [](UndoTest& t) { t.key(SDLK_RETURN); },
+     [](const App& a) { return a.lines.unsaved == OpenLines::Unsaved::Quit; },
+     [](const App& a) { return !a.running; }},
+    {"window close",
+     [](UndoTest& t) {
+       t.seams.pushQuit();
+       runPass(*t.app);
+     },
+     [](const App& a) { return a.lines.unsaved == OpenLines::Unsaved::Quit; },
+     [](const App& a) { return !a.running; }},
+    {"load",
+     [](UndoTest& t) {
+       t.app->browsers.songEntries = {"other.plix"};
+       t.app->browsers.songCursor = 0;
+       t.app->lines.songBrowser = true;
+       t.key(SDLK_b);
+     },
+     [](const App& a) { return a.lines.unsaved == OpenLines::Unsaved::Load; },
+     [](const App& a) { return a.song.lastLoadedName == "other"; }},
+    {"new song",
+     [](UndoTest& t) {
+       t.tap(clickArea(ControlId::NewSong).centreX(), clickArea(ControlId::NewSong).centreY());
+     },
+     [](const App& a) { return a.lines.newSongQuestion; },
+     [](const App& a) { return a.song.channels.empty(); }},
+};
+
+class Guard : public UndoTest, public ::testing::WithParamInterface<GuardCase> {
+ protected:
+  void SetUp() override {
+    UndoTest::SetUp();
+    Song other;
+    other.bpm = 90;
+    ASSERT_TRUE(writeSongFile("saves/other.plix", other).ok);
+  }
+};
+
+TEST_P(Guard, AsksWhileUnsavedAndEscapeKeepsTheSong) {
+  tap(cellX(3), cellY(0));
+  const std::vector<uint8_t> painted = bytes();
+  ASSERT_TRUE(unsavedChanges(*app));
+  std::remove(RECOVERY_FILE_NAME);
+  GetParam().ask(*this);
+  ASSERT_TRUE(GetParam().asked(*app));
+  EXPECT_EQ(recoveredSong(), painted) << "written aside before the question";
+  key(SDLK_ESCAPE);
+  EXPECT_FALSE(GetParam().asked(*app));
+  EXPECT_TRUE(app->running);
+  EXPECT_EQ(bytes(), painted);
+  GetParam().ask(*this);
+  key(SDLK_b);
+  EXPECT_TRUE(GetParam().wentOn(*app));
+}
+
+TEST_P(Guard, WithNothingUnsavedNothingMoreIsAsked) {
+  GetParam().ask(*this);
+  EXPECT_FALSE(unsavedAsked(*app));
+}
+
+INSTANTIATE_TEST_SUITE_P(Unsaved, Guard, ::testing::ValuesIn(GUARD_CASES),
+                         [](const ::testing::TestParamInfo<GuardCase>& info) {
+                           std::string name = info.param.what;
+                           for (char& c : name)
+                             if (c == ' ') c = '_';
+                           return name;
+                         });
+
+TEST_F(UndoTest, ASecondWindowCloseWhileItAsksQuits) {
+  tap(cellX(3), cellY(0));
+  seams.pushQuit();
+  runPass(*app);
+  ASSERT_TRUE(app->running);
+  seams.pushQuit();
+  runPass(*app);
+  EXPECT_FALSE(app->running);
+}
+
+TEST_F(UndoTest, TheQuestionSaysTheSongIsUnsaved) {
+  tap(cellX(3), cellY(0));
+  key(SDLK_RETURN);
+  runPass(*app);
+  EXPECT_TRUE(videoShowsText("Song not saved! Quit? (b: yes, x: no)", BOTTOM_LINE_X, 229));
+}
+
+// What an earlier run left is offered back at start-up.
+TEST_F(UndoTest, AnUnsavedSongLeftBehindComesBackUnsavedUnderItsName) {
+  app->song.songName = "groove1";
+  app->song.lastLoadedName = "groove1";
+  app->song.lastLoadedLabel = "Last loaded file: groove1";
+  showTitle(*app, "groove1");
+  tap(cellX(5), cellY(1));
+  const std::vector<uint8_t> painted = bytes();
+  ASSERT_EQ(recoveredSong(), painted);
+  // As if the program had been killed and started again: nothing of the
+  // song is left but the file.
+  newSong(*app);
+  showTitle(*app, "");
+  offerRecovery(*app);
+  ASSERT_EQ(app->lines.unsaved, OpenLines::Unsaved::Restore);
+  runPass(*app);
+  EXPECT_TRUE(videoShowsText("Restore unsaved song? b: yes, x: no", BOTTOM_LINE_X, 229));
+  tap(cellX(9), cellY(2));  // nothing is written over while it asks
+  key(SDLK_b);
+  EXPECT_EQ(bytes(), painted);
+  EXPECT_TRUE(unsavedChanges(*app));
+  EXPECT_EQ(app->song.lastLoadedName, "groove1");
+  EXPECT_EQ(platform.titles.back(), "quorvel \u2014 groove1 *");
+}
+
+TEST_F(UndoTest, AnUnsavedSongLeftBehindCanBeLetGo) {
+  tap(cellX(5), cellY(1));
+  ASSERT_TRUE(recoveryFileThere());
+  newSong(*app);
+  offerRecovery(*app);
+  key(SDLK_x);
+  EXPECT_FALSE(recoveryFileThere());
+  EXPECT_FALSE(unsavedAsked(*app));
+  EXPECT_TRUE(app->song.channels.empty());
 }
 
 }  // namespace
