@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 
 #include "app/app.h"
 #include "app/screens.h"
@@ -96,13 +97,15 @@ inline constexpr LineRoute LINE_ORDER[] = {
     {Taker::PasteLine, pasteLineOpen, drawPasteLine},
 };
 
-// Every press ends at a route that always takes it.
+// Every press ends at a route that always takes it. (Indices, not
+// pointers: the sanitizer builds cannot compare an element's address with
+// null at compile time.)
 constexpr bool everyPressEndsInAlways() {
   for (Press p : {Press::B, Press::X, Press::Click}) {
-    const Route* last = nullptr;
-    for (const Route& r : PRESS_ORDER)
-      if (r.press == p) last = &r;
-    if (!last || last->takes != always) return false;
+    size_t last = std::size(PRESS_ORDER);
+    for (size_t i = 0; i < std::size(PRESS_ORDER); ++i)
+      if (PRESS_ORDER[i].press == p) last = i;
+    if (last == std::size(PRESS_ORDER) || PRESS_ORDER[last].takes != always) return false;
   }
   return true;
 }
