@@ -64,6 +64,7 @@ void closeAll(App& app) {
   app.lines.deleteSelector = false;
   app.lines.sampleBrowser = false;
   app.screens.filenameKeyboard = false;
+  app.screens.nameSelected = false;
   app.lines.songBrowser = false;
   app.screens.mode = ScreenMode::Grid;
   app.screens.configRow = -1;

@@ -63,6 +63,7 @@ void keepSongCursorInRange(App& app) {
 void closeSaveDialog(App& app) {
   app.lines.overwrite = OpenLines::Overwrite::None;
   app.screens.filenameKeyboard = false;
+  app.screens.nameSelected = false;
   app.screens.mode = ScreenMode::Grid;
   compose(app, ScreenMode::Grid);
 }

@@ -71,6 +71,13 @@ bool passesToItsButton(SDLKey sym) {
 }  // namespace
 
 void keyboardClick(App& app) {
+  // Any click edits the name as it stands; one on the name does only that.
+  const bool wasSelected = app.screens.nameSelected;
+  app.screens.nameSelected = false;
+  if (wasSelected && pointerIn(app, filenameArea(static_cast<int32_t>(app.song.songName.size())))) {
+    compose(app, ScreenMode::Menu);
+    return;
+  }
   const int32_t key = keyAtPointer(app);
   std::string& name = app.song.songName;
   const std::string before = name;
@@ -136,15 +143,28 @@ void bringUpKeyboard(App& app) {
   } else {
     app.screens.mode = ScreenMode::Menu;
     hideStatus(app);
+    if (DESKTOP_BUILD) {
+      // The desktop proposes the name the song was last saved or loaded
+      // under, selected, so that typing a new one replaces it.
+      if (!app.titleName.empty()) app.song.songName = app.titleName;
+      app.screens.nameSelected = !app.song.songName.empty();
+    }
   }
 }
 
 int keyboardKey(App& app, const SDL_keysym& key) {
   if (const char c = typedCharacter(key)) {
+    if (app.screens.nameSelected) {
+      const std::string before = app.song.songName;
+      app.song.songName.clear();
+      nameChanged(app, before);
+    }
+    app.screens.nameSelected = false;
     typeOnKeyboard(app, c);
     return -1;
   }
   if (key.sym == SDLK_BACKSPACE) {
+    app.screens.nameSelected = false;
     eraseOnKeyboard(app);
     return -1;
   }

@@ -27,6 +27,7 @@ constexpr Rgb ERASER{200, 200, 200};
 constexpr Rgb PLAYHEAD{255, 255, 0};
 constexpr Rgb MUTE_OUTLINE{128, 128, 255};
 constexpr Rgb MUTE_MARK{128, 128, 128};
+constexpr Rgb SELECTED_NAME{40, 80, 200};
 // The colours of the kind parts; a combined kind shows each of its parts.
 constexpr Rgb NOTE_RED{200, 0, 0};
 constexpr Rgb NOTE_OFF_GREY{128, 128, 128};
@@ -260,7 +261,7 @@ void drawPanel(Painter& p, const Shown& v, const Song& song, char (&buffer)[255]
   p.text("Rnd!", 277, 212);
 }
 
-void drawKeyboard(Painter& p, const Song& song, char (&buffer)[255]) {
+void drawKeyboard(Painter& p, const Shown& v, const Song& song, char (&buffer)[255]) {
   for (ControlId keys : {ControlId::KeysTop, ControlId::KeysMiddle, ControlId::KeysBottom}) {
     for (int c = 0; c < control(keys).columns; ++c)
       p.framed(drawnRect(keys, c), BUTTON_FACE, GREEN);
@@ -279,7 +280,12 @@ void drawKeyboard(Painter& p, const Song& song, char (&buffer)[255]) {
   }
 
   p.text("[START] To save, [X] To go back", 0, 218);
-  p.text(formatLine(buffer, charsToEdge(92), "%s", song.songName.c_str()), 92, 85);
+  const char* name = formatLine(buffer, charsToEdge(92), "%s", song.songName.c_str());
+  if (v.screens.nameSelected) {
+    const Area a = filenameArea(static_cast<int>(std::strlen(name)));
+    p.fill(a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0, SELECTED_NAME);
+  }
+  p.text(name, 92, 85);
 }
 
 }  // namespace
@@ -334,7 +340,7 @@ void composeScreen(Screen& screen, SDL_Surface* backBuffer, SDL_Surface* backgro
     drawRows(p, v, song, buffer);
   } else if (mode == ScreenMode::Menu) {
     if (v.screens.filenameKeyboard) {
-      drawKeyboard(p, song, buffer);
+      drawKeyboard(p, v, song, buffer);
     } else {
       drawPanel(p, v, song, buffer);
     }

@@ -174,6 +174,10 @@ constexpr Area lastLoadedArea(int labelChars) {
   return a;
 }
 
+// The name on the filename keyboard, 7 px a character: where a click edits
+// it and where a proposed name shows selected.
+constexpr Area filenameArea(int chars) { return {91, 92 + 7 * chars, 84, 94}; }
+
 // Where the playhead mark stands. The clock has already moved on to the next
 // step when the mark is drawn, so it marks the step before that, the one now
 // sounding: the last step of the pattern when step 0 is next.

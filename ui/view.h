@@ -43,6 +43,9 @@ struct Screens {
   bool filenameKeyboard = false;  // over the menu screen
   int32_t configRow = -1;         // the menu row the volume keys change, -1 none
   bool quitPending = false;       // START once: the quit question shows
+  // Desktop: the filename keyboard's name is a proposal, shown selected; the
+  // first typed character replaces it.
+  bool nameSelected = false;
 };
 
 // The channel whose level the volume keys change; -1 none. At most one of

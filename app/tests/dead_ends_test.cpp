@@ -187,17 +187,17 @@ TEST_P(SaveOverALine, TheKeyboardWorksAndReturnSaves) {
   addTestChannel();
   saveAs("old");
   app->editing.clipboard.push_back(Pattern{});
-  app->song.songName = "new";
   GetParam().open(*app);
   runPasses(1);
 
   clickAt(SAVE_X, BAR_Y);
   EXPECT_EQ(app->screens.mode, ScreenMode::Menu);
+  // The name last saved under is proposed; an on-screen key adds to it.
   clickAt(KEY_A_X, KEY_A_Y);
-  EXPECT_EQ(app->song.songName, "newa");
+  EXPECT_EQ(app->song.songName, "olda");
   seams.pushKey(SDLK_RETURN);
   runPasses(1);
-  EXPECT_TRUE(fs::exists("saves/newa.plix"));
+  EXPECT_TRUE(fs::exists("saves/olda.plix"));
   EXPECT_FALSE(app->screens.quitPending);
   seams.pushKey(SDLK_RETURN);
   runPasses(1);

@@ -46,6 +46,14 @@ class DesktopKeysTest : public test::AppFixture {
     runPasses(1);
     ASSERT_EQ(app->screens.mode, ScreenMode::Menu);
     ASSERT_TRUE(app->screens.filenameKeyboard);
+    // The name comes up selected, to be typed over; a click on it edits it
+    // instead, which is what these tests type on.
+    if (!name.empty()) {
+      const Area nameArea = filenameArea(static_cast<int>(name.size()));
+      click(nameArea.centreX(), nameArea.centreY());
+      runPasses(1);
+      ASSERT_FALSE(app->screens.nameSelected);
+    }
   }
   bool helpShown() { return videoShowsText(HELP_LINES[0], helpLineX(), helpLineY(0)); }
 };

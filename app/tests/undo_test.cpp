@@ -44,12 +44,13 @@ class UndoTest : public test::AppFixture {
     runPasses(2, 10);
   }
 
-  void key(SDLKey sym, int mod = KMOD_NONE) {
+  void key(SDLKey sym, int mod = KMOD_NONE, uint16_t unicode = 0) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.state = SDL_PRESSED;
     e.key.keysym.sym = sym;
     e.key.keysym.mod = static_cast<SDLMod>(mod);
+    e.key.keysym.unicode = unicode;
     seams.push(e);
     runPass(*app);
     advance(10);
@@ -484,6 +485,70 @@ TEST_F(UndoTest, AnUnsavedSongLeftBehindCanBeLetGo) {
   EXPECT_FALSE(recoveryFileThere());
   EXPECT_FALSE(unsavedAsked(*app));
   EXPECT_TRUE(app->song.channels.empty());
+}
+
+// The filename keyboard proposes the name last saved or loaded under,
+// selected: typing replaces it, Backspace or a click on it edits it.
+struct ProposalCase {
+  const char* what;
+  void (*edit)(UndoTest&);
+  const char* name;
+};
+
+const ProposalCase PROPOSAL_CASES[] = {
+    {"typed over",
+     [](UndoTest& t) {
+       t.key(SDLK_x, KMOD_NONE, 'x');
+       t.key(SDLK_y, KMOD_NONE, 'y');
+     },
+     "xy"},
+    {"backspace edits", [](UndoTest& t) { t.key(SDLK_BACKSPACE); }, "groove"},
+    {"a click on it edits",
+     [](UndoTest& t) {
+       const Area name = filenameArea(7);
+       t.tap(name.centreX(), name.centreY());
+       t.key(SDLK_x, KMOD_NONE, 'x');
+     },
+     "groove1x"},
+    {"an on-screen key adds",
+     [](UndoTest& t) {
+       t.tap(clickArea(ControlId::KeysTop).centreX(), clickArea(ControlId::KeysTop).centreY());
+     },
+     "groove1a"},
+};
+
+class Proposal : public UndoTest, public ::testing::WithParamInterface<ProposalCase> {};
+
+TEST_P(Proposal, TheNameLastLoadedIsProposedSelected) {
+  Song groove;
+  groove.sampleBank.append(std::make_unique<Sample>("./samples/none.wav"));
+  groove.addChannel(0);
+  ASSERT_TRUE(writeSongFile("saves/groove1.plix", groove).ok);
+  loadSong(*app, "groove1.plix");
+  tap(clickArea(ControlId::SaveSong).centreX(), clickArea(ControlId::SaveSong).centreY());
+  ASSERT_TRUE(keyboardShown(*app));
+  EXPECT_EQ(app->song.songName, "groove1");
+  EXPECT_TRUE(app->screens.nameSelected);
+  GetParam().edit(*this);
+  EXPECT_EQ(app->song.songName, GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, Proposal, ::testing::ValuesIn(PROPOSAL_CASES),
+                         [](const ::testing::TestParamInfo<ProposalCase>& info) {
+                           std::string name = info.param.what;
+                           for (char& c : name)
+                             if (c == ' ' || c == '-') c = '_';
+                           return name;
+                         });
+
+TEST_F(UndoTest, TheDeleteLineNamesTheSampleAndMarksTheRow) {
+  app->lines.deleteSelector = true;
+  app->lines.deleteCursor = 1;
+  runPass(*app);
+  EXPECT_TRUE(videoShowsText("channel to delete: C1 test", BOTTOM_LINE_X, 229));
+  const int rowY = drawnRect(ControlId::StepCells, 0, 1).y + 2;
+  EXPECT_EQ(videoPixel(1, rowY), rgb(255, 0, 0));
+  EXPECT_NE(videoPixel(1, drawnRect(ControlId::StepCells, 0, 0).y + 2), rgb(255, 0, 0));
 }
 
 }  // namespace
