@@ -6,7 +6,9 @@
 # "b", play, open and close the help screen, type a song name on the real
 # keyboard and save, make a new song, load the saved one, quit with Return
 # twice. Checks the saved file's bytes, the step trace, the window title, the
-# screen and the exit status.
+# screen and the exit status. Then, that work is not lost: a painted cell
+# marks the title unsaved, closing the window asks and Escape keeps the song,
+# and after a kill -9 the next start offers the song back with the cell.
 #
 # Every step waits for what it should show (pixels, a file, a title) instead
 # of sleeping a fixed time, and presses are held for at least 100 ms, so that
@@ -16,13 +18,14 @@
 # Controls are clicked at the centres LAYOUT_POINTS prints, so the script
 # follows the layout table instead of keeping coordinates of its own.
 #
-# Usage: session.sh QUORVEL MAKE_BACKGROUND MAKE_KIT LAYOUT_POINTS
+# Usage: session.sh QUORVEL MAKE_BACKGROUND MAKE_KIT LAYOUT_POINTS CLOSE_REQUEST
 set -euo pipefail
 
 quorvel=$1
 make_background=$2
 make_kit=$3
 layout_points=$4
+close_request=$5
 
 if [ -z "${QUORVEL_E2E_INNER:-}" ]; then
   exec env QUORVEL_E2E_INNER=1 "$(dirname "$0")/xserver.sh" 1280x1024x24 "$0" "$@"
@@ -74,11 +77,14 @@ cp kit/kick.wav samples/kick.wav
 # In a sanitizer build, leak checking stays with the unit tests: the X client
 # libraries SDL loads at run time are unloaded before exit, so their one-off
 # allocations can no longer be told apart from ours.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-SDL12COMPAT_WINDOW_SCALING=$SCALE SDL12COMPAT_SCALE_METHOD=nearest \
-SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-  "$quorvel" > trace.txt 2> err.txt &
-pid=$!
+start_program() {
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  SDL12COMPAT_WINDOW_SCALING=$SCALE SDL12COMPAT_SCALE_METHOD=nearest \
+  SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+    "$quorvel" >> trace.txt 2>> err.txt &
+  pid=$!
+}
+start_program
 
 # ---- helpers; coordinates are pixels of the 320x240 screen ----
 win_px() { echo $(($1 * SCALE + SCALE / 2)); }   # middle of a screen pixel in the window
@@ -153,7 +159,7 @@ no_line() { no_white 2 229 200 8; }
 help_shown() { is_rgb 3 100 0 255 0 && white_in 8 210 200 8; }
 no_help() { ! is_rgb 3 100 0 255 0; }
 
-step="waiting for the window"
+wait_for_window() {
 win=""
 end=$((SECONDS + WAIT_LIMIT))
 until [ -n "$win" ]; do
@@ -177,6 +183,9 @@ for _ in $(seq 1 50); do
   [ -n "$latest" ] && win=$latest
 done
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+}
+step="waiting for the window"
+wait_for_window
 until_true title_is "quorvel"
 # The top bar's button labels are drawn once the grid is.
 until_shown white_in 4 25 120 8
@@ -315,5 +324,67 @@ for s in 4 9 15; do
   [ "$s" = "$arrow_cell" ] && continue
   is_red "$(cell_x $s)" $ROW0 && fail "step $s is drawn as a note after loading"
 done
+
+step="starting again and loading the song"
+start_program
+wait_for_window
+until_true title_is "quorvel"
+until_shown white_in 4 25 120 8
+click_on load
+until_shown line_shown
+key b
+until_shown is_red "$(cell_x 0)" $ROW0
+until_true title_is "quorvel — e2e"
+
+step="painting a cell: the title says unsaved"
+click "$(cell_x 5)" $ROW0
+until_shown is_red "$(cell_x 5)" $ROW0
+until_true title_is "quorvel — e2e *"
+until_shown no_line               # "Song loaded!" is over
+
+# The questions reach further right than any status message shown here.
+long_line_shown() { white_in 200 229 40 8; }
+step="closing the window asks; Escape keeps the song"
+"$close_request" "$win" || fail "the close request could not be sent"
+until_shown long_line_shown       # "Song not saved! Quit? (b: yes, x: no)"
+key Escape
+until_shown no_line
+kill -0 "$pid" 2>/dev/null || fail "the program ended on a close with unsaved changes"
+is_red "$(cell_x 5)" $ROW0 || fail "the painted cell is gone after Escape"
+title_is "quorvel — e2e *" || fail "the title no longer says unsaved"
+
+step="killing the program with the change unsaved"
+until_true test -f .quorvel-unsaved.plix
+kill -9 "$pid"
+wait "$pid" 2>/dev/null || true
+pid=""
+
+step="the next start offers the song back"
+start_program
+wait_for_window
+until_shown long_line_shown       # "Restore unsaved song? b: yes, x: no"
+key b
+until_shown is_red "$(cell_x 5)" $ROW0
+for s in 0 1 2 3 8 12 "$arrow_cell"; do
+  is_red "$(cell_x "$s")" $ROW0 || fail "step $s is not back after the restore"
+done
+until_true title_is "quorvel — e2e *"
+
+step="quitting: the unsaved question, then b"
+until_shown no_line               # "Unsaved song restored." is over
+key Return
+until_shown long_line_shown
+key b
+end=$((SECONDS + WAIT_LIMIT))
+while kill -0 "$pid" 2>/dev/null; do
+  [ $SECONDS -ge $end ] && fail "the program did not end after Return b"
+  sleep 0.1
+done
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "exit status $status"
+[ ! -e .quorvel-unsaved.plix ] || fail "a clean quit left the recovery file"
+cmp expected.plix saves/e2e.plix || fail "the saved song changed without a save"
 
 echo "e2e session passed"
