@@ -59,6 +59,19 @@ printf 'half' > run/saves/.old.plix.Ab12Cd
 : > "$log"
 
 start() {
+  local attempt
+  for attempt in 1 2 3; do
+    start_once && return 0
+    # A start right after the last instance closed its display connection
+    # can find the X server not yet taking a new one: that is the harness's
+    # timing, not the program's fault, so it is tried again.
+    echo "start $starts could not reach the display (attempt $attempt); trying again" >&2
+    sleep 1
+  done
+  fail "no window appeared (start $starts): the display refused it three times"
+}
+
+start_once() {
   ( cd run && exec env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
       SDL12COMPAT_WINDOW_SCALING=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
       "$quorvel" > "$work/out.txt" 2>> "$work/err.txt" ) &
@@ -73,9 +86,12 @@ start() {
   if [ -z "$win" ]; then
     local status=0
     kill -0 "$pid" 2>/dev/null || { wait "$pid" || status=$?; }
-    if [ "$starts" -eq 1 ] && grep -qi 'x11\|display' "$work/out.txt"; then
-      echo "quorvel could not reach the display: $(head -n 1 "$work/out.txt")" >&2
-      exit 75
+    if grep -qi 'x11\|display' "$work/out.txt"; then
+      if [ "$starts" -eq 1 ]; then
+        echo "quorvel could not reach the display: $(head -n 1 "$work/out.txt")" >&2
+        exit 75
+      fi
+      return 1
     fi
     fail "no window appeared (start $starts, exit status $status if it ended)"
   fi
