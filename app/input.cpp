@@ -106,6 +106,12 @@ void buttonStart(App& app) {
     unsavedB(app);
     return;
   }
+  // The desktop's new-song question about an unsaved song takes Return as
+  // the other questions do.
+  if (DESKTOP_BUILD && app.lines.newSongQuestion && unsavedChanges(app)) {
+    newSong(app);
+    return;
+  }
   closeAll(app);
   hideStatus(app);
   if (app.screens.quitPending) app.running = false;

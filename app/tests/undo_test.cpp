@@ -248,7 +248,7 @@ TEST_F(UndoTest, RandomPressesAgreeWithEveryEarlierSong) {
   std::mt19937 random(1214);
   std::vector<std::vector<uint8_t>> states{bytes()};
   size_t at = 0;
-  for (int round = 0; round < 1500; ++round) {
+  for (int round = 0; round < 3000; ++round) {
     const uint32_t roll = random() % 100;
     if (roll < 15) {
       const bool could = at > 0 && app->history.steps() > 0;
@@ -418,6 +418,14 @@ TEST_P(Guard, AsksWhileUnsavedAndEscapeKeepsTheSong) {
   EXPECT_EQ(bytes(), painted);
   GetParam().ask(*this);
   key(SDLK_b);
+  EXPECT_TRUE(GetParam().wentOn(*app));
+}
+
+TEST_P(Guard, ReturnGoesOnToo) {
+  tap(cellX(3), cellY(0));
+  GetParam().ask(*this);
+  ASSERT_TRUE(GetParam().asked(*app));
+  key(SDLK_RETURN);
   EXPECT_TRUE(GetParam().wentOn(*app));
 }
 
