@@ -549,6 +549,16 @@ INSTANTIATE_TEST_SUITE_P(Keyboard, Proposal, ::testing::ValuesIn(PROPOSAL_CASES)
                            return name;
                          });
 
+// Either Enter saves what the keyboard shows, and plays nothing.
+TEST_F(UndoTest, KeypadEnterSavesTheProposedName) {
+  tap(clickArea(ControlId::SaveSong).centreX(), clickArea(ControlId::SaveSong).centreY());
+  ASSERT_TRUE(keyboardShown(*app));
+  key(SDLK_KP_ENTER, KMOD_NONE, '\r');
+  EXPECT_TRUE(testing::readBytes("saves/mysong.plix") == bytes());
+  EXPECT_FALSE(app->transport.playing);
+  EXPECT_FALSE(unsavedChanges(*app));
+}
+
 TEST_F(UndoTest, TheDeleteLineNamesTheSampleAndMarksTheRow) {
   app->lines.deleteSelector = true;
   app->lines.deleteCursor = 1;
