@@ -116,7 +116,7 @@ void drawHeader(Painter& p, const Shown& v, const Song& song, char (&buffer)[255
     for (int t = static_cast<int>(FIRST_PART_TOOL); t <= static_cast<int>(LAST_PART_TOOL); ++t) {
       const StepTool tool = static_cast<StepTool>(t);
       Rect r = drawnRect(ControlId::StepTools, t - static_cast<int>(FIRST_PART_TOOL));
-      // The note square moves one pixel right while another part tool is
+      // KEPT: the note square moves one pixel right while another part tool is
       // selected, a shift every screen of this program has shown; it is kept
       // so that the screens stay the ones players know.
       if (tool == StepTool::Note && selected != static_cast<int>(StepTool::Note) &&
