@@ -3,7 +3,7 @@
 // end-to-end script all read this table, so the two rectangles of a control
 // cannot drift apart unnoticed. No SDL here.
 //
-// Where the two differ, the difference is the one players know: most
+// KEPT: where the two differ, the difference is the one players know: most
 // clickable areas include their right and bottom edge, one pixel past the
 // drawn box, and a few are wider or placed differently (see the entries).
 #pragma once

@@ -160,7 +160,7 @@ int runPlixToMid(int argc, const char* const* argv, std::ostream& out) {
     out << USAGE_LINE << "\n";
     return -1;
   }
-  // Only these two exact words are options; any other single argument is a
+  // KEPT: only these two exact words are options; any other single argument is a
   // song file, as it always was (a song really named so is reached as ./--help).
   if (argc == 2 && std::string(argv[1]) == "--help") {
     out << USAGE_LINE << "\n" << HELP_TEXT;
@@ -185,7 +185,7 @@ int runPlixToMid(int argc, const char* const* argv, std::ostream& out) {
     return -1;
   }
   // The warning belongs to the header: a file refused further on still gets
-  // it. The messages are kept word for word, spelling included: scripts
+  // it. KEPT: the messages stay word for word, spelling included: scripts
   // around the tool match them.
   if (result.version != SONG_FILE_VERSION) {
     out << "WARNING: Versions do not match, possible crach can occur.\n";
