@@ -105,7 +105,7 @@ tsan_build_and_test() {
   local dir="$top/build/tsan"
   cmake -S "$top" -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_TSAN=ON \
     -DQUORVEL_BENCH=OFF -DQUORVEL_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-    cmake --build "$dir" -j"$jobs" --target app_tests quorvel make_background make_kit layout_points &&
+    cmake --build "$dir" -j"$jobs" --target app_tests quorvel make_background make_kit layout_points close_request &&
     ctest --test-dir "$dir" --output-on-failure -j"$jobs" -R '^(app_tests|e2e_session)$'
 }
 
