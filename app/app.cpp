@@ -177,7 +177,9 @@ void openUndoStep(App& app) {
 }
 
 void closeUndoStepOnRelease(App& app) {
-  if (!app.history.open()) return;
+  // A step that noted nothing stays open for the next pass: there is
+  // nothing to close, and no button to read.
+  if (!app.history.open() || !app.history.pending()) return;
   if (app.seams.mouseButtons() != 0) return;
   for (int button = BTN_UP; button <= BTN_VOLDOWN; ++button)
     if (app.seams.buttonHeld(button)) return;

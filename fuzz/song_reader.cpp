@@ -14,6 +14,7 @@
 #include <string>
 
 #include "song/song_file.h"
+#include "testing/songs.h"
 
 namespace {
 
@@ -117,14 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result.status != ReadStatus::Ok) return 0;
   if (!(read == fromFile)) fail("memory and file read different songs");
 
-  Song song;
-  song.lastPattern = read.lastPattern;
-  song.bpm = read.bpm;
-  song.linesPerBeat = read.linesPerBeat;
-  for (size_t i = 0; i < read.samplePaths.size(); ++i)
-    song.sampleBank.append(std::make_unique<Sample>(std::string(read.samplePaths[i])));
-  song.channels = read.channels;
-  const std::vector<uint8_t> again = encodeSong(song);
+  const std::vector<uint8_t> again = encodeSong(quorvel::testing::songFrom(read));
 
   SongFileData reread;
   if (parseSongFile(again.data(), again.size(), reread).status != ReadStatus::Ok)

@@ -63,11 +63,10 @@ size_t History::heapOf(const Channel& c) {
   return sizeof(Channel) + c.patterns.size() * sizeof(Pattern);
 }
 
-void History::begin(const Song& song) {
+void History::begin(const Song&) {
   if (depth_++ > 0) return;
   current_ = Change{};
   current_.before = state_;
-  current_.songBytes = song.heapBytes();
   overflowed_ = false;
 }
 
@@ -85,7 +84,8 @@ void History::end(const Song& song) {
   state_ = current_.after;
   for (const Change& c : redo_) bytes_ -= c.bytes;
   redo_.clear();
-  const size_t limit = limitFor(std::max(current_.songBytes, song.heapBytes()));
+  const size_t before = current_.measured ? current_.songBytes : song.heapBytes();
+  const size_t limit = limitFor(std::max(before, song.heapBytes()));
   if (overflowed_ || current_.bytes > limit) {
     // The change is made; only the way back is lost.
     undo_.clear();
@@ -128,6 +128,7 @@ void History::setStep(Song& song, int32_t channel, int32_t pattern, int32_t step
   Step& target = c.patterns[static_cast<size_t>(pattern)][step];
   if (target == value) return;
   begin(song);
+  measure(song);
   record(StepEdit{channel, pattern, step, target, value}, 0);
   target = value;
   end(song);
@@ -140,6 +141,7 @@ void History::setPattern(Song& song, int32_t channel, int32_t pattern, const Pat
   Pattern& target = c.patterns[static_cast<size_t>(pattern)];
   if (target == value) return;
   begin(song);
+  measure(song);
   // Both patterns aside: a third of what sixteen step records would take.
   try {
     auto both = std::make_unique<std::array<Pattern, 2>>(std::array<Pattern, 2>{target, value});
@@ -157,6 +159,7 @@ void History::setChannelHead(Song& song, int32_t channel, const ChannelHead& val
   const ChannelHead before = ChannelHead::of(c);
   if (before == value) return;
   begin(song);
+  measure(song);
   record(HeadEdit{channel, before, value}, 0);
   value.applyTo(c);
   end(song);
@@ -166,6 +169,7 @@ void History::setSongHead(Song& song, const SongHead& value) {
   const SongHead before = SongHead::of(song);
   if (before == value) return;
   begin(song);
+  measure(song);
   record(SongEdit{before, value}, 0);
   applySongHead(song, value);
   end(song);
@@ -174,13 +178,21 @@ void History::setSongHead(Song& song, const SongHead& value) {
 void History::setExternal(Song& song, int32_t& target, int32_t value) {
   if (target == value) return;
   begin(song);
+  measure(song);
   record(ExternalEdit{{&target, nullptr}, target, value}, 0);
   target = value;
   end(song);
 }
 
+void History::measure(const Song& song) {
+  if (current_.measured) return;
+  current_.measured = true;
+  current_.songBytes = song.heapBytes();
+}
+
 void History::touchPattern(const Song& song, int32_t channel, int32_t pattern) {
   if (depth_ == 0 || overflowed_ || !song.hasChannel(channel)) return;
+  measure(song);
   const Channel& c = song.channels[static_cast<size_t>(channel)];
   if (pattern < 0 || static_cast<size_t>(pattern) >= c.patterns.size()) return;
   for (const TouchedPattern& t : touchedPatterns_)
@@ -194,6 +206,7 @@ void History::touchPattern(const Song& song, int32_t channel, int32_t pattern) {
 
 void History::touchChannel(const Song& song, int32_t channel) {
   if (depth_ == 0 || overflowed_ || !song.hasChannel(channel)) return;
+  measure(song);
   for (const TouchedChannel& t : touchedChannels_)
     if (t.channel == channel) return;
   try {
@@ -206,6 +219,7 @@ void History::touchChannel(const Song& song, int32_t channel) {
 
 void History::touchSong(const Song& song) {
   if (depth_ == 0 || songTouched_) return;
+  measure(song);
   songTouched_ = true;
   songBefore_ = SongHead::of(song);
 }
@@ -276,6 +290,7 @@ bool History::deleteChannel(Song& song, int32_t at) {
   settle(song);
   if (!song.hasChannel(at)) return false;
   begin(song);
+  measure(song);
   const size_t heap = heapOf(song.channels[static_cast<size_t>(at)]);
   std::unique_ptr<Channel> channel = takeChannel(song, at);
   record(ChannelEdit{at, false, std::move(channel)}, heap);

@@ -66,6 +66,11 @@ class History {
   void begin(const Song& song);
   void end(const Song& song);
   bool open() const { return depth_ > 0; }
+  // The open step has noted something: closing it may leave a step.
+  bool pending() const {
+    return !current_.records.empty() || !touchedPatterns_.empty() || !touchedChannels_.empty() ||
+           !touchedExternals_.empty() || songTouched_ || overflowed_;
+  }
 
   // Each records what it replaces and applies the change. Out-of-range
   // positions are ignored, and so is a value equal to the one it replaces.
@@ -167,15 +172,19 @@ class History {
 
   struct Change {
     std::vector<Record> records;
-    size_t bytes = 0;      // what the records own until closed, then all of it
-    uint64_t before = 0;   // state() before it
-    uint64_t after = 0;    // and after it
-    size_t songBytes = 0;  // the song's size in memory when it began
+    size_t bytes = 0;     // what the records own until closed, then all of it
+    uint64_t before = 0;  // state() before it
+    uint64_t after = 0;   // and after it
+    // The song's size in memory before its first change, measured then
+    // rather than at every begin: a step is opened on every pass.
+    size_t songBytes = 0;
+    bool measured = false;
   };
 
   void record(Record r, size_t heap);
   // Turns the touched values that changed into records.
   void settle(const Song& song);
+  void measure(const Song& song);
   void touch(ExternalRef target);
 
   struct TouchedPattern {

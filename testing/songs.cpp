@@ -79,4 +79,15 @@ Song songAtTheLimits() {
   return song;
 }
 
+Song songFrom(const SongFileData& data) {
+  Song song;
+  song.lastPattern = data.lastPattern;
+  song.bpm = data.bpm;
+  song.linesPerBeat = data.linesPerBeat;
+  for (size_t i = 0; i < data.samplePaths.size(); ++i)
+    song.sampleBank.append(std::make_unique<Sample>(std::string(data.samplePaths[i])));
+  song.channels = data.channels;
+  return song;
+}
+
 }  // namespace quorvel::testing

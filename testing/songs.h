@@ -3,6 +3,7 @@
 #pragma once
 
 #include "song/song.h"
+#include "song/song_file.h"
 
 namespace quorvel::testing {
 
@@ -18,5 +19,9 @@ Song songWithUnnamedSample();
 // 0..16, extreme params and tempo, levels across their range and sample paths
 // with bytes above 0x7F.
 Song songAtTheLimits();
+
+// The song a file's data makes: its settings, channels and one bank index
+// per path line (no sound), so that it encodes back to the file's bytes.
+Song songFrom(const SongFileData& data);
 
 }  // namespace quorvel::testing

@@ -18,6 +18,7 @@
 #include "song/recovery.h"
 #include "song/song_file.h"
 #include "testing/files.h"
+#include "testing/songs.h"
 #include "ui/layout.h"
 
 namespace quorvel {
@@ -297,14 +298,7 @@ std::vector<uint8_t> recoveredSong() {
   SongFileData data;
   SongNames names;
   if (readRecoveryFile(RECOVERY_FILE_NAME, data, names).status != ReadStatus::Ok) return {};
-  Song song;
-  song.lastPattern = data.lastPattern;
-  song.bpm = data.bpm;
-  song.linesPerBeat = data.linesPerBeat;
-  for (size_t i = 0; i < data.samplePaths.size(); ++i)
-    song.sampleBank.append(std::make_unique<Sample>(std::string(data.samplePaths[i])));
-  song.channels = data.channels;
-  return encodeSong(song);
+  return encodeSong(testing::songFrom(data));
 }
 
 bool recoveryFileThere() { return ::access(RECOVERY_FILE_NAME, F_OK) == 0; }
