@@ -129,6 +129,7 @@ bool startUp(App& app, int* exitStatus) {
     return false;
   }
 
+  app.browsers.samples.naturalOrder = DESKTOP_BUILD;
   startSampleBrowser(app.browsers.samples);
   refreshSongList(app);
   app.browsers.songCursor = 0;
@@ -227,6 +228,7 @@ void runPass(App& app) {
   pollHeldButtons(app);
   const int events = handleEvents(app);
   closeUndoStepOnRelease(app);
+  browserPanelStage(app);
   if (unsavedChanges(app) != app.titleUnsaved) showTitle(app, app.titleName);
   autosaveStage(app);
   clockStage(app);
@@ -245,7 +247,8 @@ void paceLoop(App& app) {
   // A timed change shows in the pass after the one that finds it due.
   bool timedChange = false;
   if (!busy) {
-    const uint32_t untilChange = std::min(untilMessagesChange(app, now), untilAutosave(app, now));
+    const uint32_t untilChange = std::min(
+        {untilMessagesChange(app, now), untilAutosave(app, now), untilPreviewDue(app, now)});
     timedChange = untilChange <= IDLE_LIMIT_MS;
     wait = static_cast<int32_t>(std::min(untilChange, IDLE_LIMIT_MS));
   }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/browser_panel.h"
 #include "app/filename_keyboard.h"
 #include "app/grid_screen.h"
 #include "app/help_screen.h"
@@ -135,6 +136,7 @@ struct App {
   Painting painting;
   Editing editing;
   Browsers browsers;
+  BrowserPanel panel;  // desktop
   StatusMessage status;
 
   HelpState help;

@@ -233,6 +233,11 @@ void newSong(App& app) {
   app.transport.playing = false;
 }
 
+std::string sampleLoadMessage(int code) {
+  return code == -2 || code == -3 ? std::string("Internal audio conversion failed.")
+                                  : std::string(SDL_GetError());
+}
+
 void addChannelFromFile(App& app, const std::string& entry) {
   SampleBrowser& browser = app.browsers.samples;
   if (app.song.channels.size() >= static_cast<size_t>(MAX_CHANNELS)) {
@@ -258,8 +263,7 @@ void addChannelFromFile(App& app, const std::string& entry) {
     if (code != 0) {
       app.lines.sampleBrowser = false;
       browser.cursor = 0;
-      setStatus(app, code == -2 || code == -3 ? std::string("Internal audio conversion failed.")
-                                              : std::string(SDL_GetError()));
+      setStatus(app, sampleLoadMessage(code));
       return;
     }
 

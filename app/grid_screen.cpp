@@ -231,6 +231,11 @@ void changeOffsetOrTempo(App& app, int32_t delta) {
 
 void gridClick(App& app, bool bForm) {
   topBar(app);
+  if (DESKTOP_BUILD) {
+    for (int32_t r = 0; r < GRID_ROWS; ++r)
+      if (pointerIn(app, clickArea(ControlId::ChannelName, 0, r)))
+        previewChannel(app, app.screens.firstVisibleChannel + r);
+  }
   const CellHit cell = rowsClick(app, bForm);
 
   if (bForm && app.editing.stepTool == StepTool::Eraser) app.painting.kind = 0;
@@ -253,6 +258,9 @@ void heldButtonCheck(App& app, const SDL_Event* event) {
   if (buttons == 0 && app.pass.sinceArm >= REARM_MS) rearm(app);
   const bool leftHeld = (buttons & SDL_BUTTON_LMASK) != 0;
   if (helpClosingPressHeld(app, leftHeld)) return;
+  // Nothing is painted under the browser's box, nor by a press that began
+  // in it.
+  if (browserPanelPressHeld(app, leftHeld) || browserPanelTakesClick(app)) return;
   if (app.screens.mode != ScreenMode::Grid || !leftHeld) return;
 
   const CellHit cell = rowsHeld(app);

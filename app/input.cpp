@@ -180,6 +180,7 @@ bool keyDown(App& app, const SDL_keysym& key) {
   if (DESKTOP_BUILD) {
     if (helpKey(app, key)) return false;
     if (!keyboardShown(app) && undoKey(app, key)) return false;
+    if (!keyboardShown(app) && browserPanelKey(app, key)) return false;
     // Escape is X only while something is open to take back: on the plain
     // grid X opens the paste line, and a key meant as "cancel" must never
     // lead to a pasted pattern.
@@ -233,7 +234,9 @@ int handleEvents(App& app) {
       case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == 1) serve(app, Press::Click);
         break;
-      case SDL_MOUSEBUTTONUP: gridWheel(app, event.button.button); break;
+      case SDL_MOUSEBUTTONUP:
+        if (!browserPanelWheel(app, event.button.button)) gridWheel(app, event.button.button);
+        break;
       case SDL_JOYBUTTONDOWN: check = pressButton(app, event.jbutton.button); break;
       case SDL_KEYDOWN: check = keyDown(app, event.key.keysym); break;
       case SDL_QUIT:

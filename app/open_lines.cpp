@@ -193,6 +193,7 @@ void drawSampleBrowser(App& app) {
     app.lines.sampleBrowser = false;
     return;
   }
+  drawBrowserPanel(app);
   if (app.status.shown && app.status.overBrowser) return;
   scrollLongName(app, entries[i]);
   hideStatus(app);

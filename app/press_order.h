@@ -75,6 +75,9 @@ inline constexpr Route PRESS_ORDER[] = {
 
     // The open lines sit below the grid and the top bar: they take no
     // clicks, the screen under the pointer does.
+    // Desktop: the sample browser's box lies over the grid and takes the
+    // clicks inside it.
+    {Press::Click, Taker::SampleBrowser, browserPanelTakesClick, browserPanelClick},
     {Press::Click, Taker::Grid, gridShown, gridClickPress},
     {Press::Click, Taker::FilenameKeyboard, keyboardAsked, keyboardB},
     {Press::Click, Taker::MenuPanel, always, menuB},

@@ -1,5 +1,7 @@
 #include "song/listing.h"
 
+#include "song/natural_order.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <utility>
@@ -38,8 +40,8 @@ std::vector<std::string> readNames(const std::string& directory, int& error, Fil
 
 // The sample listing of `directory`: WAV names bare, dot-less names as
 // directory + "/" + name. Returns the errno of a failed open or read, else 0.
-int sampleListing(const std::string& directory, std::vector<std::string>& entries,
-                  FileCalls& calls) {
+int sampleListing(const std::string& directory, std::vector<std::string>& entries, FileCalls& calls,
+                  bool naturalOrder) {
   entries.clear();
   int error = 0;
   // KEPT: whether an entry is a file or a directory is never asked: a name
@@ -52,21 +54,38 @@ int sampleListing(const std::string& directory, std::vector<std::string>& entrie
     else if (hasWavExtension(name))
       entries.push_back(name);
   }
+  if (naturalOrder) sortSampleEntries(entries);
   return error;
 }
 
 }  // namespace
 
+bool isFolderEntry(std::string_view entry) { return entry.find('/') != std::string_view::npos; }
+
+std::string_view sampleEntryName(std::string_view entry) {
+  const size_t slash = entry.rfind('/');
+  return slash == std::string_view::npos ? entry : entry.substr(slash + 1);
+}
+
+void sortSampleEntries(std::vector<std::string>& entries) {
+  std::sort(entries.begin(), entries.end(), [](const std::string& a, const std::string& b) {
+    const bool folderA = isFolderEntry(a), folderB = isFolderEntry(b);
+    if (folderA != folderB) return folderA;
+    return naturalLess(sampleEntryName(a), sampleEntryName(b));
+  });
+}
+
 bool hasWavExtension(const std::string& name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
-  const std::string ext = name.substr(dot + 1);
+  // A view: the browser asks this of the entry at its cursor on every pass.
+  const std::string_view ext = std::string_view(name).substr(dot + 1);
   return ext == "wav" || ext == "Wav" || ext == "WAV";
 }
 
 void listSampleDirectory(SampleBrowser& browser, const std::string& directory, FileCalls& calls) {
   browser.directory = directory;
-  browser.error = sampleListing(directory, browser.entries, calls);
+  browser.error = sampleListing(directory, browser.entries, calls, browser.naturalOrder);
 }
 
 std::vector<std::string> listSongDirectory(const std::string& directory, int* error,
@@ -78,7 +97,9 @@ std::vector<std::string> listSongDirectory(const std::string& directory, int* er
 }
 
 void startSampleBrowser(SampleBrowser& browser, const std::string& top, FileCalls& calls) {
+  const bool naturalOrder = browser.naturalOrder;
   browser = SampleBrowser{};
+  browser.naturalOrder = naturalOrder;
   browser.directory = top;
   browser.history.emplace_back(top, 0);
   listSampleDirectory(browser, top, calls);
@@ -89,7 +110,7 @@ EnterResult enterSampleDirectory(SampleBrowser& browser, FileCalls& calls) {
     return EnterResult::CannotOpen;
   const std::string target = browser.entries[static_cast<size_t>(browser.cursor)];
   std::vector<std::string> entries;
-  const int error = sampleListing(target, entries, calls);
+  const int error = sampleListing(target, entries, calls, browser.naturalOrder);
   // A folder read only in part still offers what was read.
   if (entries.empty()) return error != 0 ? EnterResult::CannotOpen : EnterResult::NothingToLoad;
   browser.depth += 1;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,18 @@ struct SampleBrowser {
   // errno of the last listing when the directory could not be opened or read
   // to its end (the entries then hold what was read); 0 after a full read.
   int error = 0;
+  // Listings come in the order people look for names in (folders first,
+  // then samples, each in natural order) instead of the directory's own.
+  bool naturalOrder = false;
 };
+
+// Folders (the entries holding a "/") before samples, each group in natural
+// order of the names shown (a folder's name after its last "/").
+void sortSampleEntries(std::vector<std::string>& entries);
+
+// The name an entry shows: a folder's last part, a sample's file name.
+std::string_view sampleEntryName(std::string_view entry);
+bool isFolderEntry(std::string_view entry);
 
 // True when the text after the last "." is exactly wav, Wav or WAV.
 // KEPT: other mixtures of case (wAv) are not offered: the browser has always
@@ -40,7 +52,8 @@ std::vector<std::string> listSongDirectory(const std::string& directory = "./sav
                                            int* error = nullptr,
                                            FileCalls& calls = systemFileCalls());
 
-// The start-up state: ("./samples", 0) pushed, then the top directory listed.
+// The start-up state: ("./samples", 0) pushed, then the top directory listed
+// (in natural order when the browser asks for it).
 void startSampleBrowser(SampleBrowser& browser, const std::string& top = "./samples",
                         FileCalls& calls = systemFileCalls());
 

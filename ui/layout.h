@@ -66,6 +66,11 @@ enum class ControlId : uint8_t {
   LastLoaded,
   // desktop help, over any screen
   HelpBox,
+  // desktop: the channel's number and sample name on the grid
+  ChannelName,
+  // desktop: the sample browser's list box over the grid
+  BrowserBox,
+  BrowserRows,
   Count
 };
 
@@ -128,9 +133,23 @@ inline constexpr std::array<Control, static_cast<size_t>(ControlId::Count)> CONT
     // Nearly the whole screen; any key or click closes it, so it has no
     // area of its own.
     {ControlId::HelpBox, "help", {4, 4, 312, 232}, {}},
+    // The label left of a row's cells; a click there plays the channel's
+    // sample.
+    {ControlId::ChannelName, "name", {4, 50, 0, 8}, {4, 83, 48, 58}, 1, GRID_ROWS, 0, 0, 20},
+    // Over the channel rows, below the top bar and above the bottom line,
+    // which goes on naming the entry at the cursor.
+    {ControlId::BrowserBox, "browser", {4, 48, 312, 178}, {4, 316, 48, 226}},
+    // One row per entry, the cursor's filled; neighbours share their edge
+    // row, the upper one wins.
+    {ControlId::BrowserRows, "entry", {6, 63, 308, 10}, {6, 314, 63, 73}, 1, 16, 0, 0, 10},
 }};
 
 constexpr const Control& control(ControlId id) { return CONTROLS[static_cast<size_t>(id)]; }
+
+// Entries the browser's list box shows at once, and how many characters of a
+// name fit a row.
+constexpr int BROWSER_ROWS = 16;
+constexpr int BROWSER_ROW_CHARS = 38;
 
 // The table lists the controls in the order of their ids.
 constexpr bool tableInIdOrder() {
@@ -139,6 +158,7 @@ constexpr bool tableInIdOrder() {
   return true;
 }
 static_assert(tableInIdOrder());
+static_assert(control(ControlId::BrowserRows).rows == BROWSER_ROWS);
 static_assert(control(ControlId::KeysTop).columns + control(ControlId::KeysMiddle).columns +
                   control(ControlId::KeysBottom).columns ==
               40);

@@ -5,6 +5,7 @@
 // malloc the test is skipped.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -68,7 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
         SteadyCase{"PlayingMenuWithLatency", [](App& a) { a.screens.mode = ScreenMode::Menu; },
                    true},
         SteadyCase{"PlayingWithStatusLine",
-                   [](App& a) { setStatus(a, "Max song length. (Y) To change it."); }, true}),
+                   [](App& a) { setStatus(a, "Max song length. (Y) To change it."); }, true},
+        // The cursor on a folder: nothing to preview, the box drawn each pass.
+        SteadyCase{"SampleBrowserOnAFolder",
+                   [](App& a) {
+                     std::filesystem::create_directory("samples/a_folder_with_a_long_name");
+                     writeWav("samples/a_folder_with_a_long_name/k.wav", 4);
+                     a.lines.sampleBrowser = true;
+                   },
+                   true}),
     [](const ::testing::TestParamInfo<SteadyCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

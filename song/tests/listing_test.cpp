@@ -297,3 +297,70 @@ TEST_F(BrowserWalk, EnteringWithNoEntryDoesNothing) {
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+struct OrderCase {
+  const char* name;
+  std::vector<std::string> files;    // made in the folder
+  std::vector<std::string> folders;  // made in the folder
+  std::vector<std::string> listed;   // expected, folders as "/name"
+};
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
+class NaturalListing : public ::testing::TestWithParam<OrderCase> {};
+
+// A browser that asks for it lists folders first, then samples, each in
+// natural order without regard to case; names keep their bytes.
+TEST_P(NaturalListing, FoldersFirstThenSamplesInNaturalOrder) {
+  const OrderCase& c = GetParam();
+  testing::ScratchDir dir;
+  for (const std::string& f : c.files) testing::writeText(dir / f, "x");
+  for (const std::string& d : c.folders) ASSERT_EQ(::mkdir((dir / d).c_str(), 0755), 0);
+  SampleBrowser browser;
+  browser.naturalOrder = true;
+  listSampleDirectory(browser, dir.path());
+  std::vector<std::string> expected;
+  for (const std::string& e : c.listed) expected.push_back(e[0] == '/' ? dir.path() + e : e);
+  EXPECT_EQ(browser.entries, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NaturalListing,
+    ::testing::Values(
+        OrderCase{"NumbersByValue", {"t15.wav", "t2.wav", "t03.wav", "t10.wav", "t1.wav"}, {},
+                  {"t1.wav", "t2.wav", "t03.wav", "t10.wav", "t15.wav"}},
+        OrderCase{"CaseIgnored", {"b.wav", "A.WAV", "C.Wav", "a2.wav"}, {},
+                  {"A.WAV", "a2.wav", "b.wav", "C.Wav"}},
+        OrderCase{"FoldersFirst", {"a.wav", "z.wav"}, {"zeta", "Bass", "kit2", "kit10"},
+                  {"/Bass", "/kit2", "/kit10", "/zeta", "a.wav", "z.wav"}},
+        // UTF-8 names are listed byte for byte, after the ASCII letters.
+        OrderCase{"Utf8BytesKept",
+                  {"\xc3\xa9t\xc3\xa9.wav", "zed.wav", "eve.wav"},
+                  {},
+                  {"eve.wav", "zed.wav", "\xc3\xa9t\xc3\xa9.wav"}},
+        OrderCase{"OthersStillLeftOut", {"notes.txt", "b.wav", "take1."}, {"old.kits"},
+                  {"b.wav"}}),
+    [](const auto& info) { return info.param.name; });
+
+// Entering a folder and coming back keep the order.
+TEST(NaturalListingWalk, EnteredAndLeftFoldersAreSortedToo) {
+  testing::ScratchDir dir;
+  const std::string top = dir / "samples";
+  ASSERT_EQ(::mkdir(top.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((top + "/kit").c_str(), 0755), 0);
+  for (const char* f : {"s10.wav", "S9.wav", "s1.wav"}) testing::writeText(top + "/kit/" + f, "x");
+  testing::writeText(top + "/b.wav", "x");
+  SampleBrowser b;
+  b.naturalOrder = true;
+  startSampleBrowser(b, top);
+  EXPECT_EQ(b.entries, (std::vector<std::string>{top + "/kit", "b.wav"}));
+  ASSERT_EQ(enterSampleDirectory(b), EnterResult::Entered);
+  EXPECT_EQ(b.entries, (std::vector<std::string>{"s1.wav", "S9.wav", "s10.wav"}));
+  leaveSampleDirectory(b);
+  EXPECT_EQ(b.entries, (std::vector<std::string>{top + "/kit", "b.wav"}));
+}
+
+}  // namespace
+}  // namespace quorvel
