@@ -48,11 +48,11 @@ int sampleListing(const std::string& directory, std::vector<std::string>& entrie
   // without a dot is taken for a subdirectory (a plain file is refused once
   // it is entered), a WAV name for a sample, so the listing reads the folder
   // and nothing else.
-  for (const std::string& name : readNames(directory, error, calls)) {
+  for (std::string& name : readNames(directory, error, calls)) {
     if (name.find('.') == std::string::npos)
       entries.push_back(directory + "/" + name);
     else if (hasWavExtension(name))
-      entries.push_back(name);
+      entries.push_back(std::move(name));
   }
   if (naturalOrder) sortSampleEntries(entries);
   return error;
@@ -68,11 +68,25 @@ std::string_view sampleEntryName(std::string_view entry) {
 }
 
 void sortSampleEntries(std::vector<std::string>& entries) {
-  std::sort(entries.begin(), entries.end(), [](const std::string& a, const std::string& b) {
-    const bool folderA = isFolderEntry(a), folderB = isFolderEntry(b);
-    if (folderA != folderB) return folderA;
-    return naturalLess(sampleEntryName(a), sampleEntryName(b));
+  // Sorted as views of the names shown, each worked out once, and then moved
+  // into place: a folder of thousands of samples opens without a wait.
+  struct Key {
+    bool folder;
+    std::string_view name;
+    size_t index;
+  };
+  std::vector<Key> keys;
+  keys.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i)
+    keys.push_back({isFolderEntry(entries[i]), sampleEntryName(entries[i]), i});
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.folder != b.folder) return a.folder;
+    return naturalLess(a.name, b.name);
   });
+  std::vector<std::string> sorted;
+  sorted.reserve(entries.size());
+  for (const Key& k : keys) sorted.push_back(std::move(entries[k.index]));
+  entries = std::move(sorted);
 }
 
 bool hasWavExtension(const std::string& name) {
