@@ -308,3 +308,78 @@ BENCHMARK(BM_PatternChangeLock)->Arg(8)->Arg(512)->Unit(benchmark::kMicrosecond)
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+double wallMs(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+}
+
+double medianOf(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t half = v.size() / 2;
+  return v.size() % 2 ? v[half] : (v[half - 1] + v[half]) / 2;
+}
+
+// From the cursor settling on a 1 MB WAV to its preview playing: the pass
+// that falls due (the loop wakes for it) decodes the file and hands it to
+// the preview voice. Beside it, interleaved, the same file read plainly into
+// memory.
+void BM_PreviewStartOn1MBWav(benchmark::State& state) {
+  BenchApp b;
+  if (!b.started) {
+    state.SkipWithError("start-up failed");
+    return;
+  }
+  constexpr size_t FRAMES = 262144;  // 1 MiB of 16-bit stereo
+  {
+    std::string bytes(FRAMES * 4, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    std::ofstream wav("samples/one_mb.wav", std::ios::binary);
+    auto u32 = [&](uint32_t v) {
+      for (int k = 0; k < 4; ++k) wav.put(static_cast<char>(v >> (8 * k)));
+    };
+    auto u16 = [&](uint16_t v) { wav.put(static_cast<char>(v)).put(static_cast<char>(v >> 8)); };
+    wav << "RIFF";
+    u32(static_cast<uint32_t>(36 + bytes.size()));
+    wav << "WAVEfmt ";
+    u32(16), u16(1), u16(2), u32(44100), u32(44100 * 4), u16(4), u16(16);
+    wav << "data";
+    u32(static_cast<uint32_t>(bytes.size()));
+    wav.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::vector<char> buffer(FRAMES * 4 + 44);
+  std::vector<double> ours, peer, ratios;
+  for (auto _ : state) {
+    auto t = std::chrono::steady_clock::now();
+    {
+      std::ifstream in("samples/one_mb.wav", std::ios::binary);
+      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      benchmark::DoNotOptimize(buffer.data());
+    }
+    peer.push_back(wallMs(t));
+
+    b.app.lines.sampleBrowser = true;
+    runPass(b.app);  // opens on the file: the cursor rests from now
+    b.seams.now += PREVIEW_SETTLE_MS;
+    t = std::chrono::steady_clock::now();
+    runPass(b.app);
+    ours.push_back(wallMs(t));
+    if (!b.app.audio.side.playing(SideVoiceId::Preview)) state.SkipWithError("no preview");
+    ratios.push_back(ours.back() / peer.back());
+    state.SetIterationTime(ours.back() / 1e3);
+    b.app.lines.sampleBrowser = false;
+    runPass(b.app);
+    b.seams.now += 1000;
+  }
+  state.counters["preview_start_ms"] = medianOf(ours);
+  state.counters["plain_read_ms"] = medianOf(peer);
+  state.counters["ratio_to_plain_read"] = medianOf(ratios);
+  state.counters["target_ms"] = 30;
+}
+BENCHMARK(BM_PreviewStartOn1MBWav)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+}  // namespace quorvel
