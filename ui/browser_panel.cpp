@@ -58,7 +58,7 @@ void drawBrowserPanel(Screen& screen, SDL_Surface* target, std::string_view dire
   browserTitleText(directory, text);
   const Rect firstRow = drawnRect(ControlId::BrowserRows);
   screen.textOn(text, firstRow.x + 2, box.y + TITLE_Y_INSET, target);
-  screen.fillRectOn(box.x + 2, firstRow.y - 3, box.w - 4, 1, 0, 160, 0, target);
+  screen.fillRectOn(box.x + 2, firstRow.y - 2, box.w - 4, 1, 0, 160, 0, target);
   const int32_t count = static_cast<int32_t>(entries.size());
   for (int row = 0; row < BROWSER_ROWS && top + row < count; ++row) {
     const int32_t i = top + row;

@@ -1,5 +1,6 @@
-// Not a check: writes grid.bmp, menu.bmp and keyboard.bmp of a sample song into
-// $QUORVEL_SCREENSHOT_DIR for the README (skipped when it is not set).
+// Not a check: writes grid.bmp, menu.bmp, keyboard.bmp and browser.bmp of a
+// sample song into $QUORVEL_SCREENSHOT_DIR for the README (skipped when it is
+// not set).
 // $QUORVEL_SCREENSHOT_BACKGROUND may name a BMP to compose on; otherwise a
 // plain dark ground is used.
 #include <SDL.h>
@@ -8,8 +9,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "song/song.h"
+#include "ui/browser_panel.h"
 #include "ui/compose.h"
 #include "ui/tests/support.h"
 
@@ -99,6 +102,22 @@ TEST(Screenshots, GridAndMenu) {
   s.blitWholeOn(backBuffer, s.getVideoSurface());
   drawInformationLine(s, view);
   EXPECT_TRUE(s.saveScreenshot((std::string(dir) + "/keyboard.bmp").c_str()));
+
+  // The desktop's sample browser over the grid, the cursor on a sample and
+  // the bottom line naming it.
+  composeScreen(s, backBuffer, background, view, ScreenMode::Grid);
+  s.blitWholeOn(backBuffer, s.getVideoSurface());
+  drawInformationLine(s, view);
+  const std::vector<std::string> entries = {
+      "./samples/hd",   "./samples/lofi", "./samples/vinyl_breaks",
+      "bass.wav",       "clap.wav",       "hatcl.wav",
+      "hatop.wav",      "kick.wav",       "kick2.wav",
+      "kick10.wav",     "snare.wav",      "Snare_rimshot_dry_close_mic_take_3_left.wav",
+      "tom_floor.wav",  "tom_hi.wav",     "vox_chop_1.wav",
+      "vox_chop_2.wav", "vox_chop_12.wav"};
+  drawBrowserPanel(s, s.getVideoSurface(), "./samples", entries, 7, 0);
+  s.text("sample to load: kick.wav", 2, 229);
+  EXPECT_TRUE(s.saveScreenshot((std::string(dir) + "/browser.bmp").c_str()));
 
   SDL_FreeSurface(background);
   SDL_FreeSurface(backBuffer);
