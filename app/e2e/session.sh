@@ -387,4 +387,88 @@ pid=""
 [ ! -e .quorvel-unsaved.plix ] || fail "a clean quit left the recovery file"
 cmp expected.plix saves/e2e.plix || fail "the saved song changed without a save"
 
+# ---- the desktop sample browser: its list box, the preview, double clicks ----
+# A start of its own with the starter kit in samples/: the list box over the
+# grid, End and a typed letter move its cursor, Space plays the preview again
+# (not the song), a double click enters a folder and BackSpace leaves it, and
+# a double click on a sample adds it as a channel.
+browser_row_y() { echo $((64 + 10 * $1)); }
+browser_cursor_on() { is_rgb 300 "$(browser_row_y "$1")" 40 80 170; }  # the filled row
+browser_shown() { is_rgb 3 100 0 255 0; }  # the box's frame
+double_click_row() {
+  local x y
+  read -r x y <<< "$(centre entry 0 "$1")"
+  point "$x" "$y"
+  sleep 0.2
+  xdotool click --repeat 2 --delay 120 1
+}
+browser_segment() {
+  step="browser: starting with the kit"
+  cp kit/*.wav samples/
+  cp -r kit/lofi samples/lofi
+  cp -r kit/hd samples/hd
+  start_program
+  wait_for_window
+  until_shown white_in 4 25 120 8
+
+  # Folders first, then samples in natural order: hd/ lofi/ bass clap hatcl
+  # hatop kick snare.
+  step="browser: opening the list box"
+  click_on new
+  until_shown browser_shown
+  until_shown browser_cursor_on 0
+  [ -n "${QUORVEL_E2E_KEEP:-}" ] && cp shot.png browser.png
+
+  step="browser: End, then a typed letter"
+  key End
+  until_shown browser_cursor_on 7
+  key k
+  until_shown browser_cursor_on 6
+  line_shown || fail "the bottom line no longer names the entry"
+
+  step="browser: Space plays the preview again, not the song"
+  sleep 0.5                       # the cursor has settled: the preview plays
+  local lines
+  lines=$(wc -l < trace.txt)
+  key space
+  sleep 0.5
+  [ "$(wc -l < trace.txt)" -eq "$lines" ] || fail "Space in the browser started the song"
+  shoot
+  browser_shown || fail "Space closed the browser"
+
+  step="browser: a double click enters a folder, BackSpace leaves it"
+  double_click_row 1
+  until_shown no_white 8 94 200 8   # lofi holds three samples: row 3 is empty
+  until_shown browser_cursor_on 0
+  key BackSpace
+  until_shown browser_cursor_on 1   # back on lofi/
+  until_shown white_in 8 94 200 8
+
+  step="browser: a double click adds a sample"
+  double_click_row 2                # bass.wav
+  until_shown white_in 4 49 60 8    # the channel's row: "C0:bass"
+  until_shown no_white 8 94 200 8   # the box is gone
+  ! browser_shown || fail "the browser stayed open after adding"
+
+  step="browser: a click on the channel's name plays it and paints nothing"
+  click_on name 0 0
+  sleep 0.3
+  shoot
+  is_red "$(cell_x 0)" $ROW0 && fail "the click on the name painted a cell"
+
+  step="browser: quitting"
+  key Return
+  until_shown long_line_shown       # the song is unsaved: asked first
+  key b
+  local end=$((SECONDS + WAIT_LIMIT)) status=0
+  while kill -0 "$pid" 2>/dev/null; do
+    [ $SECONDS -ge $end ] && fail "the program did not end after Return b"
+    sleep 0.1
+  done
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "exit status $status"
+}
+browser_segment
+
 echo "e2e session passed"
