@@ -147,6 +147,17 @@ pointer_at() {
 }
 pointer_is() { [ "$(pointer_at)" = "$1 $2" ]; }
 trace_has() { [ "$(wc -l < trace.txt)" -ge "$1" ]; }
+# ends_cleanly WHAT: the program ends after WHAT was pressed, with status 0.
+ends_cleanly() {
+  local end=$((SECONDS + WAIT_LIMIT)) status=0
+  while kill -0 "$pid" 2>/dev/null; do
+    [ $SECONDS -ge $end ] && fail "the program did not end after $1"
+    sleep 0.1
+  done
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "exit status $status"
+}
 cell_x() { local x y; read -r x y <<< "$(centre cell "$1" 0)"; echo "$x"; }
 read -r _ ROW0 <<< "$(centre cell 0 0)"
 # First column and pitch of the step cells, for telling which one the
@@ -287,15 +298,7 @@ step="quitting with Return twice"
 key Return
 until_shown line_shown            # "Quit? (START to confirm, X to deny)"
 key Return
-status=0
-end=$((SECONDS + WAIT_LIMIT))
-while kill -0 "$pid" 2>/dev/null; do
-  [ $SECONDS -ge $end ] && fail "the program did not end after Return Return"
-  sleep 0.1
-done
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit status $status"
+ends_cleanly "Return Return"
 
 step="checking the saved file"
 # Header, one path line, one channel record with notes at steps 0-3, 8, 12
@@ -375,15 +378,7 @@ until_shown no_line               # "Unsaved song restored." is over
 key Return
 until_shown long_line_shown
 key b
-end=$((SECONDS + WAIT_LIMIT))
-while kill -0 "$pid" 2>/dev/null; do
-  [ $SECONDS -ge $end ] && fail "the program did not end after Return b"
-  sleep 0.1
-done
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit status $status"
+ends_cleanly "Return b"
 [ ! -e .quorvel-unsaved.plix ] || fail "a clean quit left the recovery file"
 cmp expected.plix saves/e2e.plix || fail "the saved song changed without a save"
 
@@ -460,14 +455,7 @@ browser_segment() {
   key Return
   until_shown long_line_shown       # the song is unsaved: asked first
   key b
-  local end=$((SECONDS + WAIT_LIMIT)) status=0
-  while kill -0 "$pid" 2>/dev/null; do
-    [ $SECONDS -ge $end ] && fail "the program did not end after Return b"
-    sleep 0.1
-  done
-  wait "$pid" || status=$?
-  pid=""
-  [ "$status" -eq 0 ] || fail "exit status $status"
+  ends_cleanly "Return b"
 }
 browser_segment
 
