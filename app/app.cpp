@@ -280,6 +280,7 @@ void mainLoop(App& app) {
 void shutDown(App& app) {
   // A quit the player chose: what was not saved was let go.
   removeRecovery(app);
+  stopPreviewDecoder(app);
   app.platform.unloadMmuhack();
   freeSurfaces(app);
   app.audio.close();

@@ -98,19 +98,29 @@ void play(App& app, std::unique_ptr<Sample> sample) {
   app.panel.previewSample = std::move(sample);
 }
 
-// The sample at the cursor, decoded here on the main thread; the audio
-// thread only ever gets it whole.
+// How often the loop looks whether a decode has finished.
+constexpr uint32_t DECODE_POLL_MS = 2;
+
+std::string restingPath(const BrowserPanel& p) { return p.restDirectory + "/" + p.restEntry; }
+
+// The sample at the cursor goes to the decoder; the audio thread only ever
+// gets it whole, from the main thread.
 void startPreview(App& app) {
-  const BrowserPanel& p = app.panel;
-  const std::string path = p.restDirectory + "/" + p.restEntry;
-  auto sample = std::make_unique<Sample>(path);
-  const int code = loadSample(*sample, path, app.audio.deviceSpec);
-  if (code != 0) {
+  app.panel.decoder.request(restingPath(app.panel), app.audio.deviceSpec);
+}
+
+// A finished decode plays if the cursor still rests on its file.
+void takeDecoded(App& app) {
+  BrowserPanel& p = app.panel;
+  PreviewDecoder::Result r;
+  if (!p.decoder.take(r)) return;
+  if (!p.resting || r.path != restingPath(p)) return;  // moved on meanwhile
+  if (!r.sample) {
     stopPreview(app);
-    setBrowserStatus(app, sampleLoadMessage(code));
+    setBrowserStatus(app, r.error);
     return;
   }
-  play(app, std::move(sample));
+  play(app, std::move(r.sample));
 }
 
 // The WAV entry at the cursor, or none.
@@ -217,12 +227,15 @@ void browserPanelStage(App& app) {
     p.previewDue = false;
     startPreview(app);
   }
+  takeDecoded(app);
   app.audio.side.freeReleased();
 }
 
 uint32_t untilPreviewDue(const App& app, uint32_t now) {
   const BrowserPanel& p = app.panel;
-  if (!DESKTOP_BUILD || !p.resting || !p.previewDue) return UINT32_MAX;
+  if (!DESKTOP_BUILD) return UINT32_MAX;
+  if (p.decoder.busy()) return DECODE_POLL_MS;
+  if (!p.resting || !p.previewDue) return UINT32_MAX;
   const uint32_t rested = now - p.restSince;
   return rested >= PREVIEW_SETTLE_MS ? 0 : PREVIEW_SETTLE_MS - rested;
 }
@@ -249,6 +262,76 @@ void previewAgain(App& app) {
   } else {
     startPreview(app);
   }
+}
+
+void stopPreviewDecoder(App& app) { app.panel.decoder.stop(); }
+
+void PreviewDecoder::request(const std::string& path, const SDL_AudioSpec& deviceSpec) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (stopping) return;
+  requestPath = path;
+  requestSpec = deviceSpec;
+  hasRequest = true;
+  if (!thread.joinable()) thread = std::thread([this] { run(); });
+  wake.notify_one();
+}
+
+bool PreviewDecoder::take(Result& out) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!hasResult) return false;
+  out = std::move(result);
+  result = Result{};
+  hasResult = false;
+  return true;
+}
+
+bool PreviewDecoder::busy() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return hasRequest || working || hasResult;
+}
+
+void PreviewDecoder::waitIdle() {
+  std::unique_lock<std::mutex> lock(mutex);
+  idle.wait(lock, [this] { return !hasRequest && !working; });
+}
+
+void PreviewDecoder::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stopping = true;
+    hasRequest = false;
+  }
+  wake.notify_one();
+  if (thread.joinable()) thread.join();
+}
+
+void PreviewDecoder::run() {
+  std::unique_lock<std::mutex> lock(mutex);
+  for (;;) {
+    wake.wait(lock, [this] { return stopping || hasRequest; });
+    if (stopping) break;
+    Result r;
+    r.path = std::move(requestPath);
+    const SDL_AudioSpec spec = requestSpec;
+    hasRequest = false;
+    working = true;
+    lock.unlock();
+    auto sample = std::make_unique<Sample>(r.path);
+    const int code = loadSample(*sample, r.path, spec);
+    // SDL keeps its error text per thread: it is read here.
+    if (code == 0) {
+      r.sample = std::move(sample);
+    } else {
+      r.error = sampleLoadMessage(code);
+    }
+    lock.lock();
+    result = std::move(r);  // an older result not taken is dropped
+    hasResult = true;
+    working = false;
+    idle.notify_all();
+  }
+  working = false;
+  idle.notify_all();
 }
 
 void previewChannel(App& app, int32_t c) {

@@ -5,9 +5,12 @@
 
 #include <SDL.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "song/song.h"
 
@@ -23,6 +26,46 @@ constexpr uint32_t TYPE_AHEAD_MS = 1000;
 constexpr uint32_t DOUBLE_CLICK_MS = 500;
 // Entries one turn of the wheel scrolls.
 constexpr int32_t WHEEL_ROWS = 3;
+
+// Decodes the sample to preview on a thread of its own, so that neither the
+// main loop nor the audio callback waits for a long file. One request at a
+// time: a newer one replaces a request not yet begun.
+class PreviewDecoder {
+ public:
+  struct Result {
+    std::string path;
+    std::unique_ptr<Sample> sample;  // none when it could not be read
+    std::string error;               // what the status line says then
+  };
+  PreviewDecoder() = default;
+  PreviewDecoder(const PreviewDecoder&) = delete;
+  PreviewDecoder& operator=(const PreviewDecoder&) = delete;
+  ~PreviewDecoder() { stop(); }
+
+  void request(const std::string& path, const SDL_AudioSpec& deviceSpec);
+  // A finished decode, taken over; false when there is none.
+  bool take(Result& out);
+  // A request is waiting, being decoded or its result not yet taken.
+  bool busy() const;
+  // Until nothing is waiting or being decoded.
+  void waitIdle();
+  // Ends the thread after the decode under way.
+  void stop();
+
+ private:
+  void run();
+
+  mutable std::mutex mutex;
+  std::condition_variable wake, idle;
+  std::thread thread;
+  bool stopping = false;
+  bool working = false;
+  bool hasRequest = false;
+  std::string requestPath;
+  SDL_AudioSpec requestSpec{};
+  bool hasResult = false;
+  Result result;
+};
 
 struct BrowserPanel {
   bool wasOpen = false;
@@ -43,6 +86,7 @@ struct BrowserPanel {
   bool previewDue = false;
   // What the preview voice plays: freed once the audio thread lets it go.
   std::unique_ptr<Sample> previewSample;
+  PreviewDecoder decoder;
 };
 
 // The list box is shown: the browser is open on the grid with entries.
@@ -60,12 +104,15 @@ bool browserPanelPressHeld(App& app, bool leftHeld);
 // the preview started once the cursor has settled on a sample and stopped
 // when it moves on or the browser closes, retired samples freed.
 void browserPanelStage(App& app);
-// Milliseconds until the preview falls due; UINT32_MAX when none will.
+// Milliseconds until the preview falls due or its decoding is looked at
+// again; UINT32_MAX when neither will.
 uint32_t untilPreviewDue(const App& app, uint32_t now);
 void drawBrowserPanel(App& app);
 // Plays the sample at the cursor again (or now, when it has not yet).
 void previewAgain(App& app);
 // Plays channel c's sample on the preview voice.
 void previewChannel(App& app, int32_t c);
+// Shutdown: no decode goes on past it.
+void stopPreviewDecoder(App& app);
 
 }  // namespace quorvel

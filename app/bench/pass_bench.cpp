@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 #include <vector>
 #include <fstream>
 
@@ -324,9 +325,9 @@ double medianOf(std::vector<double> v) {
 }
 
 // From the cursor settling on a 1 MB WAV to its preview playing: the pass
-// that falls due (the loop wakes for it) decodes the file and hands it to
-// the preview voice. Beside it, interleaved, the same file read plainly into
-// memory.
+// that falls due (the loop wakes for it) hands the file to the decoding
+// thread, and a later pass hands the decoded sample to the preview voice. Beside it, interleaved,
+// the same file read plainly into memory.
 void BM_PreviewStartOn1MBWav(benchmark::State& state) {
   BenchApp b;
   if (!b.started) {
@@ -365,7 +366,13 @@ void BM_PreviewStartOn1MBWav(benchmark::State& state) {
     runPass(b.app);  // opens on the file: the cursor rests from now
     b.seams.now += PREVIEW_SETTLE_MS;
     t = std::chrono::steady_clock::now();
+    // The passes the loop runs meanwhile, each after the wait it takes.
     runPass(b.app);
+    for (int i = 0; i < 10000 && !b.app.audio.side.playing(SideVoiceId::Preview); ++i) {
+      std::this_thread::sleep_for(
+          std::chrono::milliseconds(std::min<uint32_t>(untilPreviewDue(b.app, b.seams.now), 10)));
+      runPass(b.app);
+    }
     ours.push_back(wallMs(t));
     if (!b.app.audio.side.playing(SideVoiceId::Preview)) state.SkipWithError("no preview");
     ratios.push_back(ours.back() / peer.back());

@@ -14,7 +14,16 @@ namespace {
 
 #ifndef QUORVEL_GP2X
 
-class AudioThreadHeap : public AppFixture {};
+class AudioThreadHeap : public AppFixture {
+ protected:
+  // The cursor rests long enough, and the decode it started has finished.
+  void settle() {
+    advance(PREVIEW_SETTLE_MS);
+    runPasses(1);
+    app->panel.decoder.waitIdle();
+    runPasses(1);
+  }
+};
 
 TEST_F(AudioThreadHeap, MixingThePreviewTakesNothing) {
   if (!bench::heapCallsIncludeMalloc()) GTEST_SKIP() << "malloc belongs to the sanitizer here";
@@ -29,8 +38,7 @@ TEST_F(AudioThreadHeap, MixingThePreviewTakesNothing) {
   app->audio.voices[0] = Voice{&app->song.sampleBank[0], 0, 0, 0};
   click(newButton.centreX(), newButton.centreY());
   runPasses(1);
-  advance(PREVIEW_SETTLE_MS);
-  runPasses(1);
+  settle();
   ASSERT_TRUE(app->audio.side.playing(SideVoiceId::Preview));
 
   alignas(int16_t) uint8_t buffer[256 * OUTPUT_FRAME_BYTES];
@@ -44,8 +52,7 @@ TEST_F(AudioThreadHeap, MixingThePreviewTakesNothing) {
     // playing again.
     seams.pushKey(i % 2 ? SDLK_HOME : SDLK_END);
     runPasses(1);
-    advance(PREVIEW_SETTLE_MS);
-    runPasses(1);
+    settle();
   }
   EXPECT_EQ(calls, 0);
 }

@@ -264,6 +264,13 @@ class PreviewTest : public BrowserPanelTest {
     return v;
   }
   bool previewing() const { return app->audio.side.playing(SideVoiceId::Preview); }
+  // The cursor rests `ms` longer, and the decode that started has finished.
+  void settle(uint32_t ms = PREVIEW_SETTLE_MS) {
+    advance(ms);
+    runPasses(1);
+    app->panel.decoder.waitIdle();
+    runPasses(1);
+  }
 };
 
 TEST_F(PreviewTest, PlaysAtTheGlobalVolumeOnceTheCursorSettles) {
@@ -272,14 +279,26 @@ TEST_F(PreviewTest, PlaysAtTheGlobalVolumeOnceTheCursorSettles) {
   advance(100);
   runPasses(1);
   EXPECT_FALSE(previewing()) << "still moving";
-  advance(60);
-  runPasses(1);
+  settle(60);
   ASSERT_TRUE(previewing());
   // t1.wav holds 1000 on both sides: at volume 128, 500.
   EXPECT_EQ(output(), (std::vector<int16_t>{500, 500, 500, 500}));
-  // It waits for no event: the loop wakes when it falls due.
   press({SDLK_END});
   EXPECT_FALSE(previewing()) << "moving on stops it";
+}
+
+// Nothing else happening, the loop wakes when the preview falls due
+// rather than at its idle limit.
+TEST_F(PreviewTest, TheLoopWakesWhenThePreviewFallsDue) {
+  makeSamples(1);
+  openBrowser();
+  advance(40);
+  runPasses(3);
+  app->pacing.changed = false;
+  seams.idles.clear();
+  paceLoop(*app);
+  ASSERT_FALSE(seams.idles.empty());
+  EXPECT_EQ(seams.idles.back(), PREVIEW_SETTLE_MS - 40);
 }
 
 TEST_F(PreviewTest, MixedWithTheSongsVoices) {
@@ -295,8 +314,7 @@ TEST_F(PreviewTest, MixedWithTheSongsVoices) {
   openBrowser();
   press({SDLK_END});
   ASSERT_EQ(entry(), "t1.wav");
-  advance(PREVIEW_SETTLE_MS);
-  runPasses(1);
+  settle();
   ASSERT_TRUE(previewing());
   // The song's voice: 2000 at gain 256, less one (its rounding), on both
   // sides; the preview adds 1000 at volume 128.
@@ -315,8 +333,7 @@ TEST_P(PreviewStops, WhenTheCursorMovesOnOrTheBrowserCloses) {
   writeWav("samples/kit/k.wav", 4);
   openBrowser();
   typeLetter('t');
-  advance(PREVIEW_SETTLE_MS);
-  runPasses(1);
+  settle();
   ASSERT_TRUE(previewing());
   GetParam().act(*this);
   EXPECT_FALSE(previewing());
@@ -337,11 +354,24 @@ INSTANTIATE_TEST_SUITE_P(
                                }}),
     [](const auto& info) { return info.param.name; });
 
+// A decode that finishes after the cursor has moved on is not played.
+TEST_F(PreviewTest, ADecodeForAnEntryLeftIsDropped) {
+  makeSamples(3);
+  openBrowser();
+  advance(PREVIEW_SETTLE_MS);
+  runPasses(1);  // t1.wav goes to the decoder
+  press({SDLK_END});
+  app->panel.decoder.waitIdle();
+  runPasses(1);
+  EXPECT_FALSE(previewing());
+  settle();
+  EXPECT_TRUE(previewing());  // t3.wav, once it has settled
+}
+
 TEST_F(PreviewTest, SpacePlaysItAgainAndDoesNotStartTheSong) {
   makeSamples(1);
   openBrowser();
-  advance(PREVIEW_SETTLE_MS);
-  runPasses(1);
+  settle();
   output();
   output();  // four frames: the sample has ended
   ASSERT_FALSE(previewing());
@@ -355,8 +385,7 @@ TEST_F(PreviewTest, SpacePlaysItAgainAndDoesNotStartTheSong) {
 TEST_F(PreviewTest, AnUnreadableSampleSaysWhy) {
   folder->writeFile("samples/bad.wav", "not a wave file at all");
   openBrowser();
-  advance(PREVIEW_SETTLE_MS);
-  runPasses(1);
+  settle();
   EXPECT_FALSE(previewing());
   ASSERT_TRUE(app->status.shown);
   EXPECT_TRUE(app->status.overBrowser);
