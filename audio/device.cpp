@@ -81,10 +81,14 @@ void audioCallback(void*, Uint8* stream, int len) {
     std::memset(stream, 0, static_cast<size_t>(len));
     return;
   }
-  const std::vector<Channel>& channels = engine->song->channels;
+  engine->render(stream, len);
+}
+
+void AudioEngine::render(Uint8* stream, int len) {
+  const std::vector<Channel>& channels = song->channels;
   int32_t count = static_cast<int32_t>(std::min<size_t>(channels.size(), VOICE_COUNT));
-  int32_t softClipping = engine->softClipping.load(std::memory_order_relaxed);
-  renderOutput(stream, len, engine->voices, channels.data(), count, softClipping);
+  int32_t clipping = softClipping.load(std::memory_order_relaxed);
+  renderOutput(stream, len, voices, channels.data(), count, clipping, silenced.data());
 }
 
 }  // namespace quorvel
