@@ -33,6 +33,16 @@ const char* const HELP_LINES[] = {
     "Unsaved song: quit, load, new song",
     "  and closing the window ask first;",
     "  b or Return go on, x or Esc keep it",
+    "PgUp PgDn  previous / next pattern",
+    "Ctrl+PgDn  add a pattern at the end",
+    "Ctrl+PgUp  song one pattern shorter",
+    "[  ]    lines per beat down / up",
+    "+  -    held on: steps of 4, then 16;",
+    "        with Shift: steps of 10",
+    "Double click V, L, R or BPM: type a",
+    "  number; Return sets it, Esc drops it",
+    "Shift+click a mute box, or s on a row:",
+    "  solo it (again: unsolo; not saved)",
 };
 const int HELP_LINE_COUNT = sizeof(HELP_LINES) / sizeof(HELP_LINES[0]);
 
