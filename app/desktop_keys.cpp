@@ -105,7 +105,11 @@ void openEntry(App& app, EntryTarget target, int32_t channel) {
 bool directKey(App& app, const SDL_keysym& key) {
   // The sample browser pages and jumps with these keys itself.
   if (app.lines.sampleBrowser) return false;
-  switch (key.sym) {
+  // Where "[" and "]" need another key held (AltGr), the character tells.
+  SDLKey sym = key.sym;
+  if (key.unicode == '[') sym = SDLK_LEFTBRACKET;
+  if (key.unicode == ']') sym = SDLK_RIGHTBRACKET;
+  switch (sym) {
     case SDLK_PAGEUP:
       if (ctrl(key)) {
         shortenSong(app);

@@ -154,6 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DirectKeysTest, LinesPerBeatKeysStopAtTheirRange) {
+  // A layout where "]" comes with AltGr on another key.
+  key(SDLK_9, KMOD_MODE, ']');
+  EXPECT_EQ(app->song.linesPerBeat, 5);
   app->song.linesPerBeat = 1;
   key(SDLK_LEFTBRACKET);
   EXPECT_EQ(app->song.linesPerBeat, 1);
