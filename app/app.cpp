@@ -52,7 +52,15 @@ View makeView(const App& app) {
 
 void compose(App& app, ScreenMode mode) {
   if (!app.screen || !app.backBuffer) return;
-  composeScreen(*app.screen, app.backBuffer, app.backgroundPicture, makeView(app), mode);
+  View view = makeView(app);
+  DesktopView desktop;
+  if (DESKTOP_BUILD) {
+    desktop.soloed = app.solo.soloed.data();
+    desktop.soloCount = app.solo.count;
+    desktop.entry = &app.entry;
+    view.desktop = &desktop;
+  }
+  composeScreen(*app.screen, app.backBuffer, app.backgroundPicture, view, mode);
   // Copied onto the video surface by the next pass: any row may differ.
   app.screen->shown.touchAll();
   ++app.pacing.compositions;
@@ -143,6 +151,7 @@ bool startUp(App& app, int* exitStatus) {
 
   now = app.seams.ticks();
   app.repeat.volumeKey = now;
+  app.repeat.volumeHeldSince = now;
   app.painting.lastArm = now;
   app.status.setAt = now;
   resetMarquee(app);

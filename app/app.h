@@ -20,6 +20,7 @@
 #include "app/open_lines.h"
 #include "app/platform.h"
 #include "app/seams.h"
+#include "app/solo.h"
 #include "audio/device.h"
 #include "song/config.h"
 #include "song/history.h"
@@ -84,6 +85,16 @@ struct PointerState {
 struct Repeats {
   uint32_t listMove = 0;
   uint32_t volumeKey = 0;
+  // Desktop: when the volume key now held was pressed; its steps grow the
+  // longer it is held.
+  uint32_t volumeHeldSince = 0;
+};
+
+// Desktop: the last left press, to tell a double click.
+struct LastClick {
+  bool valid = false;
+  uint32_t at = 0;
+  int32_t x = 0, y = 0;
 };
 
 // The scrolling of a sample name too long for the line.
@@ -140,6 +151,11 @@ struct App {
   StatusMessage status;
 
   HelpState help;
+  // Desktop: channels soloed for listening, the number typed for a value,
+  // the last click.
+  SoloState solo;
+  NumberEntry entry;
+  LastClick lastClick;
 
   // Desktop: what each change replaced, so that it can be undone; a step is
   // open while a press lasts. The handheld never opens one and keeps none.
@@ -250,8 +266,17 @@ void previousPattern(App& app);
 void nextPattern(App& app);
 void tempoDown(App& app);
 void tempoUp(App& app);
+// The song-length row's - and + (compose the menu screen).
 void songLengthDown(App& app);
 void songLengthUp(App& app);
+// What they do to the song and the transport, without composing: shorten
+// goes back to pattern 0 and stops; lengthen is false at the longest song.
+void shortenSong(App& app);
+bool lengthenSong(App& app);
+// Desktop: one more pattern at the end of the song, moved to.
+void appendPattern(App& app);
+void linesPerBeatDown(App& app);
+void linesPerBeatUp(App& app);
 
 // ---- input (input.cpp) ----
 void pollHeldButtons(App& app);
@@ -260,6 +285,28 @@ int handleEvents(App& app);
 // A button is held whose repeat or movement runs on the passes (the d-pad,
 // the volume keys).
 bool pacedButtonHeld(App& app);
+
+// ---- desktop keys (desktop_keys.cpp) ----
+// PageUp/PageDown (pattern; with Ctrl the song one shorter or one pattern
+// longer), [ and ] (lines per beat), s (solo the row under the pointer):
+// true when the key was one of them and acted.
+bool directKey(App& app, const SDL_keysym& key);
+// The step of the volume key's next repeat (due every `repeatMs` while it
+// is held): 1, growing while it is held; with Shift 10. Always 1 on the
+// handheld.
+int32_t volumeStep(App& app, uint32_t repeatMs);
+// A volume key went down: its steps start small again.
+void volumeKeyPressed(App& app);
+// A left press: true when it is the second of a double click.
+bool noteDoubleClick(App& app);
+// A double click on a channel's V, L or R or on the tempo opens the entry.
+void openEntryAtPointer(App& app);
+void closeNumberEntry(App& app);
+// While the entry is open it takes every key: digits, Backspace, Return
+// sets the value within its range, Escape drops it. True when it took it.
+bool numberEntryKey(App& app, const SDL_keysym& key);
+// The tempo set outright, within its range.
+void setTempo(App& app, int64_t bpm);
 
 // ---- messages (messages.cpp) ----
 void setStatus(App& app, const std::string& text);

@@ -134,6 +134,7 @@ bool loadSongFrom(App& app, const std::string& path, bool allowed) {
   // history of its own, unchanged. No voice plays what the history holds.
   app.history.clear();
   markSaved(app);
+  clearSolo(app);
   {
     std::vector<Channel> oldChannels;
     app.audio.lock();
@@ -212,6 +213,7 @@ void loadSong(App& app, const std::string& entry) {
 void newSong(App& app) {
   app.history.clear();
   markSaved(app);
+  clearSolo(app);
   SampleBank oldBank;
   std::vector<Channel> oldChannels;
   app.audio.lock();

@@ -162,6 +162,7 @@ void deleteChannel(App& app) {
     app.song.deleteChannel(d);
   }
   app.audio.unlock();
+  soloChannelRemoved(app, d);
   // A level selection could name a channel that moved or no longer exists.
   deselect(app);
   app.screens.firstVisibleChannel = 0;
@@ -241,6 +242,8 @@ void replayChange(App& app, bool redo) {
     app.transport.currentPattern = app.song.lastPattern;
   if (replayed.channelsMoved) {
     deselect(app);
+    // Which channel was soloed is not known any more once channels moved.
+    clearSolo(app);
     if (app.screens.firstVisibleChannel >= app.song.channelCount())
       app.screens.firstVisibleChannel = 0;
   }

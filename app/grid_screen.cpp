@@ -103,6 +103,15 @@ struct CellHit {
   int32_t step = -1;
 };
 
+// A press on a mute box mutes; on the desktop, with Shift, it solos.
+void muteBoxPress(App& app, int32_t c) {
+  if (DESKTOP_BUILD && (app.seams.modState() & KMOD_SHIFT) != 0) {
+    toggleSolo(app, c);
+  } else {
+    toggleChannelMute(app, c);
+  }
+}
+
 // Selects the level under the pointer for the volume keys: true when the
 // part is one. A muted channel's levels take no clicks.
 bool levelClick(App& app, int32_t c, RowPart part) {
@@ -134,7 +143,7 @@ CellHit rowsClick(App& app, bool bForm) {
     const RowHit hit = hitRow(app, r);
     if (levelClick(app, c, hit.part)) return {};
     if (bForm && hit.part == RowPart::Mute) {
-      toggleChannelMute(app, c);
+      muteBoxPress(app, c);
       deselect(app);
       compose(app, ScreenMode::Grid);
       return {};
@@ -179,7 +188,7 @@ CellHit rowsHeld(App& app) {
     const RowHit hit = hitRow(app, r);
     if (hit.part == RowPart::Mute) {
       if (app.painting.armed) {
-        toggleChannelMute(app, c);
+        muteBoxPress(app, c);
         deselect(app);
         compose(app, ScreenMode::Grid);
       }
@@ -306,7 +315,11 @@ bool closeToGrid(App& app) {
 }
 
 void gridVolumeKey(App& app, int32_t delta) {
-  if (!changeSelectedLevel(app, delta)) changeOffsetOrTempo(app, delta);
+  // A larger step is that many single ones, so each stops where its range
+  // ends, as a held key would.
+  const int32_t unit = delta < 0 ? -1 : 1;
+  for (int32_t done = 0; done != delta; done += unit)
+    if (!changeSelectedLevel(app, unit)) changeOffsetOrTempo(app, unit);
   compose(app);
 }
 

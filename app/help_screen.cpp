@@ -1,6 +1,6 @@
 // The desktop help screen: opened by F1 or "?", drawn over whatever is
-// shown, and closed by the next key, button or click, which does nothing
-// else.
+// shown, paged with the page keys, and closed by any other key, button or
+// click, which does nothing else.
 #include "app/screens.h"
 #include "ui/help.h"
 
@@ -9,8 +9,31 @@ namespace quorvel {
 bool helpKey(App& app, const SDL_keysym& key) {
   if (key.sym != SDLK_F1 && key.unicode != '?') return false;
   app.help.open = true;
+  app.help.page = 0;
   return true;
 }
+
+namespace {
+
+// A page key turns the page; false for any other key. Turning on from the
+// last page closes the help, so paging on is always a way out.
+bool turnPage(App& app, SDLKey key) {
+  switch (key) {
+    case SDLK_PAGEDOWN:
+    case SDLK_RIGHT:
+    case SDLK_DOWN:
+      if (++app.help.page >= helpPageCount()) app.help.open = false;
+      return true;
+    case SDLK_PAGEUP:
+    case SDLK_LEFT:
+    case SDLK_UP:
+      if (app.help.page > 0) --app.help.page;
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
 
 bool helpEvent(App& app, const SDL_Event& event) {
   if (!app.help.open) return false;
@@ -22,6 +45,8 @@ bool helpEvent(App& app, const SDL_Event& event) {
       app.help.open = false;
       break;
     case SDL_KEYDOWN:
+      if (!turnPage(app, event.key.keysym.sym)) app.help.open = false;
+      break;
     case SDL_JOYBUTTONDOWN: app.help.open = false; break;
     case SDL_QUIT: app.running = false; break;
     default: break;
@@ -30,7 +55,7 @@ bool helpEvent(App& app, const SDL_Event& event) {
 }
 
 void drawHelpScreen(App& app) {
-  if (app.help.open) drawHelp(*app.screen);
+  if (app.help.open) drawHelp(*app.screen, app.help.page);
 }
 
 bool helpClosingPressHeld(App& app, bool leftHeld) {

@@ -7,16 +7,20 @@ namespace quorvel {
 
 struct App;
 
-// Desktop only: the help screen, and a left press that closed it, which must
-// not paint while it is held.
+// Desktop only: the help screen and the page it shows, and a left press
+// that closed it, which must not paint while it is held.
 struct HelpState {
   bool open = false;
+  int page = 0;
   bool pressClosedIt = false;
 };
 
 // F1 or "?" opens it; true when the key did.
 bool helpKey(App& app, const SDL_keysym& key);
 // While it is shown it takes every event; true when it took this one.
+// PageDown, Right and Down turn to the next page (on the last one they
+// close it), PageUp, Left and Up back; any other key, button or click
+// closes it.
 bool helpEvent(App& app, const SDL_Event& event);
 void drawHelpScreen(App& app);
 // The left press that closed the help screen is still held: it paints

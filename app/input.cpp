@@ -12,8 +12,6 @@ namespace {
 constexpr uint32_t LIST_REPEAT_MS = 275;
 constexpr uint32_t VOLUME_REPEAT_MS = 155;
 constexpr int32_t POINTER_STEP = 2;
-constexpr int32_t MIN_LINES_PER_BEAT = 1;
-constexpr int32_t MAX_LINES_PER_BEAT = 16;
 
 void movePointer(App& app) {
   struct Move {
@@ -64,15 +62,14 @@ void buttonY(App& app) {
       app.screens.quitPending = false;
       break;
   }
+  // The grid's tag shows what L and R change.
+  if (DESKTOP_BUILD && app.screens.lr != LrMode::Menu) compose(app, ScreenMode::Grid);
 }
 
 void buttonL(App& app) {
   switch (app.screens.lr) {
     case LrMode::Pattern: previousPattern(app); break;
-    case LrMode::LinesPerBeat:
-      app.history.touchSong(app.song);
-      if (app.song.linesPerBeat > MIN_LINES_PER_BEAT) --app.song.linesPerBeat;
-      break;
+    case LrMode::LinesPerBeat: linesPerBeatDown(app); break;
     case LrMode::Channels:
       if (app.screens.firstVisibleChannel > 0) --app.screens.firstVisibleChannel;
       break;
@@ -84,10 +81,7 @@ void buttonL(App& app) {
 void buttonR(App& app) {
   switch (app.screens.lr) {
     case LrMode::Pattern: nextPattern(app); break;
-    case LrMode::LinesPerBeat:
-      app.history.touchSong(app.song);
-      if (app.song.linesPerBeat < MAX_LINES_PER_BEAT) ++app.song.linesPerBeat;
-      break;
+    case LrMode::LinesPerBeat: linesPerBeatUp(app); break;
     case LrMode::Channels:
       if (app.screens.firstVisibleChannel + 1 < app.song.channelCount())
         ++app.screens.firstVisibleChannel;
@@ -145,6 +139,8 @@ bool pressButton(App& app, int button) {
     case BTN_START: buttonStart(app); break;
     case BTN_X: return serve(app, Press::X);
     case BTN_A: return buttonA(app);
+    case BTN_VOLUP:
+    case BTN_VOLDOWN: volumeKeyPressed(app); break;
     default: break;
   }
   return true;
@@ -179,8 +175,10 @@ bool keyDown(App& app, const SDL_keysym& key) {
   int button = keyboardButton(key.sym);
   if (DESKTOP_BUILD) {
     if (helpKey(app, key)) return false;
+    if (numberEntryKey(app, key)) return false;
     if (!keyboardShown(app) && undoKey(app, key)) return false;
     if (!keyboardShown(app) && browserPanelKey(app, key)) return false;
+    if (!keyboardShown(app) && directKey(app, key)) return false;
     // Escape is X only while something is open to take back: on the plain
     // grid X opens the paste line, and a key meant as "cancel" must never
     // lead to a pasted pattern.
@@ -188,6 +186,19 @@ bool keyDown(App& app, const SDL_keysym& key) {
     if (keyboardShown(app)) button = keyboardKey(app, key);
   }
   return button >= 0 ? pressButton(app, button) : true;
+}
+
+// A left press; on the desktop a click elsewhere drops a number being
+// typed, and the second click of a double click on a value opens one.
+void leftPress(App& app) {
+  if (!DESKTOP_BUILD) {
+    serve(app, Press::Click);
+    return;
+  }
+  const bool doubled = noteDoubleClick(app);
+  closeNumberEntry(app);
+  serve(app, Press::Click);
+  if (doubled) openEntryAtPointer(app);
 }
 
 }  // namespace
@@ -201,12 +212,14 @@ void pollHeldButtons(App& app) {
   if (app.help.open) return;
   if (!pointerLinesOpen(app)) movePointer(app);
   if (app.pass.sinceListMove >= LIST_REPEAT_MS) moveListCursor(app);
+  // A number being typed: "-" and "+" are not volume keys then.
+  if (app.entry.open) return;
   if (app.pass.sinceVolumeKey >= VOLUME_REPEAT_MS) {
     if (app.seams.buttonHeld(BTN_VOLDOWN)) {
-      volumeKey(app, -1);
+      volumeKey(app, -volumeStep(app, VOLUME_REPEAT_MS));
       app.repeat.volumeKey = app.pass.now;
     } else if (app.seams.buttonHeld(BTN_VOLUP)) {
-      volumeKey(app, 1);
+      volumeKey(app, volumeStep(app, VOLUME_REPEAT_MS));
       app.repeat.volumeKey = app.pass.now;
     }
   }
@@ -232,7 +245,7 @@ int handleEvents(App& app) {
     switch (event.type) {
       case SDL_MOUSEMOTION: followMouse(app, event.motion); break;
       case SDL_MOUSEBUTTONDOWN:
-        if (event.button.button == 1) serve(app, Press::Click);
+        if (event.button.button == 1) leftPress(app);
         break;
       case SDL_MOUSEBUTTONUP:
         if (!browserPanelWheel(app, event.button.button)) gridWheel(app, event.button.button);

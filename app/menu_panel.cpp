@@ -80,18 +80,25 @@ bool menuB(App& app) {
 }
 
 void menuVolumeKey(App& app, int32_t delta) {
+  // A larger step is that many single ones, each stopping at the range's end.
+  const int32_t unit = delta < 0 ? -1 : 1;
   if (app.screens.configRow == 0) {
     int32_t& volume = app.settings.globalVolume;
-    if (delta < 0 && volume > 0) --volume;
-    if (delta > 0 && volume < 255) ++volume;
+    for (int32_t done = 0; done != delta; done += unit) {
+      if (delta < 0 && volume > 0) --volume;
+      if (delta > 0 && volume < 255) ++volume;
+    }
     app.platform.setMixerVolume(volume, volume);
     compose(app, ScreenMode::Menu);
   } else if (app.screens.configRow == 1) {
-    if (delta < 0) {
-      songLengthDown(app);
-    } else {
-      songLengthUp(app);
+    for (int32_t done = 0; done != delta; done += unit) {
+      if (delta < 0) {
+        shortenSong(app);
+      } else {
+        lengthenSong(app);
+      }
     }
+    compose(app, ScreenMode::Menu);
   }
 }
 

@@ -69,11 +69,12 @@ constexpr int keyboardButton(SDLKey key) {
 class Seams {
  public:
   virtual ~Seams() = default;
-  virtual uint32_t ticks() = 0;                        // SDL_GetTicks
-  virtual bool buttonHeld(int button) = 0;             // joystick 0 (and the desktop keys)
-  virtual uint8_t mouseButtons() = 0;                  // SDL_GetMouseState's button mask
-  virtual void warpMouse(uint16_t x, uint16_t y) = 0;  // SDL_WarpMouse
-  virtual bool pollEvent(SDL_Event* event) = 0;        // SDL_PollEvent
+  virtual uint32_t ticks() = 0;                            // SDL_GetTicks
+  virtual bool buttonHeld(int button) = 0;                 // joystick 0 (and the desktop keys)
+  virtual SDLMod modState() { return SDL_GetModState(); }  // Shift, Ctrl... held
+  virtual uint8_t mouseButtons() = 0;                      // SDL_GetMouseState's button mask
+  virtual void warpMouse(uint16_t x, uint16_t y) = 0;      // SDL_WarpMouse
+  virtual bool pollEvent(SDL_Event* event) = 0;            // SDL_PollEvent
   // Waits up to `ms` milliseconds (it may return early when an event
   // arrives).
   virtual void idle(uint32_t ms) = 0;

@@ -1,4 +1,5 @@
 // The wall-clock step clock and the transport commands.
+#include <algorithm>
 #include <array>
 #include <climits>
 
@@ -13,6 +14,8 @@ namespace {
 // the integer's: a song may have been saved with any tempo, and past 15000
 // BPM the clock simply plays a step on every pass.
 constexpr int32_t MIN_BPM = 5;
+constexpr int32_t MIN_LINES_PER_BEAT = 1;
+constexpr int32_t MAX_LINES_PER_BEAT = 16;
 
 bool hasVoice(const Channel& channel) { return channel.id >= 0 && channel.id < VOICE_COUNT; }
 
@@ -155,19 +158,50 @@ void tempoUp(App& app) {
   if (app.song.bpm < INT32_MAX) ++app.song.bpm;
 }
 
-void songLengthDown(App& app) {
+void shortenSong(App& app) {
   app.transport.currentPattern = 0;
   app.transport.latency = 0;
   app.history.touchSong(app.song);
   app.song.shrinkLastPattern();
   app.transport.playing = false;
+}
+
+bool lengthenSong(App& app) {
+  app.history.touchSong(app.song);
+  return app.song.growLastPattern();
+}
+
+void setTempo(App& app, int64_t bpm) {
+  app.history.touchSong(app.song);
+  app.song.bpm = static_cast<int32_t>(std::clamp<int64_t>(bpm, MIN_BPM, INT32_MAX));
+}
+
+void songLengthDown(App& app) {
+  shortenSong(app);
   compose(app, ScreenMode::Menu);
 }
 
 void songLengthUp(App& app) {
-  app.history.touchSong(app.song);
-  app.song.growLastPattern();
+  lengthenSong(app);
   compose(app, ScreenMode::Menu);
+}
+
+void appendPattern(App& app) {
+  if (lengthenSong(app)) {
+    app.transport.currentPattern = app.song.lastPattern;
+  } else {
+    setStatus(app, "Max song length.");
+  }
+}
+
+void linesPerBeatDown(App& app) {
+  app.history.touchSong(app.song);
+  if (app.song.linesPerBeat > MIN_LINES_PER_BEAT) --app.song.linesPerBeat;
+}
+
+void linesPerBeatUp(App& app) {
+  app.history.touchSong(app.song);
+  if (app.song.linesPerBeat < MAX_LINES_PER_BEAT) ++app.song.linesPerBeat;
 }
 
 }  // namespace quorvel

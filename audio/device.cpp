@@ -82,14 +82,18 @@ void audioCallback(void*, Uint8* stream, int len) {
     std::memset(stream, 0, static_cast<size_t>(len));
     return;
   }
+  engine->render(stream, len);
+}
+
+void AudioEngine::render(Uint8* stream, int len) {
   const Channel* channels = nullptr;
   int32_t count = 0;
-  if (engine->song) {
-    channels = engine->song->channels.data();
-    count = static_cast<int32_t>(std::min<size_t>(engine->song->channels.size(), VOICE_COUNT));
+  if (song) {
+    channels = song->channels.data();
+    count = static_cast<int32_t>(std::min<size_t>(song->channels.size(), VOICE_COUNT));
   }
-  int32_t softClipping = engine->softClipping.load(std::memory_order_relaxed);
-  renderOutput(stream, len, engine->voices, channels, count, softClipping, &engine->side);
+  int32_t clipping = softClipping.load(std::memory_order_relaxed);
+  renderOutput(stream, len, voices, channels, count, clipping, silenced.data(), &side);
 }
 
 }  // namespace quorvel

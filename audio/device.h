@@ -3,7 +3,9 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 
 #include "audio/side_voices.h"
 #include "audio/voices.h"
@@ -28,6 +30,9 @@ struct AudioEngine {
   SideVoices side;
   const Song* song = nullptr;
   std::atomic<int32_t> softClipping{0};
+  // Voices heard as if their channel were muted, without the song's levels
+  // changing (soloing the others); single byte writes, no lock.
+  std::array<uint8_t, VOICE_COUNT> silenced{};
   SDL_AudioSpec deviceSpec{};
   bool isOpen = false;
   LockObserver* lockObserver = nullptr;  // none in the program itself
@@ -41,6 +46,8 @@ struct AudioEngine {
   void close();
   void lock();
   void unlock();
+  // What the callback does for this engine: `len` bytes of the mixed song.
+  void render(Uint8* stream, int len);
 };
 
 // The SDL callback: a thin wrapper over mixVoices for the engine opened last.

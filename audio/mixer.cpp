@@ -25,6 +25,15 @@ int32_t loadGain(const int32_t& gain) {
   return std::clamp(__atomic_load_n(&gain, __ATOMIC_RELAXED), -32768, 32767);
 }
 
+// The gains voice i is mixed with, its flag read once for both.
+struct Gains {
+  int32_t left, right;
+};
+Gains gainsOf(const Channel& channel, const uint8_t* silenced, int32_t voice) {
+  if (silenced && __atomic_load_n(&silenced[voice], __ATOMIC_RELAXED) != 0) return {0, 0};
+  return {loadGain(channel.left), loadGain(channel.right)};
+}
+
 int64_t usableLength(const Sample& sample) { return sample.data ? sample.length : 0; }
 
 // The value at byte offset `position`; bytes outside the data read as zero.
@@ -67,14 +76,14 @@ int16_t mixSaturate(int32_t a, int32_t b, int32_t softClipping) {
 }
 
 void mixVoicesReference(int16_t* frames, int32_t frameCount, VoiceTable& voices,
-                        const Channel* channels, int32_t channelCount, int32_t softClipping) {
+                        const Channel* channels, int32_t channelCount, int32_t softClipping,
+                        const uint8_t* silenced) {
   int32_t shift = clampShift(softClipping);
   int32_t count = std::min(channelCount, VOICE_COUNT);
   for (int32_t i = 0; i < count; ++i) {
     Voice& v = voices[static_cast<size_t>(i)];
     if (!v.sample) continue;
-    int32_t left = loadGain(channels[i].left);
-    int32_t right = loadGain(channels[i].right);
+    const auto [left, right] = gainsOf(channels[i], silenced, i);
     const uint8_t* data = v.sample->data.get();
     int64_t length = usableLength(*v.sample);
     int64_t step = v.direction == 0 ? FRAME_BYTES : -FRAME_BYTES;
@@ -368,7 +377,7 @@ using VoiceLoop = void (*)(const VoiceMix& m, int32_t n);
 
 template <VoiceLoop MIX_VOICE>
 void mixAll(int16_t* frames, int32_t frameCount, VoiceTable& voices, const Channel* channels,
-            int32_t channelCount, int32_t softClipping) {
+            int32_t channelCount, int32_t softClipping, const uint8_t* silenced) {
   int32_t shift = clampShift(softClipping);
   int32_t count = std::min(channelCount, VOICE_COUNT);
   int32_t n = std::max(frameCount, 0);
@@ -387,20 +396,22 @@ void mixAll(int16_t* frames, int32_t frameCount, VoiceTable& voices, const Chann
         __builtin_prefetch(voices[static_cast<size_t>(afterNext) + 1].sample);
     }
     Voice& v = voices[static_cast<size_t>(i)];
+    const Gains gains = gainsOf(channels[i], silenced, i);
     VoiceMix m{frames,
                v.sample->data.get(),
                usableLength(*v.sample),
                v.position,
                v.direction != 0 ? -FRAME_BYTES : FRAME_BYTES,
-               loadGain(channels[i].left),
-               loadGain(channels[i].right),
+               gains.left,
+               gains.right,
                shift};
     MIX_VOICE(m, n);
     finishVoice(v, m.at(n), m.length);
   }
 }
 
-using MixAll = void (*)(int16_t*, int32_t, VoiceTable&, const Channel*, int32_t, int32_t);
+using MixAll = void (*)(int16_t*, int32_t, VoiceTable&, const Channel*, int32_t, int32_t,
+                        const uint8_t*);
 
 MixAll mixAllFor(MixPath path) {
   switch (path) {
@@ -456,14 +467,15 @@ bool mixPathAvailable(MixPath path) { return cpuHas(path); }
 MixPath activeMixPath() { return chosenPath; }
 
 void mixVoicesOn(MixPath path, int16_t* frames, int32_t frameCount, VoiceTable& voices,
-                 const Channel* channels, int32_t channelCount, int32_t softClipping) {
+                 const Channel* channels, int32_t channelCount, int32_t softClipping,
+                 const uint8_t* silenced) {
   mixAllFor(mixPathAvailable(path) ? path : MixPath::PortableWords)(
-      frames, frameCount, voices, channels, channelCount, softClipping);
+      frames, frameCount, voices, channels, channelCount, softClipping, silenced);
 }
 
 void mixVoices(int16_t* frames, int32_t frameCount, VoiceTable& voices, const Channel* channels,
-               int32_t channelCount, int32_t softClipping) {
-  chosenMix(frames, frameCount, voices, channels, channelCount, softClipping);
+               int32_t channelCount, int32_t softClipping, const uint8_t* silenced) {
+  chosenMix(frames, frameCount, voices, channels, channelCount, softClipping, silenced);
 }
 
 }  // namespace quorvel

@@ -16,9 +16,13 @@ constexpr int32_t FRAME_BYTES = 4;
 // Adds voices 0 .. channelCount-1 into `frames` (frameCount frames of left,
 // right) the way the audio callback does, then ends the voices that ran out.
 // `channels` supplies the gains by position. softClipping is clamped to 0..31.
+// `silenced` (null: none), one flag per voice, mixes a voice whose flag is
+// set as if its channel's gains were 0, the way a muted channel sounds; the
+// voice still moves on, so it is in step again when the flag goes. The
+// flags are read once per buffer without a lock.
 // Runs on the fastest path this processor has (see activeMixPath).
 void mixVoices(int16_t* frames, int32_t frameCount, VoiceTable& voices, const Channel* channels,
-               int32_t channelCount, int32_t softClipping);
+               int32_t channelCount, int32_t softClipping, const uint8_t* silenced = nullptr);
 
 // The ways of running the inner loop. All give the same bytes.
 enum class MixPath : int32_t {
@@ -42,12 +46,14 @@ MixPath activeMixPath();
 
 // mixVoices on a given path (which must be available): for tests and benchmarks.
 void mixVoicesOn(MixPath path, int16_t* frames, int32_t frameCount, VoiceTable& voices,
-                 const Channel* channels, int32_t channelCount, int32_t softClipping);
+                 const Channel* channels, int32_t channelCount, int32_t softClipping,
+                 const uint8_t* silenced = nullptr);
 
 // The same arithmetic one frame and one voice at a time: the reference the
 // fast paths are tested against.
 void mixVoicesReference(int16_t* frames, int32_t frameCount, VoiceTable& voices,
-                        const Channel* channels, int32_t channelCount, int32_t softClipping);
+                        const Channel* channels, int32_t channelCount, int32_t softClipping,
+                        const uint8_t* silenced = nullptr);
 
 // Saturating add with the soft-clipping shift.
 int16_t mixSaturate(int32_t a, int32_t b, int32_t softClipping);

@@ -18,8 +18,9 @@ constexpr int32_t OUTPUT_FRAME_BYTES = FRAME_BYTES;
 // does), then the side voices (if given), and leaves every value in
 // little-endian byte order. Only whole
 // frames are mixed; trailing bytes of a partial frame stay zero. `stream` must
-// be aligned for int16_t (SDL's buffers are).
+// be aligned for int16_t (SDL's buffers are). `silenced` as for mixVoices.
 void renderOutput(uint8_t* stream, int32_t byteCount, VoiceTable& voices, const Channel* channels,
-                  int32_t channelCount, int32_t softClipping, SideVoices* side = nullptr);
+                  int32_t channelCount, int32_t softClipping, const uint8_t* silenced = nullptr,
+                  SideVoices* side = nullptr);
 
 }  // namespace quorvel

@@ -46,6 +46,9 @@ constexpr Rgb partColour(KindPart part) {
 }
 
 constexpr SDL_Color RED_TEXT = {255, 0, 0, 0};
+// Desktop: a channel a solo elsewhere keeps quiet.
+constexpr SDL_Color QUIET_TEXT = {128, 128, 128, 0};
+constexpr Rgb SOLO_MARK{255, 255, 0};
 
 constexpr int WHOLE_BUFFER = 254;
 
@@ -62,6 +65,7 @@ struct Shown {
   const LevelSelection& levels;
   const Editing& editing;
   const Settings& settings;
+  const DesktopView* desktop;  // null on the handheld
 };
 
 template <typename T>
@@ -71,8 +75,13 @@ const T& orDefault(const T* part) {
 }
 
 Shown resolve(const View& view) {
-  return {orDefault(view.song),   orDefault(view.transport), orDefault(view.screens),
-          orDefault(view.levels), orDefault(view.editing),   orDefault(view.settings)};
+  return {orDefault(view.song),
+          orDefault(view.transport),
+          orDefault(view.screens),
+          orDefault(view.levels),
+          orDefault(view.editing),
+          orDefault(view.settings),
+          view.desktop};
 }
 
 class Painter {
@@ -174,10 +183,14 @@ void drawRows(Painter& p, const Shown& v, const Song& song, char (&buffer)[255])
     const bool known = song.sampleBank.validIndex(channel.sampleIndex);
     const char* name = known ? song.sampleBank[channel.sampleIndex].name.c_str() : "";
     // A sample whose file was missing at the load reads as such.
+    const DesktopView* d = v.desktop;
+    const bool soloed = d && d->soloed && d->soloed[c] != 0;
+    const bool quiet = d && d->soloCount > 0 && !soloed;
     if (known && song.sampleBank[channel.sampleIndex].missing)
       p.text(formatLine(buffer, charsToEdge(4), "C%i:%s?", c, name), 4, y + 1, RED_TEXT);
     else
-      p.text(formatLine(buffer, charsToEdge(4), "C%i:%s", c, name), 4, y + 1);
+      p.text(formatLine(buffer, charsToEdge(4), "C%i:%s", c, name), 4, y + 1,
+             quiet ? QUIET_TEXT : textColour);
     const struct {
       ControlId id;
       const char* format;
@@ -195,6 +208,8 @@ void drawRows(Painter& p, const Shown& v, const Song& song, char (&buffer)[255])
     const Rect mute = drawnRect(ControlId::MuteBox, 0, i);
     p.outline(mute.x, mute.y, mute.w, mute.h, MUTE_OUTLINE);
     if (channel.muted != 0) p.box(mute.x + 1, mute.y + 1, mute.w - 2, mute.h - 2, MUTE_MARK);
+    // A soloed channel's box is lit, whether or not it is muted as well.
+    if (soloed) p.box(mute.x + 2, mute.y + 2, mute.w - 4, mute.h - 4, SOLO_MARK);
 
     const bool hasPattern =
         v.transport.currentPattern >= 0 &&
@@ -288,7 +303,50 @@ void drawKeyboard(Painter& p, const Shown& v, const Song& song, char (&buffer)[2
   p.text(name, 92, 85);
 }
 
+// The tag saying what L and R change while it is not the pattern, and the
+// number being typed.
+void drawDesktopGrid(Painter& p, const Shown& v, char (&buffer)[255]) {
+  const char* tag = v.screens.lr == LrMode::LinesPerBeat ? "L/R:LPB"
+                    : v.screens.lr == LrMode::Channels   ? "L/R:scroll"
+                                                         : nullptr;
+  if (tag) {
+    const Rect r = drawnRect(ControlId::LrTag);
+    p.framed(r, BUTTON_FACE, PLAYHEAD);
+    p.text(tag, r.x + 3, r.y + 2);
+  }
+  const NumberEntry* e = v.desktop->entry;
+  if (!e || !e->open) return;
+  const Rect r = drawnRect(ControlId::NumberEntryBox);
+  p.framed(r, BUTTON_FACE, PLAYHEAD);
+  static constexpr const char* LEVEL_NAMES[] = {"V", "L", "R"};
+  if (e->target == EntryTarget::Tempo) {
+    formatLine(buffer, WHOLE_BUFFER, "Tempo: %s_", e->digits);
+  } else {
+    formatLine(buffer, WHOLE_BUFFER, "C%i %s (0-%i): %s_", e->channel,
+               LEVEL_NAMES[static_cast<int>(e->target)], MAX_LEVEL, e->digits);
+  }
+  p.text(buffer, r.x + 6, r.y + 6);
+}
+
+// The information line's text; the tempo figure starts at *tempoAt.
+const char* informationLine(char (&buffer)[255], const Shown& v, int* tempoAt) {
+  const Song& song = v.song;
+  const int n =
+      std::snprintf(buffer, sizeof buffer, "Pat:%i-16th:%i-LPB:%i-BPM:", v.transport.currentPattern,
+                    v.transport.currentStep, song.linesPerBeat);
+  if (tempoAt) *tempoAt = n;
+  std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), "%i", song.bpm);
+  return buffer;
+}
+
 }  // namespace
+
+Area tempoClickArea(const View& view) {
+  char buffer[255];
+  int at = 0;
+  const int length = static_cast<int>(std::strlen(informationLine(buffer, resolve(view), &at)));
+  return tempoArea(at, length - at);
+}
 
 const char* formatLine(char (&buffer)[255], int maxChars, const char* format, ...) {
   va_list args;
@@ -338,6 +396,7 @@ void composeScreen(Screen& screen, SDL_Surface* backBuffer, SDL_Surface* backgro
   if (mode == ScreenMode::Grid) {
     drawHeader(p, v, song, buffer);
     drawRows(p, v, song, buffer);
+    if (v.desktop) drawDesktopGrid(p, v, buffer);
   } else if (mode == ScreenMode::Menu) {
     if (v.screens.filenameKeyboard) {
       drawKeyboard(p, v, song, buffer);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "song/song.h"
+#include "ui/layout.h"
 #include "ui/screen.h"
 #include "ui/view.h"
 
@@ -21,6 +22,9 @@ void composeScreen(Screen& screen, SDL_Surface* backBuffer, SDL_Surface* backgro
 void drawInformationLine(Screen& screen, const View& view);  // "Pat:..-16th:..-LPB:..-BPM:.."
 void drawPlayhead(Screen& screen, int32_t currentStep);      // 10x3 at y 42
 void drawLatency(Screen& screen, int32_t latency);           // "latency: %ims" at (208, 229)
+
+// Where the tempo stands on the information line (see tempoArea).
+Area tempoClickArea(const View& view);
 
 // Running time of a song shown on the menu screen.
 struct RunningTime {

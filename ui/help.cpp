@@ -1,9 +1,11 @@
 #include "ui/help.h"
 
+#include <cstdio>
+
 namespace quorvel {
 
 const char* const HELP_LINES[] = {
-    "Keys (any key or click closes this)",
+    "Keys (PgDn: more, others close)",
     "Arrows  move the pointer / list entry",
     "b       click at the pointer; confirm",
     "        the open line",
@@ -25,15 +27,60 @@ const char* const HELP_LINES[] = {
     "  Return saves, Esc goes back",
     "Menu screen: click a row, then + -",
     "  change it; y or Esc: back to grid",
+    HELP_PAGE_BREAK,
+    "More (PgUp: back, others close)",
+    "Ctrl+Shift+Z  redo, as Ctrl+Y",
+    "Unsaved song: quit, load, new song",
+    "  and closing the window ask first;",
+    "  b or Return go on, x or Esc keep it",
+    "PgUp PgDn  previous / next pattern",
+    "Ctrl+PgDn  add a pattern at the end",
+    "Ctrl+PgUp  song one pattern shorter",
+    "[  ]    lines per beat down / up",
+    "+  -    held on: steps of 4, then 16;",
+    "        with Shift: steps of 10",
+    "Double click V, L, R or BPM: type a",
+    "  number; Return sets it, Esc drops it",
+    "Shift+click a mute box, or s on a row:",
+    "  solo it (again: unsolo; not saved)",
 };
 const int HELP_LINE_COUNT = sizeof(HELP_LINES) / sizeof(HELP_LINES[0]);
 
-void drawHelp(Screen& screen) {
+int helpPageCount() {
+  int pages = 1;
+  for (int i = 0; i < HELP_LINE_COUNT; ++i)
+    if (HELP_LINES[i] == HELP_PAGE_BREAK) ++pages;
+  return pages;
+}
+
+int helpPageStart(int page) {
+  int i = 0;
+  for (; i < HELP_LINE_COUNT && page > 0; ++i)
+    if (HELP_LINES[i] == HELP_PAGE_BREAK) --page;
+  return i;
+}
+
+int helpPageLength(int page) {
+  const int start = helpPageStart(page);
+  int end = start;
+  while (end < HELP_LINE_COUNT && HELP_LINES[end] != HELP_PAGE_BREAK) ++end;
+  return end - start;
+}
+
+void drawHelp(Screen& screen, int page) {
   SDL_Surface* video = screen.getVideoSurface();
   const Rect box = drawnRect(ControlId::HelpBox);
   screen.drawFramedBoxOn(Screen::makeRect(box.x, box.y, box.w, box.h), 16, 16, 16, 0, 255, 0,
                          video);
-  for (int i = 0; i < HELP_LINE_COUNT; ++i) screen.text(HELP_LINES[i], helpLineX(), helpLineY(i));
+  const int start = helpPageStart(page);
+  for (int i = 0; i < helpPageLength(page); ++i)
+    screen.text(HELP_LINES[start + i], helpLineX(), helpLineY(i));
+  const int pages = helpPageCount();
+  if (pages > 1) {
+    char number[24];
+    std::snprintf(number, sizeof number, "%d/%d", page + 1, pages);
+    screen.text(number, helpPageNumberX(), helpLineY(0));
+  }
 }
 
 }  // namespace quorvel

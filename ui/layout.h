@@ -71,6 +71,11 @@ enum class ControlId : uint8_t {
   // desktop: the sample browser's list box over the grid
   BrowserBox,
   BrowserRows,
+  // desktop: what L and R change when not the pattern; the tempo on the
+  // information line; a value being typed
+  LrTag,
+  Tempo,
+  NumberEntryBox,
   Count
 };
 
@@ -142,6 +147,13 @@ inline constexpr std::array<Control, static_cast<size_t>(ControlId::Count)> CONT
     // One row per entry, the cursor's filled; neighbours share their edge
     // row, the upper one wins.
     {ControlId::BrowserRows, "entry", {6, 63, 308, 10}, {6, 314, 63, 73}, 1, 16, 0, 0, 10},
+    // Left of the information line, in the header strip.
+    {ControlId::LrTag, "lrtag", {2, 8, 76, 12}, {}},
+    // Where the information line starts; the tempo's area follows the
+    // line's text (see tempoArea).
+    {ControlId::Tempo, "tempo", {92, 10, 0, 8}, {}},
+    // Over the middle of the grid, above the channel rows it could hide.
+    {ControlId::NumberEntryBox, "number", {60, 104, 200, 20}, {}},
 }};
 
 constexpr const Control& control(ControlId id) { return CONTROLS[static_cast<size_t>(id)]; }
@@ -197,6 +209,15 @@ constexpr Area lastLoadedArea(int labelChars) {
 // The name on the filename keyboard, 7 px a character: where a click edits
 // it and where a proposed name shows selected.
 constexpr Area filenameArea(int chars) { return {91, 92 + 7 * chars, 84, 94}; }
+
+// The tempo's figure on the information line, once `charsBefore` characters
+// of the line precede it and it is `chars` long: a double click there types
+// a new tempo. The area takes in the "BPM:" label and a pixel around.
+constexpr Area tempoArea(int charsBefore, int chars) {
+  const Rect line = drawnRect(ControlId::Tempo);
+  const int x0 = line.x + 8 * (charsBefore - 4);
+  return {x0 - 1, line.x + 8 * (charsBefore + chars), line.y - 1, line.y + line.h};
+}
 
 // Where the playhead mark stands. The clock has already moved on to the next
 // step when the mark is drawn, so it marks the step before that, the one now

@@ -90,6 +90,26 @@ struct Editing {
   int32_t muteAll = 0;
 };
 
+// Desktop: a value typed in digits after a double click on it.
+enum class EntryTarget : int32_t { Volume, Left, Right, Tempo };
+struct NumberEntry {
+  bool open = false;
+  EntryTarget target = EntryTarget::Tempo;
+  int32_t channel = -1;  // for the levels
+  // The digits typed so far; nine at most, so the number fits 32 bits.
+  static constexpr int32_t MAX_DIGITS = 9;
+  char digits[MAX_DIGITS + 1] = {};
+  int32_t length = 0;
+};
+
+// What only the desktop build shows; the handheld's view leaves it null, so
+// its screens stay as they are.
+struct DesktopView {
+  const uint8_t* soloed = nullptr;  // per channel position
+  int32_t soloCount = 0;
+  const NumberEntry* entry = nullptr;
+};
+
 // What composition reads, never writes. Parts left null read as their
 // defaults.
 struct View {
@@ -99,6 +119,7 @@ struct View {
   const LevelSelection* levels = nullptr;
   const Editing* editing = nullptr;
   const Settings* settings = nullptr;
+  const DesktopView* desktop = nullptr;
 };
 
 }  // namespace quorvel

@@ -4,7 +4,8 @@
 # keyboard and the mouse: add a channel from the starter kit, paint steps by
 # dragging and tapping, move the pointer with the arrow keys and paint with
 # "b", play, open and close the help screen, type a song name on the real
-# keyboard and save, make a new song, load the saved one, quit with Return
+# keyboard and save, append a pattern with Ctrl+PageDown and solo a channel
+# (then take both back), make a new song, load the saved one, quit with Return
 # twice. Checks the saved file's bytes, the step trace, the window title, the
 # screen and the exit status. Then, that work is not lost: a painted cell
 # marks the title unsaved, closing the window asks and Escape keeps the song,
@@ -170,6 +171,40 @@ no_line() { no_white 2 229 200 8; }
 help_shown() { is_rgb 3 100 0 255 0 && white_in 8 210 200 8; }
 no_help() { ! is_rgb 3 100 0 255 0; }
 
+# ---- segment: a pattern appended with Ctrl+PageDown, a channel soloed ----
+# Runs on the saved song "e2e" with channel 0 on the grid, and leaves it as
+# it found it: shortened again, unsoloed, the two changes undone, so the
+# title no longer says unsaved.
+segment_append_and_solo() {
+  local mute_x mute_y
+  read -r mute_x mute_y <<< "$(centre mute 0 0)"
+  solo_lit() { is_rgb "$mute_x" "$mute_y" 255 255 0; }
+
+  step="appending a pattern with Ctrl+PageDown"
+  key ctrl+Next                     # the new, empty pattern 1
+  until_shown eval '! is_red "$(cell_x 0)" $ROW0'
+  until_true title_is "quorvel — e2e *"
+
+  step="soloing channel 0 with Shift and a click on its mute box"
+  xdotool keydown shift
+  click "$mute_x" "$mute_y"
+  xdotool keyup shift
+  until_shown solo_lit
+  step="unsoloing it with s, the pointer on its row"
+  point "$(cell_x 0)" $ROW0
+  sleep 0.3                         # the program takes the motion in
+  key s
+  until_shown eval '! solo_lit'
+
+  step="shortening the song with Ctrl+PageUp"
+  key ctrl+Prior                    # back on pattern 0 with its notes
+  until_shown is_red "$(cell_x 0)" $ROW0
+  step="undoing the two changes"
+  key ctrl+z
+  key ctrl+z
+  until_true title_is "quorvel — e2e"
+}
+
 wait_for_window() {
 win=""
 end=$((SECONDS + WAIT_LIMIT))
@@ -280,6 +315,8 @@ until_shown white_in 92 85 24 8
 key Return
 until_true test -f saves/e2e.plix
 until_true title_is "quorvel — e2e"
+
+segment_append_and_solo
 
 step="making a new song"
 click_on newsong                  # the question

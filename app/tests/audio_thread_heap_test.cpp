@@ -45,8 +45,7 @@ TEST_F(AudioThreadHeap, MixingThePreviewTakesNothing) {
   int64_t calls = 0;
   for (int i = 0; i < 12; ++i) {
     const int64_t before = bench::heapCallsOnThisThread();
-    renderOutput(buffer, sizeof buffer, app->audio.voices, app->song.channels.data(),
-                 app->song.channelCount(), 0, &app->audio.side);
+    app->audio.render(buffer, sizeof buffer);
     calls += bench::heapCallsOnThisThread() - before;
     // The main thread's part, between the buffers: moving on, settling,
     // playing again.

@@ -256,8 +256,7 @@ class PreviewTest : public BrowserPanelTest {
   // Two frames of the device's output, song and side voices together.
   std::vector<int16_t> output() {
     alignas(int16_t) uint8_t raw[2 * OUTPUT_FRAME_BYTES];
-    renderOutput(raw, sizeof raw, app->audio.voices, app->song.channels.data(),
-                 app->song.channelCount(), 0, &app->audio.side);
+    app->audio.render(raw, sizeof raw);
     std::vector<int16_t> v;
     for (int i = 0; i < 4; ++i)
       v.push_back(static_cast<int16_t>(static_cast<uint16_t>(raw[2 * i] | (raw[2 * i + 1] << 8))));

@@ -341,12 +341,78 @@ INSTANTIATE_TEST_SUITE_P(Cases, HelpScreen,
 
 TEST_F(DesktopKeysTest, HelpLinesFitTheBox) {
   ASSERT_GT(HELP_LINE_COUNT, 0);
-  for (int i = 0; i < HELP_LINE_COUNT; ++i) {
-    EXPECT_LE(std::string(HELP_LINES[i]).size(), static_cast<size_t>(HELP_LINE_CHARS))
-        << HELP_LINES[i];
-  }
+  ASSERT_GT(helpPageCount(), 1);
   const Rect box = drawnRect(ControlId::HelpBox);
-  EXPECT_LE(helpLineY(HELP_LINE_COUNT - 1) + 8, box.y + box.h);
+  int lines = 0;
+  for (int page = 0; page < helpPageCount(); ++page) {
+    const int start = helpPageStart(page), length = helpPageLength(page);
+    ASSERT_GT(length, 0) << "page " << page;
+    // The title leaves room for the page number at its right end.
+    EXPECT_LE(std::string(HELP_LINES[start]).size(), static_cast<size_t>(HELP_TITLE_CHARS))
+        << HELP_LINES[start];
+    for (int i = start; i < start + length; ++i) {
+      ASSERT_NE(HELP_LINES[i], HELP_PAGE_BREAK);
+      EXPECT_LE(std::string(HELP_LINES[i]).size(), static_cast<size_t>(HELP_LINE_CHARS))
+          << HELP_LINES[i];
+    }
+    EXPECT_LE(length, HELP_PAGE_LINES) << "page " << page;
+    EXPECT_LE(helpLineY(length - 1) + 8, box.y + box.h) << "page " << page;
+    lines += length;
+  }
+  EXPECT_EQ(lines + helpPageCount() - 1, HELP_LINE_COUNT);  // every line on a page
+  EXPECT_LE(helpPageNumberX() + 8 * 3, box.x + box.w);
+}
+
+// The page keys turn the pages, on from the last one closes; any other key
+// closes without acting, and the help opens again on its first page.
+struct HelpPaging {
+  const char* name;
+  std::vector<SDLKey> keys;  // after F1
+  bool open;
+  int page;
+};
+void PrintTo(const HelpPaging& c, std::ostream* os) { *os << c.name; }
+class HelpPages : public DesktopKeysTest, public ::testing::WithParamInterface<HelpPaging> {};
+
+TEST_P(HelpPages, PageKeysTurnOtherKeysClose) {
+  addTestChannel();
+  const int32_t pattern = app->transport.currentPattern;
+  key(SDLK_F1);
+  for (SDLKey k : GetParam().keys) key(k);
+  EXPECT_EQ(app->help.open, GetParam().open);
+  if (GetParam().open) {
+    EXPECT_EQ(app->help.page, GetParam().page);
+    const int start = helpPageStart(GetParam().page);
+    EXPECT_TRUE(videoShowsText(HELP_LINES[start], helpLineX(), helpLineY(0)));
+    const std::string number =
+        std::to_string(GetParam().page + 1) + "/" + std::to_string(helpPageCount());
+    EXPECT_TRUE(videoShowsText(number, helpPageNumberX(), helpLineY(0)));
+  }
+  // None of the keys reached the grid.
+  EXPECT_EQ(app->transport.currentPattern, pattern);
+  EXPECT_EQ(app->song.channels[0].patterns[0][0].kind, Empty);
+  EXPECT_EQ(app->screens.lr, LrMode::Pattern);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HelpPages,
+    ::testing::Values(HelpPaging{"opensOnFirst", {}, true, 0},
+                      HelpPaging{"pageDown", {SDLK_PAGEDOWN}, true, 1},
+                      HelpPaging{"right", {SDLK_RIGHT}, true, 1},
+                      HelpPaging{"down", {SDLK_DOWN}, true, 1},
+                      HelpPaging{"backOnFirstStays", {SDLK_PAGEUP, SDLK_LEFT}, true, 0},
+                      HelpPaging{"onAndBack", {SDLK_PAGEDOWN, SDLK_UP}, true, 0},
+                      HelpPaging{"otherKeyOnSecondCloses", {SDLK_PAGEDOWN, SDLK_y}, false, 0},
+                      HelpPaging{"reopensOnFirst", {SDLK_PAGEDOWN, SDLK_ESCAPE, SDLK_F1}, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DesktopKeysTest, PagingOnFromTheLastHelpPageClosesIt) {
+  key(SDLK_F1);
+  for (int page = 1; page < helpPageCount(); ++page) key(SDLK_PAGEDOWN);
+  ASSERT_TRUE(app->help.open);
+  EXPECT_EQ(app->help.page, helpPageCount() - 1);
+  key(SDLK_PAGEDOWN);
+  EXPECT_FALSE(app->help.open);
 }
 
 TEST_F(DesktopKeysTest, WindowTitleNamesTheSongSavedOrLoaded) {

@@ -491,12 +491,21 @@ TEST_F(ShellPass, MainLoopWaitsForAnEventOnceAPassChangesNothing) {
   // a status line, and the loop then waits for the line's end (in two waits,
   // the longest being IDLE_LIMIT_MS); the pass at its end draws it once more
   // and the next one takes it away.
+  // On the desktop Y also composes the grid (its tag says what L and R now
+  // change), which takes one more pass at the pass period to show.
   seams.pushButton(BTN_Y);
   seams.idles.clear();
-  for (int i = 0; i < 6; ++i) runPass(*app), paceLoop(*app);
-  EXPECT_EQ(seams.idles, (std::vector<uint32_t>{PASS_PERIOD_MS, IDLE_LIMIT_MS,
-                                                2000 - PASS_PERIOD_MS - IDLE_LIMIT_MS,
-                                                PASS_PERIOD_MS, PASS_PERIOD_MS, IDLE_LIMIT_MS}));
+  const std::vector<uint32_t> expected =
+      DESKTOP_BUILD
+          ? std::vector<uint32_t>{PASS_PERIOD_MS, PASS_PERIOD_MS,
+                                  IDLE_LIMIT_MS,  2000 - 2 * PASS_PERIOD_MS - IDLE_LIMIT_MS,
+                                  PASS_PERIOD_MS, PASS_PERIOD_MS,
+                                  IDLE_LIMIT_MS}
+          : std::vector<uint32_t>{
+                PASS_PERIOD_MS, IDLE_LIMIT_MS,  2000 - PASS_PERIOD_MS - IDLE_LIMIT_MS,
+                PASS_PERIOD_MS, PASS_PERIOD_MS, IDLE_LIMIT_MS};
+  for (size_t i = 0; i < expected.size(); ++i) runPass(*app), paceLoop(*app);
+  EXPECT_EQ(seams.idles, expected);
   EXPECT_FALSE(videoShowsText("[L] and [R] now change LPB.", 2, 229));
 }
 
@@ -518,12 +527,15 @@ TEST_F(ShellPass, HeldButtonsKeepTheirPaceThroughTheLoop) {
   seams.pushButton(BTN_VOLUP);
   const int32_t bpm = app->song.bpm;
   loopFor(1000);
-  // Repeats at 0, 160, 320 ... 960 ms: the first pass 155 ms on.
-  EXPECT_EQ(app->song.bpm, bpm + 7);
+  // Repeats at 0, 160, 320 ... 960 ms: the first pass 155 ms on. The
+  // desktop's steps grow to 4 from 600 ms on (the repeats at 640, 800 and
+  // 960 ms).
+  const int32_t raised = DESKTOP_BUILD ? 4 * 1 + 3 * 4 : 7;
+  EXPECT_EQ(app->song.bpm, bpm + raised);
   seams.held.clear();
   loopFor(100);
   EXPECT_FALSE(app->pacing.changed);
-  EXPECT_EQ(app->song.bpm, bpm + 7);
+  EXPECT_EQ(app->song.bpm, bpm + raised);
 }
 
 }  // namespace

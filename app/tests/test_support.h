@@ -51,6 +51,7 @@ class FakeSeams : public Seams {
   std::deque<uint32_t> scriptedTicks;
   std::set<int> held;
   uint8_t mouseMask = 0;
+  SDLMod mod = KMOD_NONE;
   std::vector<std::pair<uint16_t, uint16_t>> warps;
   std::deque<SDL_Event> events;
   std::vector<uint32_t> idles;         // every idle() request
@@ -60,6 +61,7 @@ class FakeSeams : public Seams {
   uint32_t ticks() override;
   bool buttonHeld(int button) override { return held.count(button) != 0; }
   uint8_t mouseButtons() override { return mouseMask; }
+  SDLMod modState() override { return mod; }
   void warpMouse(uint16_t x, uint16_t y) override { warps.emplace_back(x, y); }
   bool pollEvent(SDL_Event* event) override;
   // Advances the fake clock by `ms` (an event waiting ends it at once).

@@ -365,7 +365,11 @@ using MixFunction =
 
 // The reference and every path this build and processor run, by name.
 std::vector<std::pair<std::string, MixFunction>> everyMixer() {
-  std::vector<std::pair<std::string, MixFunction>> mixers{{"reference", mixVoicesReference}};
+  std::vector<std::pair<std::string, MixFunction>> mixers{
+      {"reference", [](int16_t* frames, int32_t frameCount, VoiceTable& voices,
+                       const Channel* channels, int32_t channelCount, int32_t shift) {
+         mixVoicesReference(frames, frameCount, voices, channels, channelCount, shift);
+       }}};
   for (MixPath path : availablePaths()) {
     mixers.emplace_back(
         mixPathName(path), [path](int16_t* frames, int32_t frameCount, VoiceTable& voices,
@@ -374,6 +378,45 @@ std::vector<std::pair<std::string, MixFunction>> everyMixer() {
         });
   }
   return mixers;
+}
+
+// A silenced voice sounds as its channel would muted (gains 0, the mixer's
+// -1 included) and moves on as it would sounding, on every path; the others
+// are untouched.
+TEST(MixSilenced, SoundsAsMutedAndMovesOn) {
+  Sample sample;
+  sample.length = 4 * 600 + 2;  // an odd frame count's worth, and a stray half
+  sample.data = std::make_unique<uint8_t[]>(sample.length);
+  for (uint32_t b = 0; b < sample.length; ++b) sample.data[b] = static_cast<uint8_t>(b * 37 + 11);
+  std::vector<MixPath> paths = availablePaths();
+  for (size_t k = 0; k <= paths.size(); ++k) {
+    const bool reference = k == paths.size();
+    SCOPED_TRACE(reference ? "reference" : mixPathName(paths[k]));
+    auto mix = [&](VoiceTable& voices, const Channel* channels, const uint8_t* silenced) {
+      std::vector<int16_t> out(2 * BUFFER_FRAMES, 100);
+      if (reference) {
+        mixVoicesReference(out.data(), BUFFER_FRAMES, voices, channels, 3, 0, silenced);
+      } else {
+        mixVoicesOn(paths[k], out.data(), BUFFER_FRAMES, voices, channels, 3, 0, silenced);
+      }
+      return out;
+    };
+    VoiceTable voices{};
+    voices[0] = Voice{&sample, 6, 0, 0};
+    voices[1] = Voice{&sample, 1200, 1, 1};
+    voices[2] = Voice{&sample, 40, 0, 0};
+    std::vector<Channel> channels(3);
+    for (Channel& c : channels) c.left = 200, c.right = 90;
+    std::vector<Channel> muted = channels;
+    muted[0].left = muted[0].right = 0;
+    muted[2].left = muted[2].right = 0;
+    const uint8_t silenced[VOICE_COUNT] = {1, 0, 1};
+    VoiceTable silencedVoices = voices, mutedVoices = voices;
+    EXPECT_EQ(mix(silencedVoices, channels.data(), silenced),
+              mix(mutedVoices, muted.data(), nullptr));
+    for (int v = 0; v < 3; ++v) EXPECT_EQ(silencedVoices[v].position, mutedVoices[v].position);
+    EXPECT_NE(silencedVoices[0].position, voices[0].position);
+  }
 }
 
 TEST(MixLimiter, HoldsBothBoundsOnEveryPathWhereverTheVoiceReads) {

@@ -128,7 +128,7 @@ TEST(SideVoices, DeviceOutputMixesThemWithTheSong) {
   side.setVolume(128);
   side.start(SideVoiceId::Preview, s.sample.get());
   alignas(int16_t) uint8_t raw[2 * OUTPUT_FRAME_BYTES];
-  renderOutput(raw, sizeof raw, voices, &channel, 1, 0, &side);
+  renderOutput(raw, sizeof raw, voices, &channel, 1, 0, nullptr, &side);
   auto at = [&](int i) {
     return static_cast<int16_t>(static_cast<uint16_t>(raw[2 * i] | (raw[2 * i + 1] << 8)));
   };

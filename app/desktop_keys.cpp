@@ -1,0 +1,205 @@
+// Desktop keys and gestures beyond the handheld's buttons: the keys that act
+// whatever L and R change, the growing steps of a held volume key, and the
+// number typed for a value after a double click on it.
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "app/commands.h"
+#include "app/screens.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr uint32_t DOUBLE_CLICK_MS = 400;
+constexpr int32_t DOUBLE_CLICK_SLACK = 3;  // pixels the pointer may move
+constexpr uint32_t FAST_AFTER_MS = 600;
+constexpr int32_t SHIFT_STEP = 10;
+constexpr uint32_t LET_GO_SLACK_MS = 50;
+// The steps a held volume key makes, one per repeat: each lasts
+// FAST_AFTER_MS before the next, larger one, and the last stays.
+constexpr int32_t HELD_STEPS[] = {1, 4, 16};
+
+bool ctrl(const SDL_keysym& key) { return (key.mod & KMOD_CTRL) != 0; }
+
+int32_t digitOf(SDLKey sym) {
+  if (sym >= SDLK_0 && sym <= SDLK_9) return sym - SDLK_0;
+  if (sym >= SDLK_KP0 && sym <= SDLK_KP9) return sym - SDLK_KP0;
+  return -1;
+}
+
+// The value an entry sets, from its digits; -1 for none typed.
+int64_t typedValue(const NumberEntry& e) {
+  if (e.length == 0) return -1;
+  return std::strtoll(e.digits, nullptr, 10);
+}
+
+// Volume moves both shares at once, so not every figure is reachable: it
+// goes the way of the typed one for as long as a step brings it closer.
+void setVolume(Channel& channel, int64_t target) {
+  const int32_t unit = target < channel.volume ? -1 : 1;
+  for (;;) {
+    const int64_t before = std::llabs(target - channel.volume);
+    if (before == 0) return;
+    Channel trial = channel;
+    if (!trial.changeVolume(unit) || std::llabs(target - trial.volume) >= before) return;
+    channel.changeVolume(unit);
+  }
+}
+
+void commitEntry(App& app) {
+  const NumberEntry& e = app.entry;
+  const int64_t value = typedValue(e);
+  if (value < 0) return;
+  if (e.target == EntryTarget::Tempo) {
+    setTempo(app, value);
+    return;
+  }
+  if (!app.song.hasChannel(e.channel)) return;
+  app.history.touchChannel(app.song, e.channel);
+  Channel& channel = app.song.channels[static_cast<size_t>(e.channel)];
+  // A share cannot pass the channel's volume: the other share takes the rest.
+  const int32_t share = static_cast<int32_t>(std::min<int64_t>(value, channel.volume));
+  switch (e.target) {
+    case EntryTarget::Volume: setVolume(channel, value); break;
+    case EntryTarget::Left: channel.changeLeft(share - channel.left); break;
+    case EntryTarget::Right: channel.changeRight(share - channel.right); break;
+    case EntryTarget::Tempo: break;
+  }
+}
+
+// The level under the pointer on the grid rows: its channel and which.
+bool levelAtPointer(const App& app, int32_t* channel, EntryTarget* target) {
+  static constexpr struct {
+    ControlId id;
+    EntryTarget target;
+  } LEVELS[] = {{ControlId::VolumeLevel, EntryTarget::Volume},
+                {ControlId::LeftLevel, EntryTarget::Left},
+                {ControlId::RightLevel, EntryTarget::Right}};
+  for (int32_t r = 0; r < GRID_ROWS; ++r) {
+    const int32_t c = app.screens.firstVisibleChannel + r;
+    if (!app.song.hasChannel(c)) continue;
+    for (const auto& level : LEVELS) {
+      if (!pointerIn(app, clickArea(level.id, 0, r))) continue;
+      *channel = c;
+      *target = level.target;
+      return true;
+    }
+  }
+  return false;
+}
+
+void openEntry(App& app, EntryTarget target, int32_t channel) {
+  app.entry = NumberEntry{};
+  app.entry.open = true;
+  app.entry.target = target;
+  app.entry.channel = channel;
+  compose(app);
+}
+
+}  // namespace
+
+bool directKey(App& app, const SDL_keysym& key) {
+  // The sample browser pages and jumps with these keys itself.
+  if (app.lines.sampleBrowser) return false;
+  // Where "[" and "]" need another key held (AltGr), the character tells.
+  SDLKey sym = key.sym;
+  if (key.unicode == '[') sym = SDLK_LEFTBRACKET;
+  if (key.unicode == ']') sym = SDLK_RIGHTBRACKET;
+  switch (sym) {
+    case SDLK_PAGEUP:
+      if (ctrl(key)) {
+        shortenSong(app);
+      } else {
+        previousPattern(app);
+      }
+      break;
+    case SDLK_PAGEDOWN:
+      if (ctrl(key)) {
+        appendPattern(app);
+      } else {
+        nextPattern(app);
+      }
+      break;
+    case SDLK_LEFTBRACKET: linesPerBeatDown(app); break;
+    case SDLK_RIGHTBRACKET: linesPerBeatUp(app); break;
+    case SDLK_s: {
+      if (ctrl(key) || app.screens.mode != ScreenMode::Grid) return false;
+      const int32_t c = channelRowAtPointer(app);
+      if (c >= 0) toggleSolo(app, c);
+      return true;
+    }
+    default: return false;
+  }
+  compose(app);
+  return true;
+}
+
+int32_t volumeStep(App& app, uint32_t repeatMs) {
+  if (!DESKTOP_BUILD) return 1;
+  // A repeat this late means the key was let go in between (a press whose
+  // event has not been read yet): a new hold.
+  if (app.pass.sinceVolumeKey > repeatMs + LET_GO_SLACK_MS) volumeKeyPressed(app);
+  if ((app.seams.modState() & KMOD_SHIFT) != 0) return SHIFT_STEP;
+  const uint32_t held = app.pass.now - app.repeat.volumeHeldSince;
+  const size_t stage = std::min<size_t>(held / FAST_AFTER_MS, std::size(HELD_STEPS) - 1);
+  return HELD_STEPS[stage];
+}
+
+void volumeKeyPressed(App& app) { app.repeat.volumeHeldSince = app.pass.now; }
+
+bool noteDoubleClick(App& app) {
+  LastClick& last = app.lastClick;
+  const bool doubled = last.valid && app.pass.now - last.at <= DOUBLE_CLICK_MS &&
+                       std::abs(app.pointer.x - last.x) <= DOUBLE_CLICK_SLACK &&
+                       std::abs(app.pointer.y - last.y) <= DOUBLE_CLICK_SLACK;
+  // A third click starts a new pair.
+  last = doubled ? LastClick{} : LastClick{true, app.pass.now, app.pointer.x, app.pointer.y};
+  return doubled;
+}
+
+void openEntryAtPointer(App& app) {
+  if (app.screens.mode != ScreenMode::Grid) return;
+  int32_t c = -1;
+  EntryTarget target = EntryTarget::Tempo;
+  if (levelAtPointer(app, &c, &target)) {
+    // A muted channel's levels take no clicks, and no typing either.
+    if (app.song.channels[static_cast<size_t>(c)].muted == 0) openEntry(app, target, c);
+  } else if (pointerIn(app, tempoClickArea(makeView(app)))) {
+    openEntry(app, EntryTarget::Tempo, -1);
+  }
+}
+
+void closeNumberEntry(App& app) {
+  if (!app.entry.open) return;
+  app.entry = NumberEntry{};
+  compose(app);
+}
+
+bool numberEntryKey(App& app, const SDL_keysym& key) {
+  NumberEntry& e = app.entry;
+  if (!e.open) return false;
+  const int32_t digit = digitOf(key.sym);
+  if (digit >= 0) {
+    if (e.length < NumberEntry::MAX_DIGITS) {
+      e.digits[e.length++] = static_cast<char>('0' + digit);
+      e.digits[e.length] = '\0';
+    }
+  } else if (key.sym == SDLK_BACKSPACE) {
+    if (e.length > 0) e.digits[--e.length] = '\0';
+  } else if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) {
+    commitEntry(app);
+    e = NumberEntry{};
+  } else if (key.sym == SDLK_ESCAPE) {
+    e = NumberEntry{};
+  } else {
+    return true;  // any other key waits until the number is set or dropped
+  }
+  compose(app);
+  return true;
+}
+
+}  // namespace quorvel
