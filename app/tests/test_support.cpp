@@ -33,6 +33,11 @@ bool FakeSeams::pollEvent(SDL_Event* event) {
   if (events.empty()) return false;
   *event = events.front();
   events.pop_front();
+  lastArrival = now;
+  if (!arrivals.empty()) {
+    lastArrival = arrivals.front();
+    arrivals.pop_front();
+  }
   return true;
 }
 

@@ -56,6 +56,11 @@ class FakeSeams : public Seams {
   std::vector<uint32_t> idles;         // every idle() request
   std::vector<uint32_t> preciseIdles;  // every idlePrecisely() request
   SDL_Joystick* joystick = nullptr;
+  // When each queued event arrived, front first; an event without one
+  // arrived when it is read.
+  std::deque<uint32_t> arrivals;
+  uint32_t lastArrival = 0;
+  uint32_t eventTime() override { return lastArrival; }
 
   uint32_t ticks() override;
   bool buttonHeld(int button) override { return held.count(button) != 0; }
