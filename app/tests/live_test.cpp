@@ -27,17 +27,7 @@ class LiveTest : public AppFixture {
     app->song.bpm = BPM;
   }
 
-  // A channel whose sample holds `value` in every frame.
-  int32_t addChannel(int16_t value = 12000, uint32_t frames = 2000) {
-    auto sample = std::make_unique<Sample>("samples/pad.wav");
-    sample->data = std::make_unique<uint8_t[]>(frames * 4);
-    sample->length = frames * 4;
-    auto* values = reinterpret_cast<int16_t*>(sample->data.get());
-    for (uint32_t i = 0; i < frames * 2; ++i) values[i] = value;
-    const int32_t index = app->song.sampleBank.append(std::move(sample));
-    app->song.addChannel(index);
-    return app->song.channelCount() - 1;
-  }
+  int32_t addChannel(int16_t value = 12000) { return addSampleChannel(value); }
 
   // Starts playing; the first step plays in the next pass.
   void play() {
@@ -80,16 +70,6 @@ class LiveTest : public AppFixture {
     e.key.keysym.mod = KMOD_LCTRL;
     seams.push(e);
     runPass(*app);
-  }
-
-  // The note steps of channel c, as (pattern, step).
-  std::vector<std::pair<int32_t, int32_t>> notes(int32_t c) const {
-    std::vector<std::pair<int32_t, int32_t>> out;
-    const Channel& channel = app->song.channels[static_cast<size_t>(c)];
-    for (size_t p = 0; p < channel.patterns.size(); ++p)
-      for (int32_t s = 0; s < STEPS_PER_PATTERN; ++s)
-        if (channel.patterns[p][s].kind == Note) out.emplace_back(static_cast<int32_t>(p), s);
-    return out;
   }
 
   // One device buffer as the audio callback renders it.
@@ -155,7 +135,7 @@ TEST_P(LiveHits, LandOnTheNearestStepOfThePatternPlayed) {
   using Place = std::pair<int32_t, int32_t>;
   const std::vector<Place> expected =
       c.pattern < 0 ? std::vector<Place>{} : std::vector<Place>{{c.pattern, c.step}};
-  EXPECT_EQ(notes(0), expected);
+  EXPECT_EQ(noteSteps(0), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,7 +164,7 @@ TEST_F(LiveTest, PadsWriteOnlyWhileArmedAndPlaying) {
   pressButton(BTN_SELECT);
   pressCtrl(SDLK_r);
   hitKey(0, seams.now, seams.now);  // armed, stopped
-  EXPECT_TRUE(notes(0).empty());
+  EXPECT_TRUE(noteSteps(0).empty());
   EXPECT_TRUE(app->live.armed);
 }
 
@@ -229,7 +209,7 @@ TEST_F(LiveTest, AMutedChannelIsWrittenButSilent) {
   const uint32_t stepAt = armAndPlay(3);
   hitKey(0, stepAt + 10, stepAt + 10);
   EXPECT_EQ(app->audio.voices[0].sample, nullptr);
-  EXPECT_EQ(notes(0), (std::vector<std::pair<int32_t, int32_t>>{{0, 2}}));
+  EXPECT_EQ(noteSteps(0), (std::vector<std::pair<int32_t, int32_t>>{{0, 2}}));
 }
 
 // Key n plays the channel in grid row n, wherever the grid is scrolled to,
@@ -243,7 +223,7 @@ TEST_F(LiveTest, PadsFollowTheScrolledRows) {
   runPass(*app);
   for (int32_t c = 0; c < 12; ++c) {
     const bool hit = c == 4 || c == 11;
-    EXPECT_EQ(!notes(c).empty(), hit) << "channel " << c;
+    EXPECT_EQ(!noteSteps(c).empty(), hit) << "channel " << c;
   }
   // Past the last channel a pad does nothing.
   app->screens.firstVisibleChannel = 10;
@@ -258,7 +238,7 @@ TEST_F(LiveTest, ARecordedHitDoesNotSoundTwice) {
   addChannel();
   const uint32_t stepAt = armAndPlay(5);
   hitKey(0, stepAt + 70, stepAt + 70);
-  ASSERT_EQ(notes(0), (std::vector<std::pair<int32_t, int32_t>>{{0, 5}}));
+  ASSERT_EQ(noteSteps(0), (std::vector<std::pair<int32_t, int32_t>>{{0, 5}}));
   renderBuffer();  // the voice moves on
   const int32_t position = app->audio.voices[0].position;
   ASSERT_GT(position, 0);
@@ -275,13 +255,13 @@ TEST_F(LiveTest, ATakeIsOneUndoStep) {
   hitKey(0, stepAt, stepAt);
   stepAt = playSteps(6);
   hitKey(0, stepAt, stepAt);
-  ASSERT_EQ(notes(0).size(), 2u);
+  ASSERT_EQ(noteSteps(0).size(), 2u);
   pressButton(BTN_SELECT);
   runPasses(2);
   undoChange(*app);
-  EXPECT_TRUE(notes(0).empty());
+  EXPECT_TRUE(noteSteps(0).empty());
   redoChange(*app);
-  EXPECT_EQ(notes(0).size(), 2u);
+  EXPECT_EQ(noteSteps(0).size(), 2u);
 }
 
 // The row of a pad held shows a line under its cells, only on the grid;
@@ -362,7 +342,7 @@ TEST_F(LiveTest, ControllerHitsComeThroughTheQueue) {
   seams.now = stepAt + 90;
   runPass(*app);
   EXPECT_NE(app->audio.voices[1].sample, nullptr);
-  EXPECT_EQ(notes(1), (std::vector<std::pair<int32_t, int32_t>>{{0, 8}}));
+  EXPECT_EQ(noteSteps(1), (std::vector<std::pair<int32_t, int32_t>>{{0, 8}}));
   HitQueue full;
   int pushed = 0;
   while (full.push(PadHit{})) ++pushed;
