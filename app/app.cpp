@@ -35,6 +35,7 @@ void destroyScreen(App& app) {
 // code path that changes the setting can forget it.
 void publishSettings(App& app) {
   app.audio.softClipping.store(app.settings.softClipping, std::memory_order_relaxed);
+  app.audio.side.setVolume(app.settings.globalVolume);
 }
 
 uint32_t sdlTicks() { return SDL_GetTicks(); }

@@ -62,6 +62,7 @@ void AudioEngine::close() {
   SDL_CloseAudio();
   isOpen = false;
   if (activeEngine == this) activeEngine = nullptr;
+  side.freeAll();
 }
 
 void AudioEngine::lock() {
@@ -77,14 +78,18 @@ void AudioEngine::unlock() {
 void audioCallback(void*, Uint8* stream, int len) {
   if (!stream || len <= 0) return;
   AudioEngine* engine = activeEngine;
-  if (!engine || !engine->song) {
+  if (!engine) {
     std::memset(stream, 0, static_cast<size_t>(len));
     return;
   }
-  const std::vector<Channel>& channels = engine->song->channels;
-  int32_t count = static_cast<int32_t>(std::min<size_t>(channels.size(), VOICE_COUNT));
+  const Channel* channels = nullptr;
+  int32_t count = 0;
+  if (engine->song) {
+    channels = engine->song->channels.data();
+    count = static_cast<int32_t>(std::min<size_t>(engine->song->channels.size(), VOICE_COUNT));
+  }
   int32_t softClipping = engine->softClipping.load(std::memory_order_relaxed);
-  renderOutput(stream, len, engine->voices, channels.data(), count, softClipping);
+  renderOutput(stream, len, engine->voices, channels, count, softClipping, &engine->side);
 }
 
 }  // namespace quorvel

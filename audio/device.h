@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "audio/side_voices.h"
 #include "audio/voices.h"
 #include "song/song.h"
 
@@ -23,6 +24,8 @@ class LockObserver {
 // under the audio lock; gains and softClipping are single integer writes.
 struct AudioEngine {
   VoiceTable voices{};
+  // Sounds outside the song, mixed after its voices.
+  SideVoices side;
   const Song* song = nullptr;
   std::atomic<int32_t> softClipping{0};
   SDL_AudioSpec deviceSpec{};
@@ -33,7 +36,8 @@ struct AudioEngine {
   // On failure prints "SDL_OpenAudio: %s\n" to standard output and returns false
   // (the program then ends with status 2).
   bool open();
-  // Pause, then close. Safe to call twice.
+  // Pause, then close; the side voices' samples are freed then. Safe to call
+  // twice.
   void close();
   void lock();
   void unlock();
