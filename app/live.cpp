@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <numbers>
 
 #include "app/app.h"
 #include "app/midi_input.h"
@@ -101,7 +103,33 @@ void toggleRecording(App& app) {
   setStatus(app, app.live.armed ? "Recording armed." : "Recording off.");
 }
 
+std::unique_ptr<Sample> makeClick(double hertz) {
+  constexpr int32_t RATE = 44100;
+  constexpr int32_t FRAMES = RATE * 30 / 1000;  // 30 ms
+  constexpr double PEAK = 16000.0;
+  auto click = std::make_unique<Sample>();
+  click->name = "click";
+  click->length = FRAMES * 4;
+  click->data = std::make_unique<uint8_t[]>(click->length);
+  for (int32_t f = 0; f < FRAMES; ++f) {
+    const double t = static_cast<double>(f) / RATE;
+    // Falling to 1/e every 5 ms: a tick, not a beep.
+    const double v = PEAK * std::exp(-t / 0.005) * std::sin(2.0 * std::numbers::pi * hertz * t);
+    const auto value = static_cast<uint16_t>(static_cast<int16_t>(std::lround(v)));
+    for (int32_t side = 0; side < 2; ++side) {
+      click->data[static_cast<size_t>(f * 4 + side * 2)] = static_cast<uint8_t>(value & 0xFF);
+      click->data[static_cast<size_t>(f * 4 + side * 2 + 1)] = static_cast<uint8_t>(value >> 8);
+    }
+  }
+  return click;
+}
+
 void toggleMetronome(App& app) {
+  Live& live = app.live;
+  if (!live.click) {
+    live.click = makeClick(1500.0);
+    live.accent = makeClick(2500.0);
+  }
   app.live.metronome = !app.live.metronome;
   setStatus(app, app.live.metronome ? "Metronome on." : "Metronome off.");
 }
@@ -119,6 +147,11 @@ void stepPlayed(App& app, int32_t pattern, int32_t step) {
   live.clock.nextPattern = t.playing ? t.currentPattern : -1;
   live.clock.nextStep = t.currentStep;
   live.sounded.reset();
+  // A click on every beat, outside the song: the grid's beat marks fall
+  // every linesPerBeat steps from the first.
+  const int32_t linesPerBeat = app.song.linesPerBeat;
+  if (live.metronome && linesPerBeat > 0 && step % linesPerBeat == 0)
+    app.audio.side.start(SideVoiceId::Metronome, step == 0 ? live.accent.get() : live.click.get());
 }
 
 void transportStarted(App& app, bool playing) {

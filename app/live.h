@@ -7,6 +7,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "song/song.h"
@@ -60,7 +61,15 @@ struct Live {
   std::array<uint32_t, PAD_COUNT> flashUntil{};
   // The rows drawn as flashing by the last pass.
   std::array<bool, PAD_COUNT> shownFlash{};
+  // The metronome's sounds, made when it is first switched on: a higher
+  // click on the first step of a pattern, where the bar begins.
+  std::unique_ptr<Sample> click;
+  std::unique_ptr<Sample> accent;
 };
+
+// A short decaying tone of `hertz` in the device format, the metronome's
+// click.
+std::unique_ptr<Sample> makeClick(double hertz);
 
 // The pad of a desktop key (1-9 on the main row or the keypad), or -1.
 int32_t padOfKey(int32_t sdlKey);

@@ -296,6 +296,41 @@ TEST_F(LiveTest, HeldPadsAndTheArmedMarkShow) {
   EXPECT_FALSE(markShown(34, yellow));
 }
 
+struct MetronomeCase {
+  const char* name;
+  bool on;
+  int32_t linesPerBeat;
+  std::vector<int32_t> clicks;  // the steps a click starts on
+};
+void PrintTo(const MetronomeCase& c, std::ostream* os) { *os << c.name; }
+class Metronome : public LiveTest, public ::testing::WithParamInterface<MetronomeCase> {};
+
+// The click sounds on the beats the grid marks, outside the song: the
+// channel's own voice is left alone.
+TEST_P(Metronome, ClicksOnEveryBeat) {
+  const MetronomeCase& c = GetParam();
+  addChannel();
+  app->song.linesPerBeat = c.linesPerBeat;
+  if (c.on) pressCtrl(SDLK_m);
+  play();
+  std::vector<int16_t> buffer(2 * 4096);
+  std::vector<int32_t> clicks;
+  for (int32_t step = 0; step < STEPS_PER_PATTERN; ++step) {
+    playSteps(1);
+    if (app->audio.side.playing(SideVoiceId::Metronome)) clicks.push_back(step);
+    app->audio.side.mix(buffer.data(), 4096);  // the click runs out
+  }
+  EXPECT_EQ(clicks, c.clicks);
+  EXPECT_EQ(app->audio.voices[0].sample, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Metronome,
+                         ::testing::Values(MetronomeCase{"off", false, 4, {}},
+                                           MetronomeCase{"fourLines", true, 4, {0, 4, 8, 12}},
+                                           MetronomeCase{
+                                               "threeLines", true, 3, {0, 3, 6, 9, 12, 15}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(MidiMessages, NoteOnsFromC1ArePads) {
   struct Case {
     std::vector<unsigned char> bytes;
