@@ -134,7 +134,7 @@ void toggleMetronome(App& app) {
   setStatus(app, app.live.metronome ? "Metronome on." : "Metronome off.");
 }
 
-bool takeRunning(const App& app) { return app.live.armed && app.transport.playing; }
+bool takeRunning(const App& app) { return recordingAt(app, app.pass.now); }
 
 void stepPlayed(App& app, int32_t pattern, int32_t step) {
   Live& live = app.live;

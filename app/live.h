@@ -81,8 +81,9 @@ void releasePad(App& app, int32_t pad);
 // Ctrl+R and Ctrl+M.
 void toggleRecording(App& app);
 void toggleMetronome(App& app);
-// Recording is armed and the clock runs: everything changed until it stops
-// is one undo step.
+// Recording is armed and the clock runs (or the last step of a song that
+// ended is still sounding): everything changed until it stops is one undo
+// step.
 bool takeRunning(const App& app);
 // Called by the clock right after a step played (its pattern and index).
 void stepPlayed(App& app, int32_t pattern, int32_t step);

@@ -125,7 +125,9 @@ int stampKeys(const SDL_Event* event) {
 
 }  // namespace
 
-SdlSeams::SdlSeams() { SDL_SetEventFilter(stampKeys); }
+SdlSeams::SdlSeams() {
+  if (DESKTOP_BUILD) SDL_SetEventFilter(stampKeys);
+}
 
 bool SdlSeams::pollEvent(SDL_Event* event) {
   if (SDL_PollEvent(event) == 0) return false;

@@ -248,21 +248,36 @@ TEST_F(LiveTest, ARecordedHitDoesNotSoundTwice) {
   EXPECT_EQ(app->audio.voices[0].position, 0);
 }
 
-// Arm, play, hit, hit, stop: one undo takes the whole take back.
-TEST_F(LiveTest, ATakeIsOneUndoStep) {
+struct TakeCase {
+  const char* name;
+  bool songEnds;  // else the stop key ends it
+};
+void PrintTo(const TakeCase& c, std::ostream* os) { *os << c.name; }
+class Take : public LiveTest, public ::testing::WithParamInterface<TakeCase> {};
+
+// Arm, play, hit, hit, stop: one undo takes the whole take back. A song
+// that ends by itself takes the hits of its last step into the take.
+TEST_P(Take, IsOneUndoStep) {
   addChannel();
+  app->transport.loopPattern = !GetParam().songEnds;
   uint32_t stepAt = armAndPlay(2);
   hitKey(0, stepAt, stepAt);
-  stepAt = playSteps(6);
-  hitKey(0, stepAt, stepAt);
+  stepAt = playSteps(GetParam().songEnds ? 14 : 6);
+  ASSERT_EQ(app->transport.playing, !GetParam().songEnds);
+  hitKey(0, stepAt + 20, stepAt + 20);
   ASSERT_EQ(noteSteps(0).size(), 2u);
-  pressButton(BTN_SELECT);
+  if (!GetParam().songEnds) pressButton(BTN_SELECT);
+  seams.now += 1000;
   runPasses(2);
   undoChange(*app);
   EXPECT_TRUE(noteSteps(0).empty());
   redoChange(*app);
   EXPECT_EQ(noteSteps(0).size(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Take,
+                         ::testing::Values(TakeCase{"stopKey", false}, TakeCase{"songEnds", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The row of a pad held shows a line under its cells, only on the grid;
 // Ctrl+R shows its mark in the top bar.
