@@ -24,6 +24,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUORVEL_UNDER_TSAN 1
+#endif
+#endif
+
 namespace quorvel::test {
 namespace {
 
@@ -109,6 +115,13 @@ void PrintTo(const EndToEndCase& c, std::ostream* os) { *os << c.name; }
 class MidiEndToEnd : public AppFixture, public ::testing::WithParamInterface<EndToEndCase> {
  protected:
   void SetUp() override {
+#ifdef QUORVEL_UNDER_TSAN
+    // libjack's threads and ring buffers are not instrumented: the sanitizer
+    // reports their lock-free hand-overs as races and stops at the end of
+    // their threads. The queue between the MIDI thread and the loop is
+    // checked with a thread of our own (HitQueueThreads).
+    GTEST_SKIP() << "not under ThreadSanitizer: libjack is not instrumented";
+#endif
     const bool alsa = access("/dev/snd/seq", R_OK | W_OK) == 0;
     if (!alsa) {
       const std::string why = jack_.start();
