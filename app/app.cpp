@@ -311,6 +311,7 @@ void shutDown(App& app) {
   app.platform.unloadMmuhack();
   freeSurfaces(app);
   // The controller's thread stops before the song it plays goes.
+  if (app.midi) app.seams.watchDescriptor(-1);
   app.midi.reset();
   app.audio.close();
   // The device is closed, so no voice can still read a sample.

@@ -72,7 +72,9 @@ int32_t padOfKey(int32_t sdlKey) {
 void hitPad(App& app, int32_t pad, uint32_t at, bool held) {
   if (pad < 0 || pad >= PAD_COUNT) return;
   Live& live = app.live;
-  live.held[static_cast<size_t>(pad)] = held;
+  // A controller's hit has no release: a key held for the same pad stays
+  // held.
+  if (held) live.held[static_cast<size_t>(pad)] = true;
   live.flashUntil[static_cast<size_t>(pad)] = at + PAD_FLASH_MS;
   const int32_t c = app.screens.firstVisibleChannel + pad;
   if (!app.song.hasChannel(c)) return;
