@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "app/commands.h"
+#include "app/midi_input.h"
 #include "audio/voices.h"
 
 namespace quorvel {
@@ -37,7 +38,30 @@ void publishSettings(App& app) {
   app.audio.side.setVolume(app.settings.globalVolume);
 }
 
+uint32_t sdlTicks() { return SDL_GetTicks(); }
+
+// Desktop: the controller's port, when there is a MIDI system.
+void openMidi(App& app) {
+  bool found = false;
+  app.midi = MidiInput::open(app.hits, sdlTicks, app.options.midiSource, &found);
+  if (!app.midi) {
+    if (!app.options.midiSource.empty())
+      *app.errors << "quorvel: no MIDI system to connect " << app.options.midiSource << " to"
+                  << std::endl;
+    return;
+  }
+  app.seams.watchDescriptor(app.midi->wakeDescriptor());
+  if (!app.options.midiSource.empty() && !found)
+    *app.errors << "quorvel: no MIDI source named " << app.options.midiSource << std::endl;
+}
+
 }  // namespace
+
+App::App(Seams& seams, Platform& platform) : seams(seams), platform(platform) {}
+
+App::~App() {
+  if (midi) seams.watchDescriptor(-1);
+}
 
 View makeView(const App& app) {
   View view;
@@ -138,6 +162,8 @@ bool startUp(App& app, int* exitStatus) {
   }
 
   app.browsers.samples.naturalOrder = DESKTOP_BUILD;
+  if (DESKTOP_BUILD) openMidi(app);
+
   startSampleBrowser(app.browsers.samples);
   refreshSongList(app);
   app.browsers.songCursor = 0;
@@ -188,6 +214,8 @@ void openUndoStep(App& app) {
 }
 
 void closeUndoStepOnRelease(App& app) {
+  // A take is one step, however many presses and hits it holds.
+  if (takeRunning(app)) return;
   // A step that noted nothing stays open for the next pass: there is
   // nothing to close, and no button to read.
   if (!app.history.open() || !app.history.pending()) return;
@@ -236,11 +264,13 @@ void runPass(App& app) {
   openUndoStep(app);
   pollHeldButtons(app);
   const int events = handleEvents(app);
+  if (DESKTOP_BUILD) liveInputStage(app);
   closeUndoStepOnRelease(app);
   browserPanelStage(app);
   if (unsavedChanges(app) != app.titleUnsaved) showTitle(app, app.titleName);
   autosaveStage(app);
   clockStage(app);
+  if (DESKTOP_BUILD) drawLiveOverlays(app);
   messageStage(app);
 
   const int shown = presentFrame(app);
@@ -257,7 +287,8 @@ void paceLoop(App& app) {
   bool timedChange = false;
   if (!busy) {
     const uint32_t untilChange = std::min(
-        {untilMessagesChange(app, now), untilAutosave(app, now), untilPreviewDue(app, now)});
+        {untilMessagesChange(app, now), untilAutosave(app, now), untilPreviewDue(app, now),
+         untilLiveChange(app, now)});
     timedChange = untilChange <= IDLE_LIMIT_MS;
     wait = static_cast<int32_t>(std::min(untilChange, IDLE_LIMIT_MS));
   }
@@ -292,6 +323,9 @@ void shutDown(App& app) {
   stopPreviewDecoder(app);
   app.platform.unloadMmuhack();
   freeSurfaces(app);
+  // The controller's thread stops before the song it plays goes.
+  if (app.midi) app.seams.watchDescriptor(-1);
+  app.midi.reset();
   app.audio.close();
   // The device is closed, so no voice can still read a sample.
   clearVoices(app.audio.voices);
@@ -301,13 +335,14 @@ void shutDown(App& app) {
   app.platform.startSystemMenu();
 }
 
-int runProgram(Seams& seams, Platform& platform, std::ostream& errors) {
+int runProgram(Seams& seams, Platform& platform, std::ostream& errors, const Options& options) {
   // A reader of the step trace that goes away (`quorvel | head`, a log
   // viewer restarted) must not end the program with the song: the failed
   // write is seen and the trace stopped instead.
   std::signal(SIGPIPE, SIG_IGN);
   App app(seams, platform);
   app.errors = &errors;
+  app.options = options;
   int status = 0;
   if (!startUp(app, &status)) return status;
   mainLoop(app);

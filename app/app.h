@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "app/filename_keyboard.h"
 #include "app/grid_screen.h"
 #include "app/help_screen.h"
+#include "app/hit_queue.h"
+#include "app/live.h"
 #include "app/menu_panel.h"
 #include "app/open_lines.h"
 #include "app/platform.h"
@@ -119,8 +122,17 @@ struct Autosave {
   bool paused = false;
 };
 
+class MidiInput;
+
+// What the command line asks for (desktop).
+struct Options {
+  // A MIDI source to connect to the input port at start ("" none).
+  std::string midiSource;
+};
+
 struct App {
-  App(Seams& seams, Platform& platform) : seams(seams), platform(platform) {}
+  App(Seams& seams, Platform& platform);
+  ~App();
 
   Seams& seams;
   Platform& platform;
@@ -169,6 +181,13 @@ struct App {
   bool titleUnsaved = false;
   Autosave autosave;
 
+  // Desktop: pads, recording and the metronome; the controller's hits on
+  // their way from the MIDI thread.
+  Live live;
+  HitQueue hits;
+  std::unique_ptr<MidiInput> midi;
+  Options options;
+
   // Where the step trace goes (one line per played step); none once a write
   // to it has failed.
   FILE* trace = stdout;
@@ -186,7 +205,8 @@ void runPass(App& app);
 // Shutdown in the documented order (system menu last).
 void shutDown(App& app);
 // Whole program: start-up, loop, shutdown. Returns the exit status.
-int runProgram(Seams& seams, Platform& platform, std::ostream& errors = std::cerr);
+int runProgram(Seams& seams, Platform& platform, std::ostream& errors = std::cerr,
+               const Options& options = {});
 // Passes until `running` is false, paced by paceLoop between them.
 void mainLoop(App& app);
 // "quorvel", or "quorvel — NAME" once the song was saved or loaded as NAME.

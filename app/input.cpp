@@ -168,6 +168,23 @@ bool undoKey(App& app, const SDL_keysym& key) {
   return false;
 }
 
+// Ctrl+R arms recording, Ctrl+M switches the metronome; 1-9 are the pads.
+bool liveKey(App& app, const SDL_keysym& key) {
+  if ((key.mod & KMOD_CTRL) != 0) {
+    if (key.sym == SDLK_r)
+      toggleRecording(app);
+    else if (key.sym == SDLK_m)
+      toggleMetronome(app);
+    else
+      return false;
+    return true;
+  }
+  const int32_t pad = padOfKey(key.sym);
+  if (pad < 0 || (key.mod & (KMOD_ALT | KMOD_META)) != 0) return false;
+  hitPad(app, pad, app.seams.eventTime(), true);
+  return true;
+}
+
 // A desktop key: help first, then typing on the filename keyboard, then the
 // button the key stands for. False when the held-button check must be
 // skipped.
@@ -183,7 +200,11 @@ bool keyDown(App& app, const SDL_keysym& key) {
     // grid X opens the paste line, and a key meant as "cancel" must never
     // lead to a pasted pattern.
     if (key.sym == SDLK_ESCAPE && !anythingOpen(app)) return true;
-    if (keyboardShown(app)) button = keyboardKey(app, key);
+    if (keyboardShown(app)) {
+      button = keyboardKey(app, key);
+    } else if (liveKey(app, key)) {
+      return true;
+    }
   }
   return button >= 0 ? pressButton(app, button) : true;
 }
@@ -252,6 +273,9 @@ int handleEvents(App& app) {
         break;
       case SDL_JOYBUTTONDOWN: check = pressButton(app, event.jbutton.button); break;
       case SDL_KEYDOWN: check = keyDown(app, event.key.keysym); break;
+      case SDL_KEYUP:
+        if (DESKTOP_BUILD) releasePad(app, padOfKey(event.key.keysym.sym));
+        break;
       case SDL_QUIT:
         // Closing the window ends the program like the confirmed quit; with
         // unsaved changes it asks first, and a second close while it asks

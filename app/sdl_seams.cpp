@@ -1,14 +1,15 @@
 #include "app/sdl_seams.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <array>
+#include <climits>
 
 #include "app/app.h"
 
 #ifdef QUORVEL_X11_WARP
 #include <SDL_syswm.h>
-#include <poll.h>
-
-#include <climits>
 #endif
 
 namespace quorvel {
@@ -99,7 +100,56 @@ void SdlSeams::warpMouse(uint16_t x, uint16_t y) {
   SDL_WarpMouse(x, y);
 }
 
-bool SdlSeams::pollEvent(SDL_Event* event) { return SDL_PollEvent(event) != 0; }
+namespace {
+
+// Key presses as SDL took them in, with the time: a small ring written by the
+// event filter (on the thread that pumps events, the main one) and read as
+// the presses come out of the queue.
+struct KeyStamp {
+  SDLKey key;
+  uint32_t at;
+};
+std::array<KeyStamp, 64> keyStamps;
+size_t stampsWritten = 0;
+size_t stampsRead = 0;
+
+int stampKeys(const SDL_Event* event) {
+  if (event->type == SDL_KEYDOWN) {
+    keyStamps[stampsWritten % keyStamps.size()] = {event->key.keysym.sym, SDL_GetTicks()};
+    ++stampsWritten;
+    if (stampsWritten - stampsRead > keyStamps.size())
+      stampsRead = stampsWritten - keyStamps.size();
+  }
+  return 1;
+}
+
+}  // namespace
+
+SdlSeams::SdlSeams() {
+  if (DESKTOP_BUILD) SDL_SetEventFilter(stampKeys);
+}
+
+bool SdlSeams::pollEvent(SDL_Event* event) {
+  if (SDL_PollEvent(event) == 0) return false;
+  eventTime_ = SDL_GetTicks();
+  if (event->type == SDL_KEYDOWN) {
+    // Stamps of presses SDL dropped after the filter are skipped over.
+    while (stampsRead < stampsWritten) {
+      const KeyStamp& s = keyStamps[stampsRead++ % keyStamps.size()];
+      if (s.key == event->key.keysym.sym) {
+        eventTime_ = s.at;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+bool SdlSeams::woken(int timeoutMs) const {
+  if (wake_ < 0) return false;
+  pollfd wake{wake_, POLLIN, 0};
+  return poll(&wake, 1, timeoutMs) > 0;
+}
 
 namespace {
 
@@ -109,7 +159,7 @@ bool eventWaiting() { return SDL_PollEvent(nullptr) != 0; }
 #ifdef QUORVEL_X11_WARP
 // Waits until the X connection has something to read or `ms` have passed;
 // false when SDL does not run on X11.
-bool waitOnX11(uint32_t ms) {
+bool waitOnX11(uint32_t ms, int wake) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11) return false;
@@ -121,8 +171,8 @@ bool waitOnX11(uint32_t ms) {
   const int queued = XEventsQueued(display, QueuedAfterFlush);
   if (info.info.x11.unlock_func) info.info.x11.unlock_func();
   if (queued > 0) return true;
-  pollfd connection{ConnectionNumber(display), POLLIN, 0};
-  poll(&connection, 1, static_cast<int>(std::min<uint32_t>(ms, INT_MAX)));
+  pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
+  poll(fds, wake >= 0 ? 2 : 1, static_cast<int>(std::min<uint32_t>(ms, INT_MAX)));
   return true;
 }
 #endif
@@ -130,15 +180,20 @@ bool waitOnX11(uint32_t ms) {
 }  // namespace
 
 void SdlSeams::idle(uint32_t ms) {
-  if (ms == 0 || eventWaiting()) return;
+  if (ms == 0 || eventWaiting() || woken(0)) return;
 #ifdef QUORVEL_X11_WARP
-  if (!joystick_ && waitOnX11(ms)) return;
+  if (!joystick_ && waitOnX11(ms, wake_)) return;
 #endif
   const uint32_t start = SDL_GetTicks();
   for (;;) {
     const uint32_t waited = SDL_GetTicks() - start;
     if (waited >= ms) return;
-    SDL_Delay(std::min(ms - waited, EVENT_LOOK_MS));
+    const uint32_t slice = std::min(ms - waited, EVENT_LOOK_MS);
+    if (wake_ >= 0) {
+      if (woken(static_cast<int>(slice))) return;
+    } else {
+      SDL_Delay(slice);
+    }
     if (eventWaiting()) return;
   }
 }

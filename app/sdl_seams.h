@@ -45,8 +45,17 @@ class SdlSeams : public Seams {
   // While typing only the arrow keys still read as held buttons: "-" types a
   // minus instead of lowering the tempo.
   void setTyping(bool typing) override { typing_ = typing; }
+  // A key press is stamped as SDL takes it from the window system, which
+  // may be well before the pass that reads it (the loop waits, or draws).
+  SdlSeams();
+  uint32_t eventTime() override { return eventTime_; }
+  void watchDescriptor(int fd) override { wake_ = fd; }
 
  private:
+  // The wake descriptor is readable.
+  bool woken(int timeoutMs) const;
+  uint32_t eventTime_ = 0;
+  int wake_ = -1;
   SDL_Joystick* joystick_ = nullptr;
   bool typing_ = false;
 };

@@ -89,6 +89,12 @@ class Seams {
   virtual void attachJoystick(SDL_Joystick* joystick) { (void)joystick; }
   // While the user types a file name, the keys that type are not buttons.
   virtual void setTyping(bool typing) { (void)typing; }
+  // When the event pollEvent returned last arrived (ticks), which may be
+  // before the pass read it.
+  virtual uint32_t eventTime() { return ticks(); }
+  // Desktop: a descriptor that becomes readable when another thread has
+  // input for the loop (the MIDI port); waits end when it does. -1: none.
+  virtual void watchDescriptor(int fd) { (void)fd; }
   // Bytes of memory the program can still take.
   virtual uint64_t availableMemory() { return quorvel::availableMemory(); }
 };

@@ -37,7 +37,10 @@ using DueActions = std::array<DueAction, MAX_CHANNELS>;
 size_t gatherDueStep(App& app, DueActions& dueActions) {
   const Transport& t = app.transport;
   size_t count = 0;
+  size_t position = 0;
   for (const Channel& channel : app.song.channels) {
+    // A pad hit recorded into this step has started the sample already.
+    const bool sounded = DESKTOP_BUILD && app.live.sounded.test(position++);
     // A pattern the channel lacks (or a voice it cannot have) plays nothing
     // rather than reading out of bounds.
     if (!hasVoice(channel) || t.currentPattern < 0 ||
@@ -45,7 +48,8 @@ size_t gatherDueStep(App& app, DueActions& dueActions) {
       continue;
     }
     const Step& step = channel.patterns[static_cast<size_t>(t.currentPattern)][t.currentStep];
-    if (step.kind == Empty || count == dueActions.size()) continue;
+    if (step.kind == Empty || count == dueActions.size() || (sounded && step.kind == Note))
+      continue;
     Voice& voice = app.audio.voices[static_cast<size_t>(channel.id)];
     __builtin_prefetch(&voice, 1);
     dueActions[count++] = {&voice, &channel, &step};
@@ -105,7 +109,9 @@ void clockStage(App& app) {
         // the music goes on without it.
         if (std::fflush(app.trace) != 0 || std::ferror(app.trace)) app.trace = nullptr;
       }
+      const int32_t playedPattern = t.currentPattern;
       advance(app);
+      if (DESKTOP_BUILD) stepPlayed(app, playedPattern, t.previousStep);
     }
   }
   if (!t.playing) return;
@@ -133,6 +139,7 @@ void playStop(App& app) {
   }
   t.latency = 0;
   t.currentStep = 0;
+  if (DESKTOP_BUILD) transportStarted(app, t.playing);
   compose(app);
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds quorvel and its tools (plixtomid, plixtowav) and starts quorvel in a
 # ready run folder (./run): configuration, background picture, a starter kit of
-# samples and an empty saves folder.
+# samples and an empty saves folder. Its arguments go to quorvel
+# (--midi-in PORT connects a MIDI controller's port).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
@@ -38,4 +39,4 @@ export SDL12COMPAT_WINDOW_SCALING="${SDL12COMPAT_WINDOW_SCALING:-3}"
 export SDL12COMPAT_SCALE_METHOD="${SDL12COMPAT_SCALE_METHOD:-nearest}"
 
 cd "$run"
-exec "$build/app/quorvel"
+exec "$build/app/quorvel" "$@"

@@ -8,6 +8,9 @@ packages=(
   libsdl1.2-compat-dev libsndfile1-dev libsamplerate0-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sox midicsv
+  # MIDI pads: RtMidi (ALSA sequencer and JACK), and a JACK server with its
+  # dummy driver for the test that plays notes into the port.
+  librtmidi-dev libjack-jackd2-dev jackd2
   xvfb xauth xdotool imagemagick
   # clang for the ThreadSanitizer build and the libFuzzer harnesses.
   clang libclang-rt-14-dev

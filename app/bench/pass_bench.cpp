@@ -15,61 +15,11 @@
 #include <fstream>
 
 #include "app/app.h"
+#include "app/bench/bench_app.h"
 #include "bench/heap_counter.h"
 
 namespace quorvel {
 namespace {
-
-namespace fs = std::filesystem;
-
-class BenchSeams : public Seams {
- public:
-  uint32_t now = 1000;
-  uint32_t ticks() override { return now; }
-  bool buttonHeld(int) override { return false; }
-  uint8_t mouseButtons() override { return 0; }
-  void warpMouse(uint16_t, uint16_t) override {}
-  bool pollEvent(SDL_Event*) override { return false; }
-  void idle(uint32_t ms) override { now += ms; }
-};
-
-class NoPlatform : public Platform {
- public:
-  void setMixerVolume(int, int) override {}
-  void loadMmuhack() override {}
-  void unloadMmuhack() override {}
-  void startSystemMenu() override {}
-};
-
-// A started App in a temporary run folder, shut down and removed at the end.
-struct BenchApp {
-  BenchSeams seams;
-  NoPlatform platform;
-  App app{seams, platform};
-  fs::path previous = fs::current_path();
-  std::string dir = (fs::temp_directory_path() / "quorvel-bench-XXXXXX").string();
-  FILE* trace = std::tmpfile();
-  bool started = false;
-
-  BenchApp() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (!mkdtemp(dir.data())) return;
-    fs::current_path(dir);
-    fs::create_directories("samples");
-    fs::create_directories("saves");
-    std::ofstream("quorvel.conf") << "128\n0\n0\n0";
-    app.trace = trace;
-    int status = 0;
-    started = startUp(app, &status);
-  }
-  ~BenchApp() {
-    if (started) shutDown(app);
-    std::fclose(trace);
-    fs::current_path(previous);
-    fs::remove_all(dir);
-  }
-};
 
 // Heap calls of the passes timed so far, per pass (malloc and operator new
 // on the main thread; see heap_counter.h).

@@ -33,6 +33,11 @@ bool FakeSeams::pollEvent(SDL_Event* event) {
   if (events.empty()) return false;
   *event = events.front();
   events.pop_front();
+  lastArrival = now;
+  if (!arrivals.empty()) {
+    lastArrival = arrivals.front();
+    arrivals.pop_front();
+  }
   return true;
 }
 
@@ -162,8 +167,10 @@ void useDummyDrivers() {
 
 void AppFixture::SetUp() {
   useDummyDrivers();
+  setenv("SDL_AUDIODRIVER", audioDriver.c_str(), 1);
   folder = std::make_unique<TempRunFolder>();
   app = std::make_unique<App>(seams, platform);
+  app->options = options;
   traceFile = std::tmpfile();
   app->trace = traceFile;
   int status = -1;
@@ -216,6 +223,28 @@ int32_t AppFixture::addTestChannel() {
   app->song.addChannel(index);
   app->audio.unlock();
   return static_cast<int32_t>(app->song.channels.size()) - 1;
+}
+
+int32_t AppFixture::addSampleChannel(int16_t value, uint32_t frames) {
+  auto sample = std::make_unique<Sample>("samples/pad.wav");
+  sample->data = std::make_unique<uint8_t[]>(frames * 4);
+  sample->length = frames * 4;
+  auto* values = reinterpret_cast<int16_t*>(sample->data.get());
+  for (uint32_t i = 0; i < frames * 2; ++i) values[i] = value;
+  app->audio.lock();
+  const int32_t index = app->song.sampleBank.append(std::move(sample));
+  app->song.addChannel(index);
+  app->audio.unlock();
+  return app->song.channelCount() - 1;
+}
+
+std::vector<std::pair<int32_t, int32_t>> AppFixture::noteSteps(int32_t c) const {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  const Channel& channel = app->song.channels[static_cast<size_t>(c)];
+  for (size_t p = 0; p < channel.patterns.size(); ++p)
+    for (int32_t s = 0; s < STEPS_PER_PATTERN; ++s)
+      if (channel.patterns[p][s].kind == Note) out.emplace_back(static_cast<int32_t>(p), s);
+  return out;
 }
 
 namespace {

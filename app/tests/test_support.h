@@ -57,6 +57,11 @@ class FakeSeams : public Seams {
   std::vector<uint32_t> idles;         // every idle() request
   std::vector<uint32_t> preciseIdles;  // every idlePrecisely() request
   SDL_Joystick* joystick = nullptr;
+  // When each queued event arrived, front first; an event without one
+  // arrived when it is read.
+  std::deque<uint32_t> arrivals;
+  uint32_t lastArrival = 0;
+  uint32_t eventTime() override { return lastArrival; }
 
   uint32_t ticks() override;
   bool buttonHeld(int button) override { return held.count(button) != 0; }
@@ -158,6 +163,11 @@ class AppFixture : public ::testing::Test {
 
   // Adds a channel playing a fresh silent sample (no file), returns its index.
   int32_t addTestChannel();
+  // Adds a channel whose sample holds `value` in every value of its
+  // `frames` frames; returns its index.
+  int32_t addSampleChannel(int16_t value, uint32_t frames = 2000);
+  // The note steps of channel c, as (pattern, step).
+  std::vector<std::pair<int32_t, int32_t>> noteSteps(int32_t c) const;
 
   // Pixels as mapped values of the surface's format; compare with rgb().
   // videoPixel is what the display shows (see FakeSeams::shown), not what
@@ -175,6 +185,11 @@ class AppFixture : public ::testing::Test {
   bool statusShown(const std::string& text) const {
     return app->status.shown && app->status.text == text;
   }
+
+  // Set before SetUp: the SDL audio driver (the disk driver captures what
+  // the callback renders) and the command line the App starts with.
+  std::string audioDriver = "dummy";
+  Options options;
 
   std::unique_ptr<TempRunFolder> folder;
   FakeSeams seams;

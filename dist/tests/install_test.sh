@@ -109,7 +109,7 @@ answers() {  # answers COMMAND ARG EXPECTED_STATUS EXPECTED_FIRST_LINE
   [ "$status" -eq "$3" ] || fail "$(basename "$1") $2: exit status $status, expected $3"
   [ "$(printf '%s\n' "$output" | head -n 1)" = "$4" ] || fail "$(basename "$1") $2: printed '$output'"
 }
-answers "$launcher" --help 0 "Usage: quorvel [--help | --version]"
+answers "$launcher" --help 0 "Usage: quorvel [--help | --version | --midi-in PORT]"
 answers "$launcher" --version 0 "quorvel $version"
 answers "$launcher" --play 2 "quorvel: unexpected argument: --play"
 answers "$launcher" -h 2 "quorvel: unexpected argument: -h"
@@ -117,6 +117,8 @@ answers "$root/usr/bin/plixtomid" --help 0 "Usage: plixtomid filename.plix [no n
 answers "$root/usr/bin/plixtomid" --version 0 "plixtomid (quorvel) $version"
 status=0; "$launcher" --help extra >/dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "quorvel --help extra: exit status $status, expected 2"
+status=0; "$launcher" --midi-in >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "quorvel --midi-in without a port: exit status $status, expected 2"
 
 # --- Which SDL 1.2 the installed programs load: the folder of
 # libsdl1.2-compat, named in their RUNPATH relative to themselves. In the
