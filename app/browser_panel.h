@@ -22,8 +22,9 @@ struct App;
 constexpr uint32_t PREVIEW_SETTLE_MS = 150;
 // Letters typed within this time of each other make one name to jump to.
 constexpr uint32_t TYPE_AHEAD_MS = 1000;
-// A second click on a row within this time confirms it.
-constexpr uint32_t DOUBLE_CLICK_MS = 500;
+// A second click this soon after the first is a double click: on a list
+// row it confirms, on a value it opens the number entry.
+constexpr uint32_t DOUBLE_CLICK_MS = 400;
 // Entries one turn of the wheel scrolls.
 constexpr int32_t WHEEL_ROWS = 3;
 

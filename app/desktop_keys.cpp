@@ -14,7 +14,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr uint32_t DOUBLE_CLICK_MS = 400;
 constexpr int32_t DOUBLE_CLICK_SLACK = 3;  // pixels the pointer may move
 constexpr uint32_t FAST_AFTER_MS = 600;
 constexpr int32_t SHIFT_STEP = 10;

@@ -20,10 +20,11 @@ namespace {
 // and the hit rows in the playhead's yellow.
 constexpr SDL_Color ARMED_RED = {255, 0, 0, 0};
 constexpr SDL_Color METRONOME_YELLOW = {255, 255, 0, 0};
-// The marks sit left of the information line, where the top bar is empty.
+// The marks sit in the top bar's first text row, above the tag that says
+// what L and R change, where nothing else is drawn.
 constexpr int ARMED_MARK_X = 2;
 constexpr int METRONOME_MARK_X = 34;
-constexpr int MARK_Y = 10;
+constexpr int MARK_Y = 0;
 // A hit row is underlined in the gap between its cells and its level line.
 constexpr int FLASH_LINE_OFFSET = 10;
 constexpr int FLASH_LINE_HEIGHT = 2;

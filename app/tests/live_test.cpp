@@ -43,11 +43,12 @@ class LiveTest : public AppFixture {
     }
     return seams.now;
   }
-  // Pixels of `colour` in the top bar's mark at x.
+  // Pixels of `colour` in the top bar's mark at x (its letters fill the
+  // first seven rows; the eighth is the tag's frame when that is shown).
   bool markShown(int x, uint32_t colour) const {
-    for (int dy = 0; dy < 8; ++dy)
+    for (int dy = 0; dy < 7; ++dy)
       for (int dx = 0; dx < 24; ++dx)
-        if (videoPixel(x + dx, 10 + dy) == colour) return true;
+        if (videoPixel(x + dx, dy) == colour) return true;
     return false;
   }
   // Recording armed, plays `steps` steps; returns when the last one played.
@@ -304,6 +305,13 @@ TEST_F(LiveTest, HeldPadsAndTheArmedMarkShow) {
   pressCtrl(SDLK_r);
   EXPECT_TRUE(markShown(2, red));
   pressCtrl(SDLK_m);
+  EXPECT_TRUE(markShown(34, yellow));
+  // The tag saying what L and R change shares the corner: both stay readable.
+  pressButton(BTN_Y);
+  runPasses(1);
+  const Rect tag = drawnRect(ControlId::LrTag);
+  EXPECT_TRUE(videoShowsText("L/R:LPB", tag.x + 3, tag.y + 2));
+  EXPECT_TRUE(markShown(2, red));
   EXPECT_TRUE(markShown(34, yellow));
   pressCtrl(SDLK_r);
   pressCtrl(SDLK_m);
