@@ -83,6 +83,11 @@ void BM_PadToVoice(benchmark::State& state) {
   state.counters["target_ms"] = target;
   state.counters["median_to_target"] = median(latencies) / target;
   state.counters["worst_to_target"] = worst / target;
+  // The same bound with a whole pass period in place of the pass's work: a
+  // hit that arrives while the loop is between passes waits for the next.
+  const double periodTarget = buffer + PASS_PERIOD_MS;
+  state.counters["period_target_ms"] = periodTarget;
+  state.counters["worst_to_period_target"] = worst / periodTarget;
 }
 BENCHMARK(BM_PadToVoice)->Iterations(1)->Unit(benchmark::kMillisecond);
 
