@@ -312,12 +312,12 @@ void PreviewDecoder::run() {
     if (stopping) break;
     Result r;
     r.path = std::move(requestPath);
-    const SDL_AudioSpec spec = requestSpec;
+    const SDL_AudioSpec deviceFormat = requestSpec;
     hasRequest = false;
     working = true;
     lock.unlock();
     auto sample = std::make_unique<Sample>(r.path);
-    const int code = loadSample(*sample, r.path, spec);
+    const int code = loadSample(*sample, r.path, deviceFormat);
     // SDL keeps its error text per thread: it is read here.
     if (code == 0) {
       r.sample = std::move(sample);
