@@ -37,12 +37,7 @@ class BrowserPanelTest : public AppFixture {
   }
   void press(const Key& k) {
     advance(k.waitBefore);
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = k.sym;
-    e.key.keysym.unicode = k.unicode;
-    seams.push(e);
+    seams.pushKey(k.sym, KMOD_NONE, k.unicode);
     runPasses(1);
   }
   void typeLetter(char c, uint32_t waitBefore = 10) {

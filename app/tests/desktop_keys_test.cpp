@@ -31,12 +31,7 @@ const int KEY_A_Y = clickArea(ControlId::KeysTop).centreY();
 class DesktopKeysTest : public test::AppFixture {
  protected:
   void key(SDLKey sym, Uint16 unicode = 0) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.unicode = unicode;
-    seams.push(e);
+    seams.pushKey(sym, KMOD_NONE, unicode);
     runPasses(1);
   }
   void openKeyboard(const std::string& name) {

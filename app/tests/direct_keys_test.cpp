@@ -26,13 +26,7 @@ int muteY(int row) { return clickArea(ControlId::MuteBox, 0, row).centreY(); }
 class DirectKeysTest : public test::AppFixture {
  protected:
   void key(SDLKey sym, SDLMod mod = KMOD_NONE, Uint16 unicode = 0) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.mod = mod;
-    e.key.keysym.unicode = unicode;
-    seams.push(e);
+    seams.pushKey(sym, mod, unicode);
     runPasses(1);
   }
   void typeDigits(const std::string& digits) {

@@ -65,11 +65,7 @@ class LiveTest : public AppFixture {
     runPass(*app);
   }
   void pressCtrl(SDLKey key) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = key;
-    e.key.keysym.mod = KMOD_LCTRL;
-    seams.push(e);
+    seams.pushKey(key, KMOD_LCTRL);
     runPass(*app);
   }
 

@@ -175,11 +175,7 @@ TEST_P(MidiEndToEnd, NotesFromAControllerAreRecordedAndHeard) {
   ASSERT_EQ(addSampleChannel(SECOND_VALUE, 1500), 1);
   app->song.bpm = 60;  // 250 ms steps: room for a loaded machine's delays
   const uint32_t step = static_cast<uint32_t>(app->song.stepDuration());
-  SDL_Event ctrlR{};
-  ctrlR.type = SDL_KEYDOWN;
-  ctrlR.key.keysym.sym = SDLK_r;
-  ctrlR.key.keysym.mod = KMOD_LCTRL;
-  seams.push(ctrlR);
+  seams.pushKey(SDLK_r, KMOD_LCTRL);
   pass();
   pressButton(BTN_SELECT);
 

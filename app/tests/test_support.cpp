@@ -83,11 +83,13 @@ void FakeSeams::pushButton(int button) {
   push(e);
 }
 
-void FakeSeams::pushKey(SDLKey key) {
+void FakeSeams::pushKey(SDLKey key, SDLMod mod, Uint16 unicode) {
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   e.key.state = SDL_PRESSED;
   e.key.keysym.sym = key;
+  e.key.keysym.mod = mod;
+  e.key.keysym.unicode = unicode;
   push(e);
 }
 

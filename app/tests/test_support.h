@@ -90,7 +90,7 @@ class FakeSeams : public Seams {
 
   void push(const SDL_Event& event) { events.push_back(event); }
   void pushButton(int button);
-  void pushKey(SDLKey key);
+  void pushKey(SDLKey key, SDLMod mod = KMOD_NONE, Uint16 unicode = 0);
   void pushMotion(int x, int y);
   void pushMouseDown(int button);
   void pushMouseUp(int button);

@@ -46,13 +46,7 @@ class UndoTest : public test::AppFixture {
   }
 
   void key(SDLKey sym, int mod = KMOD_NONE, uint16_t unicode = 0) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.mod = static_cast<SDLMod>(mod);
-    e.key.keysym.unicode = unicode;
-    seams.push(e);
+    seams.pushKey(sym, static_cast<SDLMod>(mod), unicode);
     runPass(*app);
     advance(10);
   }
