@@ -9,7 +9,7 @@
 # non-zero when any part failed.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/setup.sh" || exit 1
+"$top/scripts/setup.sh" cross || exit 1
 
 jobs=$(nproc 2>/dev/null || echo 2)
 selected=("$@")
