@@ -4,9 +4,13 @@
 #   ./scripts/test.sh            every part
 #   ./scripts/test.sh asan cross-s390x   only the parts with these keys
 #
-# A part is one line at the bottom: `part KEY "what it is" command...`. A part
-# that fails is reported and the remaining parts still run; the exit status is
-# non-zero when any part failed.
+# A part is one line at the bottom: `part KEY "what it is" BUILD... [:: TEST...]`.
+# A part's tests run while the next part builds: much of a test run waits
+# (on the real window, on held presses, on qemu's start-up) and leaves a core
+# idle that compiling fills, and the tests are made to pass on a busy machine.
+# Only one part's tests run at a time, and their output is printed in one
+# piece when they end. A part that fails is reported and the remaining parts
+# still run; the exit status is non-zero when any part failed.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" cross || exit 1
@@ -15,6 +19,32 @@ jobs=$(nproc 2>/dev/null || echo 2)
 selected=("$@")
 status=0
 summary=()
+logs="$top/build/test-logs"
+mkdir -p "$logs"
+started=$SECONDS
+
+# The part whose tests run in the background: key, title, build time, pid.
+bg_key="" bg_title="" bg_built=0 bg_pid=""
+
+record() {
+  local key=$1 title=$2 built=$3 tested=$4 result=$5
+  [ "$result" = ok ] || status=1
+  summary+=("$(printf '%-13s %-58s build %3dm%02ds  tests %3dm%02ds  %s' "$key" "$title" \
+    $((built / 60)) $((built % 60)) $((tested / 60)) $((tested % 60)) "$result")")
+  echo "== [$key] $result (build ${built}s, tests ${tested}s)"
+}
+
+# Waits for the tests running in the background, prints their output and
+# records the part.
+finish_tests() {
+  [ -n "$bg_pid" ] || return 0
+  local result=ok
+  wait "$bg_pid" || result=FAILED
+  echo "== [$bg_key] tests:"
+  cat "$logs/$bg_key.log"
+  record "$bg_key" "$bg_title" "$bg_built" "$(cat "$logs/$bg_key.took" 2>/dev/null || echo 0)" "$result"
+  bg_pid=""
+}
 
 part() {
   local key=$1 title=$2
@@ -22,24 +52,52 @@ part() {
   if [ ${#selected[@]} -gt 0 ] && [[ " ${selected[*]} " != *" $key "* ]]; then
     return 0
   fi
+  local build=() tests=()
+  while [ $# -gt 0 ] && [ "$1" != "::" ]; do build+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  tests=("$@")
   echo "== [$key] $title"
-  local start=$SECONDS result=ok
-  if ! "$@"; then
-    result=FAILED
-    status=1
+  local start=$SECONDS
+  if ! "${build[@]}"; then
+    finish_tests
+    record "$key" "$title" $((SECONDS - start)) 0 "FAILED (build)"
+    return 0
   fi
-  local took=$((SECONDS - start))
-  summary+=("$(printf '%-14s %-46s %4dm%02ds  %s' "$key" "$title" $((took / 60)) $((took % 60)) "$result")")
-  echo "== [$key] $result after ${took}s"
+  local built=$((SECONDS - start))
+  finish_tests
+  if [ ${#tests[@]} -eq 0 ]; then
+    record "$key" "$title" "$built" 0 ok
+    return 0
+  fi
+  echo "== [$key] built after ${built}s; its tests run beside the next part"
+  bg_key=$key bg_title=$title bg_built=$built
+  (
+    begin=$SECONDS
+    "${tests[@]}"
+    rc=$?
+    echo $((SECONDS - begin)) >"$logs/$key.took"
+    exit $rc
+  ) >"$logs/$key.log" 2>&1 &
+  bg_pid=$!
 }
 
-# Configures, builds and runs the tests of one native build folder.
-build_and_test() {
+# Debug information in the test builds is line tables only (-g1): enough for
+# every backtrace a sanitizer or a failing test prints, and a quarter less
+# compiling than full debug information.
+g1=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+
+# Configures and builds one native build folder; run_tests runs its tests.
+build_native() {
   local dir="$top/build/$1"
   shift
   cmake -S "$top" -B "$dir" "$@" >/dev/null &&
-    cmake --build "$dir" -j"$jobs" &&
-    ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+    cmake --build "$dir" -j"$jobs"
+}
+run_tests() {
+  local dir="$top/build/$1"
+  shift
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@"
 }
 
 # GoogleTest for one cross target, built once from Debian's sources and kept
@@ -56,14 +114,13 @@ cross_gtest() {
 
 # The parts without SDL (song model and files, converter, mixer and step
 # actions) built for another CPU, their tests run under qemu-user.
-cross_build_and_test() {
+build_portable_cross() {
   local arch=$1 dir="$top/build/cross-$1"
   cross_gtest "$arch" || return 1
   cmake -S "$top" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_PORTABLE_ONLY=ON -DQUORVEL_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "${g1[@]}" -DQUORVEL_PORTABLE_ONLY=ON -DQUORVEL_BENCH=OFF \
     -DQUORVEL_WERROR=OFF -DGTest_DIR="$top/build/gtest-$arch/lib/cmake/GTest" >/dev/null &&
-    cmake --build "$dir" -j"$jobs" &&
-    ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+    cmake --build "$dir" -j"$jobs"
 }
 
 # The handheld build (real platform calls) compiled and linked for its CPU.
@@ -101,47 +158,48 @@ gp2x_build() {
     file "$dir/app/quorvel" | grep -q 'ARM, EABI5'
 }
 
-tsan_build_and_test() {
+build_tsan() {
   local dir="$top/build/tsan"
   cmake -S "$top" -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_TSAN=ON \
-    -DQUORVEL_BENCH=OFF -DQUORVEL_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-    cmake --build "$dir" -j"$jobs" --target app_tests quorvel make_background make_kit layout_points close_request &&
-    ctest --test-dir "$dir" --output-on-failure -j"$jobs" -R '^(app_tests|e2e_session)$'
+    -DQUORVEL_BENCH=OFF -DQUORVEL_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "${g1[@]}" >/dev/null &&
+    cmake --build "$dir" -j"$jobs" --target app_tests quorvel make_background make_kit layout_points close_request
 }
 
-# The normal build keeps warnings as errors (our own test command is where they
-# help); it also builds the benchmarks without running them.
-part normal "normal build + tests (-Werror, benchmarks built)" \
-  build_and_test normal -DQUORVEL_WERROR=ON -DQUORVEL_SANITIZE=OFF -DQUORVEL_BENCH=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The normal build is a plain Release build, as users and packagers make it,
+# with warnings as errors (our own test command is where they help; other
+# compilers warn differently, so only this build makes them errors). It also
+# builds the benchmarks without running them.
+part normal "Release build + tests (-Werror, benchmarks built)" \
+  build_native normal -DQUORVEL_WERROR=ON -DQUORVEL_SANITIZE=OFF -DQUORVEL_BENCH=ON \
+  -DCMAKE_BUILD_TYPE=Release :: run_tests normal
+# Its tests include the random-input run on the real window, the longest
+# test run of all: the ThreadSanitizer build comes next to fill its waits.
 part asan "AddressSanitizer + UBSan build + tests" \
-  build_and_test asan -DQUORVEL_WERROR=ON -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=Debug
-# A plain Release build as users and packagers make it: no -Werror, since
-# other compilers and optimisation levels warn differently.
-part release "plain Release build + tests" \
-  build_and_test release -DQUORVEL_WERROR=OFF -DQUORVEL_SANITIZE=OFF -DQUORVEL_BENCH=ON \
-  -DCMAKE_BUILD_TYPE=Release
-# The mixer with only its portable paths built in, against the same
-# frame-by-frame reference: what every processor without the x86 paths runs.
-simd_off() {
-  local dir="$top/build/simd-off"
-  cmake -S "$top" -B "$dir" -DQUORVEL_PORTABLE_ONLY=ON -DQUORVEL_MIXER_SIMD=OFF \
-    -DQUORVEL_BENCH=OFF -DQUORVEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-    cmake --build "$dir" -j"$jobs" --target audio_core_tests &&
-    ctest --test-dir "$dir" --output-on-failure -j"$jobs" --no-tests=error -R '^audio_core_tests$'
-}
-part simd-off "mixer without its x86 vector paths + tests" simd_off
-part cross-armel "armel (ARMv4T) portable parts + tests, qemu-arm" cross_build_and_test armel
-part cross-s390x "s390x (big-endian) portable parts + tests, qemu-s390x" cross_build_and_test s390x
-part gp2x "GP2X build compiled and linked for armel" gp2x_build
+  build_native asan -DQUORVEL_WERROR=ON -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Debug "${g1[@]}" :: run_tests asan
 # ThreadSanitizer (clang): the app tests, in which the real audio callback
 # runs beside the main thread, and the end-to-end session on the real window
 # (keys, clicks, playback, saving and loading with the audio thread running).
-part tsan "ThreadSanitizer build (clang) + app tests + end-to-end session" tsan_build_and_test
+part tsan "ThreadSanitizer build (clang) + app tests + end-to-end session" \
+  build_tsan :: run_tests tsan -R '^(app_tests|e2e_session)$'
+# The mixer with only its portable paths built in, against the same
+# frame-by-frame reference: what every processor without the x86 paths runs.
+build_simd_off() {
+  cmake -S "$top" -B "$top/build/simd-off" -DQUORVEL_PORTABLE_ONLY=ON -DQUORVEL_MIXER_SIMD=OFF \
+    -DQUORVEL_BENCH=OFF -DQUORVEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "${g1[@]}" >/dev/null &&
+    cmake --build "$top/build/simd-off" -j"$jobs" --target audio_core_tests
+}
+part simd-off "mixer without its x86 vector paths + tests" \
+  build_simd_off :: run_tests simd-off --no-tests=error -R '^audio_core_tests$'
+part cross-armel "armel (ARMv4T) portable parts + tests, qemu-arm" \
+  build_portable_cross armel :: run_tests cross-armel
+part cross-s390x "s390x (big-endian) portable parts + tests, qemu-s390x" \
+  build_portable_cross s390x :: run_tests cross-s390x
+part gp2x "GP2X build compiled and linked for armel" gp2x_build
 part fuzz "a minute of each fuzz harness (clang, ASan + UBSan)" "$top/scripts/fuzz.sh" --smoke 60
+finish_tests
 
 echo
-echo "== summary"
+echo "== summary (whole run $(((SECONDS - started) / 60))m$(((SECONDS - started) % 60))s)"
 printf '%s\n' "${summary[@]}"
 exit $status
