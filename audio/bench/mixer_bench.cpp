@@ -48,6 +48,9 @@ bool openDummyDevice() {
   static bool opened = [] {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     SDL_Init(SDL_INIT_AUDIO);
+    // The device's thread stopped before exit, not torn down under it
+    // (which crashes the program under qemu-user).
+    std::atexit(SDL_Quit);
     SDL_AudioSpec audioSpec;
     std::memset(&audioSpec, 0, sizeof audioSpec);
     audioSpec.freq = 44100;
