@@ -1,5 +1,5 @@
 // The mixing rule, the frame-by-frame reference, the portable loops and the
-// choice of path. The x86 vector loops are in mixer_x86.cpp.
+// choice of path. The vector loops are in mixer_x86.cpp and mixer_neon.cpp.
 #include "audio/mixer.h"
 
 #include <algorithm>
@@ -419,6 +419,9 @@ MixAll mixAllFor(MixPath path) {
     case MixPath::Sse2: return mixAll<mixing::mixVoiceSse2>;
     case MixPath::Avx2: return mixAll<mixing::mixVoiceAvx2>;
 #endif
+#ifdef QUORVEL_MIXER_NEON
+    case MixPath::Neon: return mixAll<mixing::mixVoiceNeon>;
+#endif
     case MixPath::PortableHalfwords: return mixAll<mixVoicePortable<false>>;
     default: return mixAll<mixVoicePortable<true>>;
   }
@@ -428,6 +431,8 @@ bool cpuHas(MixPath path) {
   if (path == MixPath::PortableWords || path == MixPath::PortableHalfwords) return true;
 #ifdef QUORVEL_MIXER_X86
   return mixing::x86PathSupported(path);
+#elif defined(QUORVEL_MIXER_NEON)
+  return path == MixPath::Neon && mixing::neonSupported();
 #else
   return false;
 #endif
@@ -436,6 +441,7 @@ bool cpuHas(MixPath path) {
 MixPath choosePath() {
   if (cpuHas(MixPath::Avx2)) return MixPath::Avx2;
   if (cpuHas(MixPath::Sse2)) return MixPath::Sse2;
+  if (cpuHas(MixPath::Neon)) return MixPath::Neon;
     // Without vector units the halfword loop is the shorter one.
 #if defined(__SSE2__) || defined(__ARM_NEON) || defined(__aarch64__) || defined(__ALTIVEC__) || \
     defined(__VX__)
@@ -458,6 +464,7 @@ const char* mixPathName(MixPath path) {
     case MixPath::PortableHalfwords: return "portable-halfwords";
     case MixPath::Sse2: return "sse2";
     case MixPath::Avx2: return "avx2";
+    case MixPath::Neon: return "neon";
   }
   return "?";
 }

@@ -34,9 +34,10 @@ enum class MixPath : int32_t {
   PortableHalfwords,
   Sse2,  // x86 intrinsics, four frames per step
   Avx2,  // x86 intrinsics, eight frames per step
+  Neon,  // ARM intrinsics (arm64, and 32-bit ARM cores that have NEON), eight frames per step
 };
 constexpr MixPath ALL_MIX_PATHS[] = {MixPath::PortableWords, MixPath::PortableHalfwords,
-                                     MixPath::Sse2, MixPath::Avx2};
+                                     MixPath::Sse2, MixPath::Avx2, MixPath::Neon};
 
 const char* mixPathName(MixPath path);
 // Built into this program and supported by the processor it runs on.

@@ -196,45 +196,18 @@ constexpr BlockLoops blockLoops<Avx2> = {
     {mixBlocksAvx2<true, false>, mixBlocksAvx2<true, true>},
 };
 
-// Frames [first, end), all reading inside the data: whole vector loads where
-// they fit, the portable word loop before and after them.
 template <class Isa>
-void mixInsideVector(const VoiceMix& m, int32_t first, int32_t end) {
-  // Whole vector loads: forward from the position, backward from the
-  // vector's width (less one frame) below it.
-  constexpr int32_t BYTES = Isa::FRAMES * FRAME_BYTES;
-  bool backward = m.step < 0;
-  FrameRange blocks = backward ? framesWithin(m.position, m.step, BYTES - 4, m.length - 4, end)
-                               : framesWithin(m.position, m.step, 0, m.length - BYTES, end);
-  int32_t start = std::max(blocks.first, first);
-  int32_t f = first;
-  if (start < blocks.end) {
-    mixInsideWords(m, first, start);
-    // A block starting in range stays inside the data, so only the start is bounded.
-    int32_t last = std::min(blocks.end + (Isa::FRAMES - 1), end);
-    f = blockLoops<Isa>[backward][m.shift != 0](m, start, last);
+struct Blocks {
+  static constexpr int32_t FRAMES = Isa::FRAMES;
+  static int32_t mix(const VoiceMix& m, int32_t f, int32_t end) {
+    return blockLoops<Isa>[m.step < 0][m.shift != 0](m, f, end);
   }
-  mixInsideWords(m, f, end);
-}
-
-template <class Isa>
-void mixVoiceVector(const VoiceMix& m, int32_t n) {
-  // The usual case first: whole blocks, every load inside the data.
-  bool backward = m.step < 0;
-  int64_t bytes = FRAME_BYTES * int64_t{n};
-  bool inside = backward ? m.position + 4 <= m.length && m.position + 4 - bytes >= 0
-                         : m.position >= 0 && m.position + bytes <= m.length;
-  if (inside && n % Isa::FRAMES == 0) {
-    blockLoops<Isa>[backward][m.shift != 0](m, 0, n);
-    return;
-  }
-  mixVoiceAround(m, n, mixInsideVector<Isa>);
-}
+};
 
 }  // namespace
 
-void mixVoiceSse2(const VoiceMix& m, int32_t n) { mixVoiceVector<Sse2>(m, n); }
-void mixVoiceAvx2(const VoiceMix& m, int32_t n) { mixVoiceVector<Avx2>(m, n); }
+void mixVoiceSse2(const VoiceMix& m, int32_t n) { mixVoiceInBlocks<Blocks<Sse2>>(m, n); }
+void mixVoiceAvx2(const VoiceMix& m, int32_t n) { mixVoiceInBlocks<Blocks<Avx2>>(m, n); }
 
 bool x86PathSupported(MixPath path) {
   __builtin_cpu_init();  // may run before the library's own constructors

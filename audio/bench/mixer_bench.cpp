@@ -2,8 +2,9 @@
 // processor runs, beside two peers measured in the same run, round after
 // round in turn (the machine is shared, so only figures taken side by side
 // compare):
-//  - the floor: a bare AVX2 loop giving the same bytes for the same voices,
-//    with none of the mixer's bookkeeping (edges, ends, dispatch);
+//  - the floor (on x86 with AVX2): a bare AVX2 loop giving the same bytes for
+//    the same voices, with none of the mixer's bookkeeping (edges, ends,
+//    dispatch);
 //  - SDL_MixAudio mixing as many 16-bit streams into a buffer of the same size.
 // Two kinds of sample data: a few short samples that stay in the caches, and
 // one sample per voice, each candidate reading its own stretch of memory so
@@ -47,6 +48,9 @@ bool openDummyDevice() {
   static bool opened = [] {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     SDL_Init(SDL_INIT_AUDIO);
+    // The device's thread stopped before exit, not torn down under it
+    // (which crashes the program under qemu-user).
+    std::atexit(SDL_Quit);
     SDL_AudioSpec audioSpec;
     std::memset(&audioSpec, 0, sizeof audioSpec);
     audioSpec.freq = 44100;
@@ -284,7 +288,7 @@ void BM_Mixer(benchmark::State& state, Memory memory) {
     ++round;
   }
 
-  double active = 0, floorNs = 0, sdl = 0, sse2 = 0, words = 0;
+  double active = 0, floorNs = 0, sdl = 0, sse2 = 0, neon = 0, words = 0, halfwords = 0;
   for (const Candidate& c : cands) {
     double ns = median(c.nsPerVoiceFrame);
     state.counters["ns_" + c.name] = ns;
@@ -292,10 +296,14 @@ void BM_Mixer(benchmark::State& state, Memory memory) {
     if (c.kind == Candidate::Sdl) sdl = ns;
     if (c.kind == Candidate::Mixer && c.path == activeMixPath()) active = ns;
     if (c.kind == Candidate::Mixer && c.path == MixPath::Sse2) sse2 = ns;
+    if (c.kind == Candidate::Mixer && c.path == MixPath::Neon) neon = ns;
     if (c.kind == Candidate::Mixer && c.path == MixPath::PortableWords) words = ns;
+    if (c.kind == Candidate::Mixer && c.path == MixPath::PortableHalfwords) halfwords = ns;
   }
   if (floorNs > 0) state.counters["active_per_floor"] = active / floorNs;
   if (sse2 > 0) state.counters["portable_per_sse2"] = words / sse2;
+  // Against the faster portable loop: the one a core without NEON would take.
+  if (neon > 0) state.counters["portable_per_neon"] = std::min(words, halfwords) / neon;
   if (sdl > 0) state.counters["x_faster_than_SDL"] = sdl / active;
   state.SetLabel(std::string("active ") + mixPathName(activeMixPath()));
 }

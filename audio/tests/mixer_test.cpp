@@ -12,6 +12,11 @@
 
 #include "audio/tests/test_support.h"
 
+#if defined(__arm__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
+
 namespace quorvel {
 
 // Test names and messages show the path by name.
@@ -308,6 +313,21 @@ TEST(MixVoices, TakesTheFastestPathTheProcessorHas) {
   } else {
     EXPECT_EQ(activeMixPath(), MixPath::Sse2);
   }
+#endif
+  // NEON: on every arm64 core; on 32-bit ARM from ARMv7 on where the kernel
+  // reports the unit, the halfword loop otherwise (run under
+  // qemu-arm -cpu cortex-r5f for a core without it); on older cores never.
+#if defined(QUORVEL_MIXER_NO_SIMD) || !(defined(__aarch64__) || defined(__arm__))
+  EXPECT_FALSE(mixPathAvailable(MixPath::Neon));
+#elif defined(__aarch64__)
+  EXPECT_EQ(activeMixPath(), MixPath::Neon);
+#elif __ARM_ARCH >= 7
+  const bool neon = (getauxval(AT_HWCAP) & HWCAP_NEON) != 0;
+  EXPECT_EQ(mixPathAvailable(MixPath::Neon), neon);
+  EXPECT_EQ(activeMixPath(), neon ? MixPath::Neon : MixPath::PortableHalfwords);
+#else
+  EXPECT_FALSE(mixPathAvailable(MixPath::Neon));
+  EXPECT_EQ(activeMixPath(), MixPath::PortableHalfwords);
 #endif
 }
 
