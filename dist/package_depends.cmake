@@ -10,8 +10,14 @@ endif()
 set(work ${CPACK_TOPLEVEL_DIRECTORY}/shlibdeps)
 file(MAKE_DIRECTORY ${work}/debian)
 file(WRITE ${work}/debian/control "Source: quorvel\n\nPackage: quorvel\nArchitecture: any\n")
+# In a cross build dpkg-shlibdeps must look up the target architecture's
+# libraries and packages, not the host's.
+set(host_arch)
+if(CPACK_QUORVEL_DEB_ARCH)
+  set(host_arch env DEB_HOST_ARCH=${CPACK_QUORVEL_DEB_ARCH})
+endif()
 execute_process(
-  COMMAND dpkg-shlibdeps -O -xlibsdl1.2debian -l${CPACK_QUORVEL_SDL12_COMPAT_DIR}
+  COMMAND ${host_arch} dpkg-shlibdeps -O -xlibsdl1.2debian -l${CPACK_QUORVEL_SDL12_COMPAT_DIR}
           ${CPACK_QUORVEL_BINARIES}
   WORKING_DIRECTORY ${work}
   OUTPUT_VARIABLE shlibdeps

@@ -5,10 +5,16 @@
 # folder and with XDG_DATA_HOME set, checking which folder it runs in, what
 # the first start makes and that a second start keeps the user's changes;
 # that it loads sdl12-compat even where the classic SDL 1.2 is the system's;
-# and the Debian package made from the build, checked by lintian.
+# and the Debian package made from the build: its file list, architecture and
+# dependencies, lintian's checks, and its launcher started once more.
+#
+# A cross build gives its emulator and the package's Debian architecture:
+# the installed programs are then started through the emulator, by scripts
+# put in their places, and the package's dependencies must be met by that
+# architecture's packages.
 #
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR MAKE_KIT VERSION "TOOLS" "MAN_PAGES" "ICON_SIZES"
-#                        SDL12_COMPAT_DIR
+#                        SDL12_COMPAT_DIR ["EMULATOR" ARCH]
 set -euo pipefail
 
 build=$1 source=$2 make_kit=$3 version=$4
@@ -16,6 +22,8 @@ read -r -a tools <<<"$5"
 read -r -a man_pages <<<"$6"
 read -r -a icon_sizes <<<"$7"
 sdl_dir=$8
+read -r -a emulator <<<"${9:-}"
+arch=${10:-$(dpkg --print-architecture)}
 
 work=$(mktemp -d)
 pid=""
@@ -37,7 +45,7 @@ program=$root/usr/libexec/quorvel/quorvel
 template=$root/usr/share/quorvel
 
 # --- The file list.
-"$make_kit" "$work/kit" >/dev/null
+"${emulator[@]}" "$make_kit" "$work/kit" >/dev/null
 {
   echo usr/bin/quorvel
   echo usr/libexec/quorvel/quorvel
@@ -55,7 +63,10 @@ template=$root/usr/share/quorvel
   echo usr/share/lintian/overrides/quorvel
   (cd "$source/docs" && find . -type f | sed 's|^\./|usr/share/doc/quorvel/docs/|')
 } | sort > "$work/expected"
-(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort) > "$work/installed"
+files_in() {
+  (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | sort)
+}
+files_in "$root" > "$work/installed"
 diff -u "$work/expected" "$work/installed" >&2 || fail "installed files differ from the expected list"
 
 for exe in usr/bin/quorvel usr/libexec/quorvel/quorvel "${tools[@]/#/usr/bin/}"; do
@@ -102,6 +113,25 @@ awk '
         if (bad != "") { print bad; exit 1 } }
 ' "$root/usr/share/doc/quorvel/copyright" >&2 || fail "the copyright file is not in the machine-readable form"
 
+# --- In a cross build the installed programs are the target's, which this
+# machine runs through the emulator only: each is moved aside within its
+# folder (so that $ORIGIN in its RUNPATH still leads to the same place) and a
+# script in its place starts it through the emulator, which logs the system
+# calls into $work/syscalls (read by start below).
+wrap_programs() {  # wrap_programs ROOT
+  [ ${#emulator[@]} -gt 0 ] || return 0
+  local emu exe
+  emu=$(command -v "${emulator[0]}") || fail "no emulator ${emulator[0]}"
+  for exe in "$1/usr/libexec/quorvel/quorvel" "${tools[@]/#/$1/usr/bin/}"; do
+    mv "$exe" "$exe.target"
+    { echo '#!/bin/sh'
+      printf 'exec '; printf '%q ' "$emu" "${emulator[@]:1}" -d strace -D "$work/syscalls"
+      echo '"$0.target" "$@"'; } > "$exe"
+    chmod +x "$exe"
+  done
+}
+wrap_programs "$root"
+
 # --- --help and --version of the installed commands.
 answers() {  # answers COMMAND ARG EXPECTED_STATUS EXPECTED_FIRST_LINE
   local status=0 output
@@ -124,7 +154,9 @@ status=0; "$launcher" --midi-in >/dev/null 2>&1 || status=$?
 # libsdl1.2-compat, named in their RUNPATH relative to themselves. In the
 # temporary tree that folder is linked to the system's.
 runpath_of() {
-  readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p'
+  local elf=$1
+  [ ! -e "$elf.target" ] || elf=$elf.target  # moved aside by wrap_programs
+  readelf -d "$elf" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p'
 }
 for exe in "$program" "$root/usr/bin/plixtowav"; do
   [ -e "$exe" ] || continue
@@ -145,12 +177,15 @@ done
 # the dummy drivers and waits until the sequencer runs its main loop, that
 # is when it has become the installed program and catches SIGTERM (SDL turns
 # that into the quit event a closed window sends). Then it records the
-# folder it runs in and its environment and asks it to end.
+# folder it runs in and its environment and asks it to end. Under the
+# emulator the process is the emulator's, which catches every signal on the
+# program's behalf: the program's own handler shows in the calls it logged.
 # ${wrap[@]}, when set, is the command it is started through.
 wrap=()
 start() {
   local dir=$1
   shift
+  rm -f "$work/syscalls"
   (cd "$dir" && exec "${wrap[@]}" env -i PATH=/usr/bin:/bin \
      ${LSAN_OPTIONS:+LSAN_OPTIONS=$LSAN_OPTIONS} ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} \
      ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} \
@@ -159,7 +194,9 @@ start() {
   local ready=""
   for _ in $(seq 1 600); do
     kill -0 "$pid" 2>/dev/null || break
-    if [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$program" ]; then
+    if [ ${#emulator[@]} -gt 0 ]; then
+      if grep -q '^[0-9]* rt_sigaction(SIGTERM,0x' "$work/syscalls" 2>/dev/null; then ready=1; break; fi
+    elif [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$program" ]; then
       local caught
       caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
       if (( (0x${caught:-0} >> 14) & 1 )); then ready=1; break; fi
@@ -188,6 +225,8 @@ start "$work/empty" HOME="$home"
 cmp -s "$template/quorvel.conf" "$user_run/quorvel.conf" || fail "per-user quorvel.conf differs"
 cmp -s "$template/data/gui/background.bmp" "$user_run/data/gui/background.bmp" || fail "per-user background differs"
 diff -r "$template/samples" "$user_run/samples" >&2 || fail "per-user samples differ from the starter kit"
+grep -q "^$(realpath "$sdl_dir")/libSDL-1\.2\.so" "$work/sdl_mapped" \
+  || fail "quorvel did not map sdl12-compat but: $(cat "$work/sdl_mapped")"
 [ -d "$user_run/saves" ] && [ -z "$(ls -A "$user_run/saves")" ] || fail "no empty saves folder"
 [ -w "$user_run/quorvel.conf" ] || fail "per-user quorvel.conf is not writable"
 [ "$(ls -A "$home/.local/share")" = quorvel ] || fail "left over in the data folder: $(ls -A "$home/.local/share")"
@@ -204,7 +243,12 @@ start "$work/empty" HOME="$home" SDL12COMPAT_WINDOW_SCALING=2
 printf '200\n1\n0\n0' | cmp -s - "$user_run/quorvel.conf" || fail "the changed configuration was not kept"
 [ "$(cat "$user_run/saves/mine.plix")" = mine ] || fail "a saved song was not kept"
 [ ! -e "$user_run/samples/kick.wav" ] || fail "a removed sample came back"
-[ ! -s "$work/err" ] || fail "the second start printed: $(cat "$work/err")"
+# JACK's client library keeps a Berkeley DB in /dev/shm that every JACK
+# client of the user shares; a client built for another architecture (here
+# the native build's or an emulated one's) finds it made by another build of
+# libdb and says so. That line is the machine's, not the launcher's.
+grep -vx "BDB1539 Build signature doesn't match environment" "$work/err" > "$work/err.own" || true
+[ ! -s "$work/err.own" ] || fail "the second start printed: $(cat "$work/err.own")"
 grep -qx SDL12COMPAT_WINDOW_SCALING=2 "$work/environ" || fail "the user's window scale was replaced"
 
 # Where it runs: a run folder in the current folder wins; an absolute
@@ -250,7 +294,9 @@ classic_ready() {
   # libcaca0 is the one library it needs that this machine may not have.
   (cd "$classic_debs" && apt-get download libsdl1.2debian libcaca0 >/dev/null 2>&1)
 }
-if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null || ! classic_ready; then
+if [ ${#emulator[@]} -gt 0 ]; then
+  echo "SKIPPED: the run beside libsdl1.2debian is the native build's" >&2
+elif [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null || ! classic_ready; then
   echo "SKIPPED: the run beside libsdl1.2debian needs root, unshare and its package" >&2
 else
   for deb in "$classic_debs"/*.deb; do dpkg-deb -x "$deb" "$work/classic"; done
@@ -275,8 +321,29 @@ else
 fi
 
 # --- The Debian package of this build, checked by lintian (an error or a
-# warning fails; the informational tags are only shown). Its dependencies
-# name the sdl12-compat library, never the shim that would swap the system's.
+# warning fails; the informational tags are only shown). It is for the
+# build's architecture, and that architecture's installed packages meet its
+# dependencies, which name the sdl12-compat library, never the shim that would
+# swap the system's. Unpacked, it holds the installed files, and its launcher
+# starts its own program with a fresh HOME.
+unmet() {  # unmet DEPENDS ARCH: the groups of DEPENDS no installed ARCH package meets
+  local group alt name op want have met
+  local -a groups alts
+  IFS=, read -r -a groups <<<"$1"
+  for group in "${groups[@]}"; do
+    met=""
+    IFS='|' read -r -a alts <<<"$group"
+    for alt in "${alts[@]}"; do
+      read -r name op want <<<"${alt//[()]/ }"
+      have=$(dpkg-query -W -f '${db:Status-Status} ${Version}' "$name:$2" 2>/dev/null) || continue
+      [[ $have == "installed "* ]] || continue
+      [ -z "$op" ] || dpkg --compare-versions "${have#installed }" "$op" "$want" || continue
+      met=1
+      break
+    done
+    [ -n "$met" ] || echo "$group"
+  done
+}
 if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
   (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package") >"$work/cpack.log" 2>&1 \
     || { cat "$work/cpack.log" >&2; fail "cpack could not make the package"; }
@@ -284,11 +351,29 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
   depends=$(dpkg-deb -f "$deb" Depends)
   [[ $depends == *"libsdl1.2-compat ("* ]] || fail "the package does not depend on libsdl1.2-compat: $depends"
   [[ $depends != *shim* && $depends != *libsdl1.2debian* ]] || fail "the package depends on another SDL: $depends"
+  [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "the package is not for $arch"
+  missing=$(unmet "$depends" "$arch")
+  [ -z "$missing" ] || fail "no $arch package meets these dependencies: $missing"
   if command -v lintian >/dev/null; then
     lintian --pedantic --fail-on error,warning "$deb" >&2 || fail "lintian reports errors or warnings"
   else
     echo "SKIPPED: lintian is not installed" >&2
   fi
+
+  root=$work/unpacked
+  dpkg-deb -x "$deb" "$root"
+  files_in "$root" > "$work/packed"
+  diff -u "$work/expected" "$work/packed" >&2 || fail "the package's files differ from the expected list"
+  mkdir -p "$root$(dirname "$sdl_dir")"
+  ln -s "$sdl_dir" "$root$sdl_dir"
+  wrap_programs "$root"
+  launcher=$root/usr/bin/quorvel program=$root/usr/libexec/quorvel/quorvel
+  mkdir "$work/home-package"
+  start "$work/empty" HOME="$work/home-package"
+  [ "$ran_in" = "$work/home-package/.local/share/quorvel" ] || fail "the package's quorvel ran in $ran_in"
+  diff -r "$root/usr/share/quorvel/samples" "$ran_in/samples" >&2 || fail "the package's samples were not copied"
+  grep -q "^$(realpath "$sdl_dir")/libSDL-1\.2\.so" "$work/sdl_mapped" \
+    || fail "the package's quorvel did not map sdl12-compat but: $(cat "$work/sdl_mapped")"
 fi
 
 echo "install test passed"
