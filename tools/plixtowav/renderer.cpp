@@ -13,13 +13,21 @@ namespace {
 
 constexpr int64_t INT64_LIMIT = std::numeric_limits<int64_t>::max();
 
-int64_t saturate(__int128 v) { return v > INT64_LIMIT ? INT64_LIMIT : static_cast<int64_t>(v); }
-
 }  // namespace
 
 int64_t stepStartFrame(int64_t n, int32_t stepDurationMs) {
   if (n <= 0 || stepDurationMs <= 0) return 0;
-  return saturate(static_cast<__int128>(n) * stepDurationMs * RENDER_RATE / 1000);
+  // Without a 128-bit type, which 32-bit processors lack: with
+  // n = 1000 q + r the frame is q * perStep + r * perStep / 1000, exactly, and
+  // only the first product and the sum can leave 64 bits (perStep is below
+  // 2^47, r * perStep below 2^57).
+  const int64_t perStep = int64_t{stepDurationMs} * RENDER_RATE;
+  int64_t whole = 0;
+  int64_t frame = 0;
+  if (__builtin_mul_overflow(n / 1000, perStep, &whole) ||
+      __builtin_add_overflow(whole, n % 1000 * perStep / 1000, &frame))
+    return INT64_LIMIT;
+  return frame;
 }
 
 int64_t tailFrames(double seconds) {
