@@ -66,6 +66,25 @@ cross_build_and_test() {
     ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 }
 
+# The whole program built for arm64 or armhf (Debian's cross compiler and
+# multiarch libraries) in the folder scripts/package.sh packs from, and every
+# test run under qemu-user: the app, audio, ui, song and tool tests, the
+# fixtures the x86-64 build wrote, and the end-to-end session on a virtual X
+# server. No benchmarks: they would measure the emulator.
+build_whole_cross() {
+  local arch=$1 dir start=$SECONDS
+  dir=$("$top/scripts/cross_configure.sh" "$arch") && cmake --build "$dir" -j"$jobs" || return 1
+  echo "== [cross-$arch] built in $((SECONDS - start))s"
+}
+test_whole_cross() {
+  local arch=$1 start=$SECONDS
+  ctest --test-dir "$top/build/cross-$arch" --output-on-failure -j"$jobs" --no-tests=error ||
+    return 1
+  echo "== [cross-$arch] tests ran in $((SECONDS - start))s"
+  # -- package step for $arch goes here (scripts/package.sh packs build/cross-$arch) --
+}
+cross_whole() { build_whole_cross "$1" && test_whole_cross "$1"; }
+
 # The handheld build (real platform calls) compiled and linked for its CPU.
 # Debian has no SDL 1.2 or libsndfile for arm without multiarch, so it links
 # against stand-ins: the host's (architecture-neutral) headers and shared
@@ -134,6 +153,8 @@ simd_off() {
 part simd-off "mixer without its x86 vector paths + tests" simd_off
 part cross-armel "armel (ARMv4T) portable parts + tests, qemu-arm" cross_build_and_test armel
 part cross-s390x "s390x (big-endian) portable parts + tests, qemu-s390x" cross_build_and_test s390x
+part cross-arm64 "arm64 whole program + all tests, qemu-aarch64" cross_whole arm64
+part cross-armhf "armhf whole program + all tests, qemu-arm" cross_whole armhf
 part gp2x "GP2X build compiled and linked for armel" gp2x_build
 # ThreadSanitizer (clang): the app tests, in which the real audio callback
 # runs beside the main thread, and the end-to-end session on the real window
