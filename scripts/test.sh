@@ -123,6 +123,18 @@ build_portable_cross() {
     cmake --build "$dir" -j"$jobs"
 }
 
+# The whole program built for arm64 or armhf (Debian's cross compiler and
+# multiarch libraries) in the folder scripts/package.sh packs from, and every
+# test run under qemu-user: the app, audio, ui, song and tool tests, the
+# fixtures the x86-64 build wrote, and the end-to-end session on a virtual X
+# server. No benchmarks: they would measure the emulator.
+# The package test (install_tree) is among those tests: it packs the .deb
+# from this same build, as scripts/package.sh ARCH does, and checks it.
+build_whole_cross() {
+  local dir
+  dir=$("$top/scripts/cross_configure.sh" "$1") && cmake --build "$dir" -j"$jobs"
+}
+
 # The handheld build (real platform calls) compiled and linked for its CPU.
 # Debian has no SDL 1.2 or libsndfile for arm without multiarch, so it links
 # against stand-ins: the host's (architecture-neutral) headers and shared
@@ -182,6 +194,10 @@ part asan "AddressSanitizer + UBSan build + tests" \
 # (keys, clicks, playback, saving and loading with the audio thread running).
 part tsan "ThreadSanitizer build (clang) + app tests + end-to-end session" \
   build_tsan :: run_tests tsan -R '^(app_tests|e2e_session)$'
+part cross-arm64 "arm64 whole program + all tests + package, qemu-aarch64" \
+  build_whole_cross arm64 :: run_tests cross-arm64 --no-tests=error
+part cross-armhf "armhf whole program + all tests + package, qemu-arm" \
+  build_whole_cross armhf :: run_tests cross-armhf --no-tests=error
 # The mixer with only its portable paths built in, against the same
 # frame-by-frame reference: what every processor without the x86 paths runs.
 build_simd_off() {

@@ -26,6 +26,12 @@ constexpr bool sanitized() {
 #endif
 }
 
+// Why an AddressSpaceCap would hold nothing back here, or null when it works:
+// under a sanitizer, whose shadow memory no cap leaves room for, or under an
+// emulator such as qemu-user, which keeps the limit to itself (it would bind
+// the emulator, not the program).
+const char* whyNoAddressSpaceCap();
+
 // Holds the address space of the process to what it uses now plus `room`
 // bytes for as long as it lives, as a small machine would.
 class AddressSpaceCap {

@@ -20,6 +20,9 @@
 # follows the layout table instead of keeping coordinates of its own.
 #
 # Usage: session.sh QUORVEL MAKE_BACKGROUND MAKE_KIT LAYOUT_POINTS CLOSE_REQUEST
+#
+# QUORVEL_E2E_RUNNER names the emulator (with its options) that runs programs
+# built for another CPU; QUORVEL_E2E_SCALE the window scale (3 by default).
 set -euo pipefail
 
 quorvel=$1
@@ -32,7 +35,8 @@ if [ -z "${QUORVEL_E2E_INNER:-}" ]; then
   exec env QUORVEL_E2E_INNER=1 "$(dirname "$0")/xserver.sh" 1280x1024x24 "$0" "$@"
 fi
 
-SCALE=3
+SCALE=${QUORVEL_E2E_SCALE:-3}
+read -r -a runner <<< "${QUORVEL_E2E_RUNNER:-}"
 HOLD=0.12        # seconds a key or button stays down
 WAIT_LIMIT=60    # seconds a step may take before it counts as failed
 
@@ -70,10 +74,10 @@ fail() {
 cd "$work"
 mkdir -p data/gui samples saves
 printf '128\n0\n0\n0' > quorvel.conf
-"$make_background" data/gui/background.bmp
-"$make_kit" kit >/dev/null
+"${runner[@]}" "$make_background" data/gui/background.bmp
+"${runner[@]}" "$make_kit" kit >/dev/null
 cp kit/kick.wav samples/kick.wav
-"$layout_points" > points.txt
+"${runner[@]}" "$layout_points" > points.txt
 
 # In a sanitizer build, leak checking stays with the unit tests: the X client
 # libraries SDL loads at run time are unloaded before exit, so their one-off
@@ -82,7 +86,7 @@ start_program() {
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
   SDL12COMPAT_WINDOW_SCALING=$SCALE SDL12COMPAT_SCALE_METHOD=nearest \
   SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-    "$quorvel" >> trace.txt 2>> err.txt &
+    "${runner[@]}" "$quorvel" >> trace.txt 2>> err.txt &
   pid=$!
 }
 start_program
@@ -377,20 +381,23 @@ until_shown is_red "$(cell_x 0)" $ROW0
 until_true title_is "quorvel — e2e"
 
 step="painting a cell: the title says unsaved"
-click "$(cell_x 5)" $ROW0
-until_shown is_red "$(cell_x 5)" $ROW0
+# A free cell: a slow machine's arrow keys may have painted step 5.
+fresh=5
+[ "$arrow_cell" -ne 5 ] || fresh=6
+click "$(cell_x $fresh)" $ROW0
+until_shown is_red "$(cell_x $fresh)" $ROW0
 until_true title_is "quorvel — e2e *"
 until_shown no_line               # "Song loaded!" is over
 
 # The questions reach further right than any status message shown here.
 long_line_shown() { white_in 200 229 40 8; }
 step="closing the window asks; Escape keeps the song"
-"$close_request" "$win" || fail "the close request could not be sent"
+"${runner[@]}" "$close_request" "$win" || fail "the close request could not be sent"
 until_shown long_line_shown       # "Song not saved! Quit? (b: yes, x: no)"
 key Escape
 until_shown no_line
 kill -0 "$pid" 2>/dev/null || fail "the program ended on a close with unsaved changes"
-is_red "$(cell_x 5)" $ROW0 || fail "the painted cell is gone after Escape"
+is_red "$(cell_x $fresh)" $ROW0 || fail "the painted cell is gone after Escape"
 title_is "quorvel — e2e *" || fail "the title no longer says unsaved"
 
 step="killing the program with the change unsaved"
@@ -404,7 +411,7 @@ start_program
 wait_for_window
 until_shown long_line_shown       # "Restore unsaved song? b: yes, x: no"
 key b
-until_shown is_red "$(cell_x 5)" $ROW0
+until_shown is_red "$(cell_x $fresh)" $ROW0
 for s in 0 1 2 3 8 12 "$arrow_cell"; do
   is_red "$(cell_x "$s")" $ROW0 || fail "step $s is not back after the restore"
 done

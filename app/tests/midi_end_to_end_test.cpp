@@ -44,16 +44,28 @@ bool jackAnswers() {
   return true;
 }
 
-bool onPath(const std::string& program) {
+// Where `program` is found on the search path; empty when nowhere.
+std::string onPath(const std::string& program) {
   const char* path = std::getenv("PATH");
   std::string dirs = path ? path : "/usr/bin:/bin";
   size_t start = 0;
   while (start <= dirs.size()) {
     const size_t end = std::min(dirs.find(':', start), dirs.size());
-    if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+    const std::string candidate = dirs.substr(start, end - start) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
     start = end + 1;
   }
-  return false;
+  return "";
+}
+
+// The machine an ELF file is built for (its e_machine field, in the file's
+// own byte order); 0 when it cannot be read.
+unsigned elfMachine(const std::string& path) {
+  unsigned char header[20] = {};
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
+  const bool bigEndian = header[5] == 2;
+  return bigEndian ? header[18] << 8 | header[19] : header[19] << 8 | header[18];
 }
 
 // A JACK server of the test's own (its own name, so that it meets no other
@@ -62,7 +74,15 @@ class JackServer {
  public:
   // Empty when it started; otherwise why not.
   std::string start() {
-    if (!onPath("jackd")) return "jackd is not installed (Debian package jackd2)";
+    const std::string jackd = onPath("jackd");
+    if (jackd.empty()) return "jackd is not installed (Debian package jackd2)";
+    // A test built for another CPU runs under an emulator (/proc/self/exe
+    // is still its own file), while jackd is the machine's. Client and
+    // server share memory laid out by one build of libjack: such a client
+    // crashes on the server's structures instead of failing to connect.
+    if (elfMachine(jackd) != elfMachine("/proc/self/exe"))
+      return "jackd is built for another CPU than this test, which runs under an emulator; a "
+             "JACK client works only with a server of its own build";
     name_ = "quorvel-test-" + std::to_string(getpid());
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);

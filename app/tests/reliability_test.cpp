@@ -223,7 +223,7 @@ TEST_F(Reliability, LeftoverTemporaryFilesAreRemovedBeforeListing) {
 // A new channel in a long song takes megabytes; when memory runs out it is
 // not added, the status line says so, and the program goes on.
 TEST_F(Reliability, ANewChannelWithoutMemoryIsNotAdded) {
-  if (testing::sanitized()) GTEST_SKIP() << "a sanitizer's address space cannot be capped";
+  if (const char* why = testing::whyNoAddressSpaceCap()) GTEST_SKIP() << why;
   test::writeWav("samples/kick.wav", 100);
   while (app->song.lastPattern < MAX_LAST_PATTERN) app->song.growLastPattern();
   bool refused = false;
@@ -251,7 +251,7 @@ TEST_F(Reliability, ANewChannelWithoutMemoryIsNotAdded) {
 // the samples before it stay, no channel refers to what is missing, and the
 // program goes on.
 TEST_F(Reliability, ASampleTooLargeForMemoryEndsTheLoadWithTheError) {
-  if (testing::sanitized()) GTEST_SKIP() << "a sanitizer's address space cannot be capped";
+  if (const char* why = testing::whyNoAddressSpaceCap()) GTEST_SKIP() << why;
   test::writeWav("samples/kick.wav", 100);
   test::writeWav("samples/long.wav", 44100 * 300);  // 5 minutes, 53 MB
   folder->writeFile(

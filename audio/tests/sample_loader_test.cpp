@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
 // its header: read whole first, it would need its gigabyte before the length
 // was checked. The address space cap shows which happened.
 TEST(LoadSample, LongHonestFileIsRefusedBeforeItIsRead) {
-  if (testing::sanitized()) GTEST_SKIP() << "a sanitizer's address space cannot be capped";
+  if (const char* why = testing::whyNoAddressSpaceCap()) GTEST_SKIP() << why;
   const testing::ScratchDir scratch;
   const std::filesystem::path dir = scratch.path();
   const std::string path = (dir / "long.wav").string();

@@ -63,7 +63,7 @@ TEST(Config, ReadsTheTableOfFiles) {
 // kilobytes, within a small address space; read whole it would need three
 // times its size.
 TEST(Config, HugeFileIsRefusedWithoutReadingIt) {
-  if (testing::sanitized()) GTEST_SKIP() << "a sanitizer's address space cannot be capped";
+  if (const char* why = testing::whyNoAddressSpaceCap()) GTEST_SKIP() << why;
   ScratchDir dir;
   testing::writeText(dir / "quorvel.conf", "128\n0\n0\n0");
   std::filesystem::resize_file(dir / "quorvel.conf", 1u << 30);

@@ -1,6 +1,6 @@
 // The same song gives the same file and the same MIDI files on every CPU: the
-// fixtures were written on x86-64, and the cross builds run this test on armel
-// and s390x (big-endian).
+// fixtures were written on x86-64, and the cross builds run this test on armel,
+// arm64, armhf and s390x (big-endian).
 #include <gtest/gtest.h>
 
 #include <cstdlib>

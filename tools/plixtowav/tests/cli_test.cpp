@@ -331,7 +331,7 @@ TEST(PlixToWavProgram, EndedWhileRenderingLeavesNothing) {
   const std::vector<std::string> before = folder.dir.names();
   // Two hours of sound: far longer than the wait for its temporary file.
   const std::string run = "cd " + test::shellQuote(folder.path()) + " && { " +
-                          test::shellQuote(PLIXTOWAV_PATH) + " --loops 64000 song.plix & pid=$!; " +
+                          test::plixtowavCommand() + " --loops 64000 song.plix & pid=$!; " +
                           "until ls -A | grep -q '^[.]song[.]wav[.]' || ! kill -0 $pid "
                           "2>/dev/null; do sleep 0.02; done; " +
                           "kill -TERM $pid; wait $pid; echo $? > status; }";
@@ -355,7 +355,7 @@ TEST(PlixToWavOutputs, PipedBytesAreTheFileRender) {
     SongFolder folder(1);
     std::string args;
     for (const std::string& o : options) args += " " + o;
-    const std::string program = test::shellQuote(PLIXTOWAV_PATH) + args;
+    const std::string program = test::plixtowavCommand() + args;
     ASSERT_EQ(shell(folder.path(), program + " song.plix file.wav >/dev/null"), 0);
     ASSERT_EQ(shell(folder.path(), program + " song.plix - 2>said | cat > piped.wav"), 0);
     const std::string file = test::slurp(folder.dir / "file.wav");
@@ -368,7 +368,7 @@ TEST(PlixToWavOutputs, PipedBytesAreTheFileRender) {
 
 TEST(PlixToWavOutputs, PipeDeviceAndLinkAreWrittenAsTheyAre) {
   SongFolder folder;
-  ASSERT_EQ(shell(folder.path(), test::shellQuote(PLIXTOWAV_PATH) + " song.plix file.wav"), 0);
+  ASSERT_EQ(shell(folder.path(), test::plixtowavCommand() + " song.plix file.wav"), 0);
   const std::string file = test::slurp(folder.dir / "file.wav");
 
   ASSERT_EQ(::mkfifo((folder.dir / "pipe").c_str(), 0644), 0);
@@ -377,7 +377,7 @@ TEST(PlixToWavOutputs, PipeDeviceAndLinkAreWrittenAsTheyAre) {
   // is there, and the reader itself bounded in time.
   ASSERT_EQ(
       shell(folder.path(), "{ timeout 60 cat pipe > got.wav & } && for i in $(seq 1000); do " +
-                               test::shellQuote(PLIXTOWAV_PATH) +
+                               test::plixtowavCommand() +
                                " song.plix pipe 2>/dev/null && break; sleep 0.01; done; "
                                "wait $!"),
       0);
@@ -425,7 +425,7 @@ TEST(PlixToWavOutputs, ZeroLengthStepsAreCountedAsWork) {
   // processor-time cap ends a run that would take them all.
   SongFolder folder(0, 20000);
   const std::string run =
-      "ulimit -t 20; " + test::shellQuote(PLIXTOWAV_PATH) + " --loops 2147483647 song.plix 2>said";
+      "ulimit -t 20; " + test::plixtowavCommand() + " --loops 2147483647 song.plix 2>said";
   EXPECT_EQ(shell(folder.path(), run), 1);
   EXPECT_EQ(test::slurp(folder.dir / "said"),
             "The song is too long to render: 34359738352 steps, more than 86400000.\n");
@@ -436,7 +436,7 @@ TEST(PlixToWavProgram, ProgressBarOnATerminal) {
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
   SongFolder folder(3, 30);  // half-second steps: half a minute of sound
   // script(1) gives the program a terminal and copies what it shows.
-  const std::string command = std::string(PLIXTOWAV_PATH) + " song.plix";
+  const std::string command = test::plixtowavCommand() + " song.plix";
   const std::string shown = folder.dir / "shown.txt";
   const std::string run = "cd " + test::shellQuote(folder.path()) + " && script -qec " +
                           test::shellQuote(command) + " /dev/null > " + test::shellQuote(shown);

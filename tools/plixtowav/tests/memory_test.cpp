@@ -47,7 +47,7 @@ void writeSample(const testing::ScratchDir& dir, int seconds) {
 }
 
 TEST(PlixToWavMemory, OneFileNamedByEveryChannelIsDecodedOnce) {
-  if (testing::sanitized()) GTEST_SKIP() << "a sanitizer's address space cannot be capped";
+  if (const char* why = testing::whyNoAddressSpaceCap()) GTEST_SKIP() << why;
   testing::ScratchDir dir;
   writeSample(dir, 10);  // 1.7 MB: 512 copies would take 900 MB
   std::vector<std::string> spellings;
@@ -64,7 +64,7 @@ TEST(PlixToWavMemory, OneFileNamedByEveryChannelIsDecodedOnce) {
 }
 
 TEST(PlixToWavMemory, ASampleLostToMemoryFailsTheRender) {
-  if (testing::sanitized()) GTEST_SKIP() << "a sanitizer's address space cannot be capped";
+  if (const char* why = testing::whyNoAddressSpaceCap()) GTEST_SKIP() << why;
   testing::ScratchDir dir;
   writeSample(dir, 60);  // 10 MB, and its decoding takes a few times that
   Song song = test::makeSong({"./samples/a.wav"}, 1, 0, 2000);

@@ -111,6 +111,13 @@ inline std::string slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The program as a shell command: in a cross build, behind the emulator that
+// runs it (no binfmt_misc is assumed).
+inline std::string plixtowavCommand() {
+  const std::string runner = PLIXTOWAV_RUNNER;
+  return (runner.empty() ? "" : runner + " ") + shellQuote(PLIXTOWAV_PATH);
+}
+
 // Runs the built program in `cwd` with `args`, standard output and error
 // collected apart (error through a file, so neither pipe can fill up).
 inline RunResult runProgram(const std::string& cwd, const std::vector<std::string>& args) {
@@ -118,7 +125,7 @@ inline RunResult runProgram(const std::string& cwd, const std::vector<std::strin
   const int errFd = mkstemp(errName);
   if (errFd < 0) std::abort();
   close(errFd);
-  std::string command = "cd " + shellQuote(cwd) + " && " + shellQuote(PLIXTOWAV_PATH);
+  std::string command = "cd " + shellQuote(cwd) + " && " + plixtowavCommand();
   for (const std::string& a : args) command += " " + shellQuote(a);
   command += " 2>" + shellQuote(errName);
   RunResult r;
