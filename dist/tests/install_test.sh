@@ -185,7 +185,9 @@ start() {
   ran_in=$(readlink "/proc/$pid/cwd")
   grep -o '/[^ ]*libSDL-1\.2[^ ]*' "/proc/$pid/maps" | sort -u > "$work/sdl_mapped" || true
   tr '\0' '\n' < "/proc/$pid/environ" > "$work/environ"
-  tail -z -n +2 "/proc/$pid/cmdline" | tr '\0' ' ' > "$work/arguments"
+  # What follows the program's path (an emulator may come before it).
+  tr '\0' '\n' < "/proc/$pid/cmdline" |
+    awk -v p="$program" 'seen { printf "%s%s", sep, $0; sep = " " } $0 == p { seen = 1 }' > "$work/arguments"
   kill -TERM "$pid"
   status=0
   wait "$pid" || status=$?
@@ -231,11 +233,11 @@ while IFS='|' read -r setting given passed; do
   start "$work/empty" HOME="$home" QUORVEL_FULLSCREEN="$setting"
   [ "$(cat "$work/arguments")" = "$passed" ] || fail "quorvel $given with QUORVEL_FULLSCREEN=$setting ran with '$(cat "$work/arguments")'"
 done <<CASES
-|--fullscreen|--fullscreen 
-1||--fullscreen 
+|--fullscreen|--fullscreen
+1||--fullscreen
 0||
-|--midi-in pads --fullscreen|--fullscreen --midi-in pads 
-1|--midi-in pads|--fullscreen --midi-in pads 
+|--midi-in pads --fullscreen|--fullscreen --midi-in pads
+1|--midi-in pads|--fullscreen --midi-in pads
 CASES
 args=()
 
