@@ -187,7 +187,7 @@ start() {
   tr '\0' '\n' < "/proc/$pid/environ" > "$work/environ"
   # What follows the program's path (an emulator may come before it).
   tr '\0' '\n' < "/proc/$pid/cmdline" |
-    awk -v p="$program" 'seen { printf "%s%s", sep, $0; sep = " " } $0 == p { seen = 1 }' > "$work/arguments"
+    awk 'seen { printf "%s%s", sep, $0; sep = " " } /(^|\/)quorvel$/ { seen = 1 }' > "$work/arguments"
   kill -TERM "$pid"
   status=0
   wait "$pid" || status=$?
