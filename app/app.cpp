@@ -121,7 +121,7 @@ bool startUp(App& app, int* exitStatus) {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
 
   app.screen = new Screen(SCREEN_WIDTH, SCREEN_HEIGHT, 16);
-  if (!app.screen->init()) {
+  if (!app.screen->init(app.options.fullscreen)) {
     std::printf("%s\n", SDL_GetError());
     std::fflush(stdout);
     destroyScreen(app);
@@ -129,6 +129,7 @@ bool startUp(App& app, int* exitStatus) {
     return false;
   }
   app.seams.attachJoystick(app.screen->getJoystick());
+  app.seams.attachDisplay(app.screen->fit);
   showTitle(app, "");
   // The filename keyboard takes typed characters (Shift gives "_").
   if (DESKTOP_BUILD) SDL_EnableUNICODE(1);
@@ -232,7 +233,13 @@ int presentFrame(App& app) {
   SDL_Surface* video = app.screen->getVideoSurface();
   Pacing& p = app.pacing;
   p.rectCount = app.screen->shown.changes(video, p.rects.data());
-  if (p.rectCount > 0) app.seams.updateRects(video, p.rectCount, p.rects.data());
+  if (p.rectCount == 0) return 0;
+  if (SDL_Surface* display = app.screen->display) {
+    showScaled(video, display, app.screen->fit, p.rectCount, p.rects.data());
+    app.seams.updateRects(display, p.rectCount, p.rects.data());
+  } else {
+    app.seams.updateRects(video, p.rectCount, p.rects.data());
+  }
   return p.rectCount;
 }
 

@@ -128,6 +128,8 @@ class MidiInput;
 struct Options {
   // A MIDI source to connect to the input port at start ("" none).
   std::string midiSource;
+  // The whole display instead of a window.
+  bool fullscreen = false;
 };
 
 struct App {

@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
   for (int i = 1; quorvel::DESKTOP_BUILD && i < argc; ++i) {
     if (std::strcmp(argv[i], "--midi-in") == 0 && i + 1 < argc) {
       options.midiSource = argv[++i];
+    } else if (std::strcmp(argv[i], "--fullscreen") == 0) {
+      options.fullscreen = true;
     } else {
       std::fprintf(stderr, "quorvel: unexpected argument: %s\n", argv[i]);
       return 2;

@@ -50,7 +50,7 @@ bool SdlSeams::buttonHeld(int button) {
   return keyboardHeld(button, typing_);
 }
 
-uint8_t SdlSeams::mouseButtons() { return SDL_GetMouseState(nullptr, nullptr); }
+uint8_t SdlSeams::mouseButtons() { return pointer_.held(SDL_GetMouseState(nullptr, nullptr)); }
 
 WindowPoint surfaceToWindow(int x, int y, int surfaceW, int surfaceH, int windowW, int windowH) {
   if (surfaceW <= 0 || surfaceH <= 0 || windowW <= 0 || windowH <= 0) return {x, y};
@@ -92,12 +92,14 @@ bool warpInX11Window(int x, int y) {
 }  // namespace
 
 void SdlSeams::warpMouse(uint16_t x, uint16_t y) {
-#ifdef QUORVEL_X11_WARP
   // The program never clamps the pointer: a step left of 0 means left of
   // the screen, not 65534 pixels to the right.
-  if (warpInX11Window(static_cast<int16_t>(x), static_cast<int16_t>(y))) return;
+  int onX = 0, onY = 0;
+  pointer_.toDisplay(static_cast<int16_t>(x), static_cast<int16_t>(y), &onX, &onY);
+#ifdef QUORVEL_X11_WARP
+  if (warpInX11Window(onX, onY)) return;
 #endif
-  SDL_WarpMouse(x, y);
+  SDL_WarpMouse(static_cast<Uint16>(onX), static_cast<Uint16>(onY));
 }
 
 namespace {
@@ -130,7 +132,9 @@ SdlSeams::SdlSeams() {
 }
 
 bool SdlSeams::pollEvent(SDL_Event* event) {
-  if (SDL_PollEvent(event) == 0) return false;
+  do {
+    if (SDL_PollEvent(event) == 0) return false;
+  } while (!pointer_.toScreen(*event));
   eventTime_ = SDL_GetTicks();
   if (event->type == SDL_KEYDOWN) {
     // Stamps of presses SDL dropped after the filter are skipped over.

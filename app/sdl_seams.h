@@ -42,6 +42,9 @@ class SdlSeams : public Seams {
   void idle(uint32_t ms) override;
   static constexpr uint32_t EVENT_LOOK_MS = 10;
   void attachJoystick(SDL_Joystick* joystick) override { joystick_ = joystick; }
+  // The pointer's events come in screen pixels, and warps go to display
+  // ones; presses on the border around an enlarged screen are left out.
+  void attachDisplay(const DisplayFit& fit) override { pointer_ = DisplayPointer(fit); }
   // While typing only the arrow keys still read as held buttons: "-" types a
   // minus instead of lowering the tempo.
   void setTyping(bool typing) override { typing_ = typing; }
@@ -58,6 +61,7 @@ class SdlSeams : public Seams {
   int wake_ = -1;
   SDL_Joystick* joystick_ = nullptr;
   bool typing_ = false;
+  DisplayPointer pointer_;
 };
 
 }  // namespace quorvel

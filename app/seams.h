@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "song/memory.h"
+#include "ui/display_fit.h"
 
 namespace quorvel {
 
@@ -87,6 +88,9 @@ class Seams {
   }
   // The joystick the held buttons are read from (null: none).
   virtual void attachJoystick(SDL_Joystick* joystick) { (void)joystick; }
+  // Where the screen lies on the display, which mouse events and warps are
+  // in.
+  virtual void attachDisplay(const DisplayFit& fit) { (void)fit; }
   // While the user types a file name, the keys that type are not buttons.
   virtual void setTyping(bool typing) { (void)typing; }
   // When the event pollEvent returned last arrived (ticks), which may be

@@ -2,7 +2,7 @@
 # Builds quorvel and its tools (plixtomid, plixtowav) and starts quorvel in a
 # ready run folder (./run): configuration, background picture, a starter kit of
 # samples and an empty saves folder. Its arguments go to quorvel
-# (--midi-in PORT connects a MIDI controller's port).
+# (--midi-in PORT connects a MIDI controller's port, --fullscreen fills the display).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"

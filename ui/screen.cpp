@@ -161,12 +161,30 @@ Screen::Screen(int32_t width, int32_t height, int32_t bitsPerPixel)
     : width(width), height(height), bitsPerPixel(bitsPerPixel) {}
 
 Screen::~Screen() {
+  if (display) SDL_FreeSurface(videoSurface);
   if (initCount != 0) SDL_Quit();
 }
 
-bool Screen::init() {
+bool Screen::init(bool fullScreen) {
   if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return false;
-  videoSurface = SDL_SetVideoMode(width, height, bitsPerPixel, 0);
+  if (fullScreen) {
+    // The display's size is known only before the first video mode is set.
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    fit = fitOnDisplay(width, height, info ? info->current_w : 0, info ? info->current_h : 0);
+    SDL_Surface* mode = SDL_SetVideoMode(fit.width, fit.height, bitsPerPixel, SDL_FULLSCREEN);
+    if (mode && !fit.direct()) {
+      const SDL_PixelFormat* f = mode->format;
+      videoSurface = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, f->BitsPerPixel, f->Rmask,
+                                          f->Gmask, f->Bmask, f->Amask);
+      if (!videoSurface) return false;
+      display = mode;
+      SDL_FillRect(display, nullptr, SDL_MapRGB(display->format, 0, 0, 0));
+    } else {
+      videoSurface = mode;
+    }
+  } else {
+    videoSurface = SDL_SetVideoMode(width, height, bitsPerPixel, 0);
+  }
   // SDL stays initialised on failure so that the caller can still read
   // SDL_GetError; the program ends right after.
   if (!videoSurface) return false;

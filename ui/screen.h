@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ui/display_fit.h"
 #include "ui/shown_frame.h"
 
 namespace quorvel {
@@ -29,8 +30,11 @@ class Screen {
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
-  // SDL_Init (audio, video, joystick), the video mode, joystick 0.
-  bool init();
+  // SDL_Init (audio, video, joystick), the video mode, joystick 0. Full
+  // screen the mode is the display's own size: where the screen does not
+  // cover it exactly, the video surface is one of the program's, which
+  // showScaled enlarges onto `display` as `fit` says.
+  bool init(bool fullScreen = false);
 
   SDL_Surface* getVideoSurface() const { return videoSurface; }
   SDL_Joystick* getJoystick() const { return joystick; }
@@ -56,6 +60,10 @@ class Screen {
   bool saveScreenshot(const char* path) const;
 
   SDL_Surface* videoSurface = nullptr;
+  // The full-screen display when it is not the video surface itself, and
+  // where the screen lies on it.
+  SDL_Surface* display = nullptr;
+  DisplayFit fit;
   SDL_Joystick* joystick = nullptr;
   // What the display shows; the drawing calls above mark the rows they draw
   // on the video surface in it.

@@ -184,5 +184,53 @@ TEST_F(DisplayTest, AnOverlayThatEndsIsTakenAway) {
   EXPECT_TRUE(displayShowsTheFrame());
 }
 
+// Full screen on SDL's dummy display, 1024x768: the frame is shown 3x from
+// (32, 24), on black.
+class FullScreenDisplay : public DisplayTest {
+ protected:
+  void SetUp() override {
+    options.fullscreen = true;
+    DisplayTest::SetUp();
+  }
+  ::testing::AssertionResult showsTheFrameEnlarged() const {
+    SDL_Surface* video = app->screen->getVideoSurface();
+    if (seams.shownPitch != 1024 * seams.shownBytesPerPixel ||
+        seams.shown.size() != static_cast<size_t>(seams.shownPitch) * 768)
+      return ::testing::AssertionFailure() << "the display is not 1024x768";
+    const uint32_t black = rgb(0, 0, 0);
+    for (int dy = 0; dy < 768; ++dy)
+      for (int dx = 0; dx < 1024; ++dx) {
+        const int x = (dx - 32) / 3, y = (dy - 24) / 3;
+        const bool picture = dx >= 32 && dy >= 24 && x < 320 && y < 240;
+        const uint32_t want = picture ? readPixel(video, x, y) : black;
+        if (videoPixel(dx, dy) != want)
+          return ::testing::AssertionFailure() << "display pixel " << dx << "," << dy;
+      }
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST_F(FullScreenDisplay, ShowsTheFrameEnlargedAndSendsOnlyTheChangedSquares) {
+  SDL_Surface* video = app->screen->getVideoSurface();
+  EXPECT_EQ(video->w, 320);  // what is drawn on and saved as screenshots
+  EXPECT_EQ(video->h, 240);
+  settle();
+  EXPECT_TRUE(showsTheFrameEnlarged());
+
+  const size_t before = seams.updatedRects.size();
+  app->song.bpm = 133;
+  runPasses(2);
+  EXPECT_TRUE(showsTheFrameEnlarged());
+  ASSERT_GT(seams.updatedRects.size(), before);
+  for (size_t i = before; i < seams.updatedRects.size(); ++i) {
+    const SDL_Rect& r = seams.updatedRects[i];
+    // The information line's rows, inside the picture.
+    EXPECT_GE(r.x, 32);
+    EXPECT_GE(r.y, 24 + 3 * 10);
+    EXPECT_LE(r.x + r.w, 32 + 960);
+    EXPECT_LE(r.y + r.h, 24 + 3 * 18);
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::test

@@ -260,6 +260,7 @@ uint32_t readRow(const uint8_t* row, int bytesPerPixel, int x) {
   }
   return value;
 }
+}  // namespace
 
 uint32_t readPixel(SDL_Surface* s, int x, int y) {
   SDL_LockSurface(s);
@@ -268,7 +269,6 @@ uint32_t readPixel(SDL_Surface* s, int x, int y) {
   SDL_UnlockSurface(s);
   return value;
 }
-}  // namespace
 
 uint32_t AppFixture::videoPixel(int x, int y) const {
   // Nothing shown yet reads as no colour the screen has.

@@ -143,6 +143,9 @@ void writeWav(const std::string& path, int frames, int16_t value = 1000);
 // Sets the dummy SDL drivers (also when the binary is run outside ctest).
 void useDummyDrivers();
 
+// A pixel of `s` as the mapped value of its format.
+uint32_t readPixel(SDL_Surface* s, int x, int y);
+
 // A started App (real start-up with the fake seams and the recording
 // platform) in a temporary run folder. TearDown shuts it down unless the test
 // did so already.

@@ -139,7 +139,7 @@ answers() {  # answers COMMAND ARG EXPECTED_STATUS EXPECTED_FIRST_LINE
   [ "$status" -eq "$3" ] || fail "$(basename "$1") $2: exit status $status, expected $3"
   [ "$(printf '%s\n' "$output" | head -n 1)" = "$4" ] || fail "$(basename "$1") $2: printed '$output'"
 }
-answers "$launcher" --help 0 "Usage: quorvel [--help | --version | --midi-in PORT]"
+answers "$launcher" --help 0 "Usage: quorvel [--help | --version | [--fullscreen] [--midi-in PORT]]"
 answers "$launcher" --version 0 "quorvel $version"
 answers "$launcher" --play 2 "quorvel: unexpected argument: --play"
 answers "$launcher" -h 2 "quorvel: unexpected argument: -h"
@@ -149,6 +149,19 @@ status=0; "$launcher" --help extra >/dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "quorvel --help extra: exit status $status, expected 2"
 status=0; "$launcher" --midi-in >/dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "quorvel --midi-in without a port: exit status $status, expected 2"
+while IFS='|' read -r setting args expected; do
+  status=0
+  # shellcheck disable=SC2086 # the arguments split at spaces
+  output=$(env ${setting:+"$setting"} "$launcher" $args 2>&1) || status=$?
+  [ "$status" -eq 2 ] && [ "$(printf '%s\n' "$output" | head -n 1)" = "$expected" ] \
+    || fail "quorvel $setting $args: status $status, printed '$output'"
+done <<CASES
+|--fullscreen --play|quorvel: unexpected argument: --play
+|--fullscreen --help|quorvel: unexpected argument: --help
+|--midi-in a --midi-in b|quorvel: unexpected argument: --midi-in
+|--fullscreen --midi-in|quorvel: unexpected argument: --midi-in
+QUORVEL_FULLSCREEN=yes||quorvel: QUORVEL_FULLSCREEN must be 1 (full screen) or 0, not: yes
+CASES
 
 # --- Which SDL 1.2 the installed programs load: the folder of
 # libsdl1.2-compat, named in their RUNPATH relative to themselves. In the
@@ -177,11 +190,13 @@ done
 # the dummy drivers and waits until the sequencer runs its main loop, that
 # is when it has become the installed program and catches SIGTERM (SDL turns
 # that into the quit event a closed window sends). Then it records the
-# folder it runs in and its environment and asks it to end. Under the
-# emulator the process is the emulator's, which catches every signal on the
-# program's behalf: the program's own handler shows in the calls it logged.
-# ${wrap[@]}, when set, is the command it is started through.
+# folder it runs in, its arguments and its environment and asks it to end.
+# Under the emulator the process is the emulator's, which catches every
+# signal on the program's behalf: the program's own handler shows in the calls
+# it logged. ${wrap[@]}, when set, is the command it is started through,
+# ${args[@]} the launcher's arguments.
 wrap=()
+args=()
 start() {
   local dir=$1
   shift
@@ -189,7 +204,7 @@ start() {
   (cd "$dir" && exec "${wrap[@]}" env -i PATH=/usr/bin:/bin \
      ${LSAN_OPTIONS:+LSAN_OPTIONS=$LSAN_OPTIONS} ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} \
      ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} \
-     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" "$launcher") >"$work/out" 2>"$work/err" &
+     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" "$launcher" "${args[@]}") >"$work/out" 2>"$work/err" &
   pid=$!
   local ready=""
   for _ in $(seq 1 600); do
@@ -207,6 +222,9 @@ start() {
   ran_in=$(readlink "/proc/$pid/cwd")
   grep -o '/[^ ]*libSDL-1\.2[^ ]*' "/proc/$pid/maps" | sort -u > "$work/sdl_mapped" || true
   tr '\0' '\n' < "/proc/$pid/environ" > "$work/environ"
+  # What follows the program's path (an emulator may come before it).
+  tr '\0' '\n' < "/proc/$pid/cmdline" |
+    awk 'seen { printf "%s%s", sep, $0; sep = " " } /(^|\/)quorvel$/ { seen = 1 }' > "$work/arguments"
   kill -TERM "$pid"
   status=0
   wait "$pid" || status=$?
@@ -250,6 +268,22 @@ printf '200\n1\n0\n0' | cmp -s - "$user_run/quorvel.conf" || fail "the changed c
 grep -vx "BDB1539 Build signature doesn't match environment" "$work/err" > "$work/err.own" || true
 [ ! -s "$work/err.own" ] || fail "the second start printed: $(cat "$work/err.own")"
 grep -qx SDL12COMPAT_WINDOW_SCALING=2 "$work/environ" || fail "the user's window scale was replaced"
+
+# Full screen, by option or setting, with a MIDI port in either order: the
+# program gets the options it knows (SDL's dummy display is 1024x768, so the
+# screen is enlarged there).
+while IFS='|' read -r setting given passed; do
+  read -r -a args <<<"$given"
+  start "$work/empty" HOME="$home" QUORVEL_FULLSCREEN="$setting"
+  [ "$(cat "$work/arguments")" = "$passed" ] || fail "quorvel $given with QUORVEL_FULLSCREEN=$setting ran with '$(cat "$work/arguments")'"
+done <<CASES
+|--fullscreen|--fullscreen
+1||--fullscreen
+0||
+|--midi-in pads --fullscreen|--fullscreen --midi-in pads
+1|--midi-in pads|--fullscreen --midi-in pads
+CASES
+args=()
 
 # Where it runs: a run folder in the current folder wins; an absolute
 # XDG_DATA_HOME moves the per-user folder; an empty or relative one is ignored.
