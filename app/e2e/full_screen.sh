@@ -43,19 +43,23 @@ fail() {
   exit 1
 }
 
+# QUORVEL_E2E_RUNNER names the emulator (with its options) that runs the
+# programs of a cross build; empty for a native one.
+read -r -a runner <<< "${QUORVEL_E2E_RUNNER:-}"
+
 cd "$work"
 mkdir -p data/gui samples saves
 printf '128\n0\n0\n0' > quorvel.conf
-"$make_background" data/gui/background.bmp
-"$make_kit" kit >/dev/null
+"${runner[@]}" "$make_background" data/gui/background.bmp
+"${runner[@]}" "$make_kit" kit >/dev/null
 cp kit/kick.wav samples/kick.wav
-"$layout_points" > points.txt
+"${runner[@]}" "$layout_points" > points.txt
 
 # sdl12-compat's own window scaling, as the launcher sets it, must not
 # apply to a full screen.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
 SDL12COMPAT_WINDOW_SCALING=3 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-  "$quorvel" --fullscreen > trace.txt 2> err.txt &
+  "${runner[@]}" "$quorvel" --fullscreen > trace.txt 2> err.txt &
 pid=$!
 
 until_true() {
