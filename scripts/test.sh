@@ -185,19 +185,24 @@ part normal "Release build + tests (-Werror, benchmarks built)" \
   build_native normal -DQUORVEL_WERROR=ON -DQUORVEL_SANITIZE=OFF -DQUORVEL_BENCH=ON \
   -DCMAKE_BUILD_TYPE=Release :: run_tests normal
 # Its tests include the random-input run on the real window, the longest
-# test run of all: the ThreadSanitizer build comes next to fill its waits.
+# test run of all: the longest build comes next to fill its waits, and the
+# parts after it alternate long builds with long test runs likewise.
 part asan "AddressSanitizer + UBSan build + tests" \
   build_native asan -DQUORVEL_WERROR=ON -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug "${g1[@]}" :: run_tests asan
+part cross-arm64 "arm64 whole program + all tests + package, qemu-aarch64" \
+  build_whole_cross arm64 :: run_tests cross-arm64 --no-tests=error
 # ThreadSanitizer (clang): the app tests, in which the real audio callback
 # runs beside the main thread, and the end-to-end session on the real window
 # (keys, clicks, playback, saving and loading with the audio thread running).
 part tsan "ThreadSanitizer build (clang) + app tests + end-to-end session" \
   build_tsan :: run_tests tsan -R '^(app_tests|e2e_session)$'
-part cross-arm64 "arm64 whole program + all tests + package, qemu-aarch64" \
-  build_whole_cross arm64 :: run_tests cross-arm64 --no-tests=error
 part cross-armhf "armhf whole program + all tests + package, qemu-arm" \
   build_whole_cross armhf :: run_tests cross-armhf --no-tests=error
+part cross-armel "armel (ARMv4T) portable parts + tests, qemu-arm" \
+  build_portable_cross armel :: run_tests cross-armel
+part cross-s390x "s390x (big-endian) portable parts + tests, qemu-s390x" \
+  build_portable_cross s390x :: run_tests cross-s390x
 # The mixer with only its portable paths built in, against the same
 # frame-by-frame reference: what every processor without the x86 paths runs.
 build_simd_off() {
@@ -207,10 +212,6 @@ build_simd_off() {
 }
 part simd-off "mixer without its x86 vector paths + tests" \
   build_simd_off :: run_tests simd-off --no-tests=error -R '^audio_core_tests$'
-part cross-armel "armel (ARMv4T) portable parts + tests, qemu-arm" \
-  build_portable_cross armel :: run_tests cross-armel
-part cross-s390x "s390x (big-endian) portable parts + tests, qemu-s390x" \
-  build_portable_cross s390x :: run_tests cross-s390x
 part gp2x "GP2X build compiled and linked for armel" gp2x_build
 part fuzz "a minute of each fuzz harness (clang, ASan + UBSan)" "$top/scripts/fuzz.sh" --smoke 60
 finish_tests
