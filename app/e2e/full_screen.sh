@@ -10,7 +10,7 @@
 # slower.
 #
 # Usage: full_screen.sh QUORVEL MAKE_BACKGROUND MAKE_KIT LAYOUT_POINTS
-set -euo pipefail
+set -Eeuo pipefail
 
 quorvel=$1
 make_background=$2
@@ -34,6 +34,15 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A step that fails because the virtual display itself can no longer be
+# reached is the machine's fault, not the program's: like the session, the
+# run asks xserver.sh for one more try on a new server (exit 75).
+display_lost() {
+  xdotool getmouselocation >/dev/null 2>&1 && return 0
+  echo "full_screen.sh: the display could not be reached during step \"$step\"" >&2
+  exit 75
+}
+trap display_lost ERR
 fail() {
   local kept
   kept=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-full-screen-failed.XXXXXX")
@@ -65,7 +74,13 @@ pid=$!
 until_true() {
   local end=$((SECONDS + WAIT_LIMIT))
   until "$@"; do
-    kill -0 "$pid" 2>/dev/null || fail "quorvel ended"
+    if ! kill -0 "$pid" 2>/dev/null; then
+      if [ "$step" = "waiting for a window covering the display" ] && grep -qi 'x11\|display' trace.txt; then
+        echo "quorvel could not reach the display: $(head -n 1 trace.txt)" >&2
+        exit 75
+      fi
+      fail "quorvel ended"
+    fi
     [ $SECONDS -ge $end ] && fail "never became true: $*"
     sleep 0.1
   done

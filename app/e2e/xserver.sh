@@ -54,9 +54,10 @@ start_server() {
 }
 
 # A command exits with 75 when its program could not reach the display at
-# all: that is the machine's fault, not the program's, and it gets one more
-# try on a new server.
-for attempt in 1 2; do
+# all: that is the machine's fault, not the program's, and it gets up to two
+# more tries, each on a new server (under qemu-user a start-up now and then
+# finds no display).
+for attempt in 1 2 3; do
   start_server
   set +e
   DISPLAY=":$number" XAUTHORITY="$dir/client.auth" QUORVEL_XSERVER_PID="$server" "$@"
@@ -64,7 +65,7 @@ for attempt in 1 2; do
   set -e
   kill "$server" 2>/dev/null && wait "$server" 2>/dev/null || true
   server=""
-  [ "$status" -eq 75 ] && [ "$attempt" -eq 1 ] || break
+  [ "$status" -eq 75 ] && [ "$attempt" -lt 3 ] || break
   echo "xserver.sh: the display could not be reached; once more on a new server" >&2
 done
 exit $status

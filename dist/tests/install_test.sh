@@ -222,9 +222,10 @@ start() {
   ran_in=$(readlink "/proc/$pid/cwd")
   grep -o '/[^ ]*libSDL-1\.2[^ ]*' "/proc/$pid/maps" | sort -u > "$work/sdl_mapped" || true
   tr '\0' '\n' < "/proc/$pid/environ" > "$work/environ"
-  # What follows the program's path (an emulator may come before it).
+  # What follows the program's path (an emulator may come before it, and
+  # wrap_programs names the program moved aside quorvel.target).
   tr '\0' '\n' < "/proc/$pid/cmdline" |
-    awk 'seen { printf "%s%s", sep, $0; sep = " " } /(^|\/)quorvel$/ { seen = 1 }' > "$work/arguments"
+    awk 'seen { printf "%s%s", sep, $0; sep = " " } /(^|\/)quorvel(\.target)?$/ { seen = 1 }' > "$work/arguments"
   kill -TERM "$pid"
   status=0
   wait "$pid" || status=$?
