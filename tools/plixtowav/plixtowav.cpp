@@ -1,6 +1,7 @@
 #include "tools/plixtowav/plixtowav.h"
 
 #include <SDL.h>
+#include <pthread.h>
 #include <sndfile.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -288,6 +290,26 @@ class PendingFileGuard {
   bool installed_ = false;
 };
 
+// Holds the cleanup signals while the temporary file is made and its guard
+// set up: a kill between the two would otherwise end the program with the
+// file made and nothing yet to remove it. A signal that came meanwhile is
+// delivered when they are let through again, to the guard's handler.
+class HeldCleanupSignals {
+ public:
+  HeldCleanupSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : CLEANUP_SIGNALS) sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~HeldCleanupSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  HeldCleanupSignals(const HeldCleanupSignals&) = delete;
+  HeldCleanupSignals& operator=(const HeldCleanupSignals&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 }  // namespace
 
 bool parsePlixToWavArguments(int argc, const char* const* argv, PlixToWavOptions& options,
@@ -505,12 +527,14 @@ bool writeWavFile(OutputTarget& target, SongRenderer& renderer, int64_t streamFr
 
 bool writeWavFile(const std::string& path, SongRenderer& renderer, std::string& reason,
                   const std::function<void(int64_t)>& progress, const OutputEncoding& encoding) {
+  std::optional<HeldCleanupSignals> held(std::in_place);
   OutputTarget target = prepareOutput(path);
   if (!target.ready()) {
     reason = target.reason();
     return false;
   }
   const PendingFileGuard guard(target.temporary());
+  held.reset();
   return writeWavFile(target, renderer, renderer.maxFrames(), reason, progress, encoding);
 }
 
@@ -623,8 +647,11 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
     const std::string extension = outputExtension(output);
     const std::string file = followLinks(output);
     if (!extension.empty() && !file.empty()) removeLeftoverTemporaries(folderOf(file), extension);
-    target = prepareOutput(output);
-    if (target.kind() == OutputKind::Replace) guard.emplace(target.temporary());
+    {
+      const HeldCleanupSignals held;
+      target = prepareOutput(output);
+      if (target.kind() == OutputKind::Replace) guard.emplace(target.temporary());
+    }
     if (!target.ready()) {
       // The reason ends in the path itself: no full stop that could be
       // taken for part of it.
