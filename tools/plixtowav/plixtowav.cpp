@@ -527,14 +527,17 @@ bool writeWavFile(OutputTarget& target, SongRenderer& renderer, int64_t streamFr
 
 bool writeWavFile(const std::string& path, SongRenderer& renderer, std::string& reason,
                   const std::function<void(int64_t)>& progress, const OutputEncoding& encoding) {
-  std::optional<HeldCleanupSignals> held(std::in_place);
-  OutputTarget target = prepareOutput(path);
+  OutputTarget target;
+  std::optional<PendingFileGuard> guard;
+  {
+    const HeldCleanupSignals held;
+    target = prepareOutput(path);
+    if (target.ready()) guard.emplace(target.temporary());
+  }
   if (!target.ready()) {
     reason = target.reason();
     return false;
   }
-  const PendingFileGuard guard(target.temporary());
-  held.reset();
   return writeWavFile(target, renderer, renderer.maxFrames(), reason, progress, encoding);
 }
 
