@@ -293,9 +293,8 @@ void paceLoop(App& app) {
   // A timed change shows in the pass after the one that finds it due.
   bool timedChange = false;
   if (!busy) {
-    const uint32_t untilChange = std::min(
-        {untilMessagesChange(app, now), untilAutosave(app, now), untilPreviewDue(app, now),
-         untilLiveChange(app, now)});
+    const uint32_t untilChange = std::min({untilMessagesChange(app, now), untilAutosave(app, now),
+                                           untilPreviewDue(app, now), untilLiveChange(app, now)});
     timedChange = untilChange <= IDLE_LIMIT_MS;
     wait = static_cast<int32_t>(std::min(untilChange, IDLE_LIMIT_MS));
   }

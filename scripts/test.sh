@@ -177,6 +177,8 @@ build_tsan() {
     cmake --build "$dir" -j"$jobs" --target app_tests quorvel make_background make_kit layout_points close_request
 }
 
+# The house style, checked first: a file the formatter would change fails.
+part format "C++ files in the house style (clang-format)" "$top/scripts/check_format.sh"
 # The normal build is a plain Release build, as users and packagers make it,
 # with warnings as errors (our own test command is where they help; other
 # compilers warn differently, so only this build makes them errors). It also

@@ -329,19 +329,24 @@ TEST_P(NaturalListing, FoldersFirstThenSamplesInNaturalOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Table, NaturalListing,
     ::testing::Values(
-        OrderCase{"NumbersByValue", {"t15.wav", "t2.wav", "t03.wav", "t10.wav", "t1.wav"}, {},
+        OrderCase{"NumbersByValue",
+                  {"t15.wav", "t2.wav", "t03.wav", "t10.wav", "t1.wav"},
+                  {},
                   {"t1.wav", "t2.wav", "t03.wav", "t10.wav", "t15.wav"}},
-        OrderCase{"CaseIgnored", {"b.wav", "A.WAV", "C.Wav", "a2.wav"}, {},
+        OrderCase{"CaseIgnored",
+                  {"b.wav", "A.WAV", "C.Wav", "a2.wav"},
+                  {},
                   {"A.WAV", "a2.wav", "b.wav", "C.Wav"}},
-        OrderCase{"FoldersFirst", {"a.wav", "z.wav"}, {"zeta", "Bass", "kit2", "kit10"},
+        OrderCase{"FoldersFirst",
+                  {"a.wav", "z.wav"},
+                  {"zeta", "Bass", "kit2", "kit10"},
                   {"/Bass", "/kit2", "/kit10", "/zeta", "a.wav", "z.wav"}},
         // UTF-8 names are listed byte for byte, after the ASCII letters.
         OrderCase{"Utf8BytesKept",
                   {"\xc3\xa9t\xc3\xa9.wav", "zed.wav", "eve.wav"},
                   {},
                   {"eve.wav", "zed.wav", "\xc3\xa9t\xc3\xa9.wav"}},
-        OrderCase{"OthersStillLeftOut", {"notes.txt", "b.wav", "take1."}, {"old.kits"},
-                  {"b.wav"}}),
+        OrderCase{"OthersStillLeftOut", {"notes.txt", "b.wav", "take1."}, {"old.kits"}, {"b.wav"}}),
     [](const auto& info) { return info.param.name; });
 
 // Entering a folder and coming back keep the order.

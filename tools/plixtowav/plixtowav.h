@@ -67,8 +67,7 @@ bool writeWavFile(const std::string& path, SongRenderer& renderer, std::string& 
 // output) cannot be sought back in: a WAV gets a header for `streamFrames`
 // frames first, which must be what the renderer gives.
 bool writeWavFile(OutputTarget& target, SongRenderer& renderer, int64_t streamFrames,
-                  std::string& reason,
-                  const std::function<void(int64_t framesDone)>& progress = {},
+                  std::string& reason, const std::function<void(int64_t framesDone)>& progress = {},
                   const OutputEncoding& encoding = OutputEncoding());
 
 // The 44-byte header of a 16-bit stereo 44 100 Hz WAV file of `frames` frames.
