@@ -131,8 +131,8 @@ struct ValueOption {
 };
 
 constexpr ValueOption VALUE_OPTIONS[] = {
-    {"--loops", takeLoops},   {"--tail", takeTail},       {"--soft-clipping", takeSoftClipping},
-    {"--root", takeRoot},     {"--format", takeFormat},   {"--quality", takeQuality},
+    {"--loops", takeLoops}, {"--tail", takeTail},     {"--soft-clipping", takeSoftClipping},
+    {"--root", takeRoot},   {"--format", takeFormat}, {"--quality", takeQuality},
 };
 
 const ValueOption* valueOption(const std::string& name) {

@@ -55,8 +55,7 @@ HeldCleanupSignals::HeldCleanupSignals() {
 
 HeldCleanupSignals::~HeldCleanupSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
-OutputTarget prepareGuardedOutput(const std::string& path,
-                                  std::optional<PendingFileGuard>& guard) {
+OutputTarget prepareGuardedOutput(const std::string& path, std::optional<PendingFileGuard>& guard) {
   const HeldCleanupSignals held;
   OutputTarget target = prepareOutput(path);
   if (target.kind() == OutputKind::Replace) guard.emplace(target.temporary());
