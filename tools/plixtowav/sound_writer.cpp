@@ -1,14 +1,17 @@
 #include "tools/plixtowav/sound_writer.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
 
 #include "tools/plixtowav/pending_file.h"
+#include "tools/plixtowav/sound_output.h"
 
 namespace quorvel {
 
@@ -62,7 +65,10 @@ std::string encodeFrames(SNDFILE* file, SongRenderer& renderer, const OutputEnco
   return failure;
 }
 
-// Through libsndfile's encoder for the format, into `fd`.
+std::string writeFailure(int error) { return std::string("write: ") + std::strerror(error); }
+
+// Through libsndfile's encoder for the format, into `fd`. A failed write is
+// named by the system's own words, whatever the encoder made of it.
 std::string encodeToDescriptor(int fd, bool stream, SongRenderer& renderer,
                                const OutputEncoding& encoding,
                                const std::function<void(int64_t)>& progress) {
@@ -71,8 +77,12 @@ std::string encodeToDescriptor(int fd, bool stream, SongRenderer& renderer,
   info.samplerate = encoding.sampleRate;
   info.channels = 2;
   info.format = encoding.sndfileFormat;
-  SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
-  if (!file) return std::string("open: ") + sf_strerror(nullptr);
+  SoundOutput output(fd, stream);
+  SNDFILE* file = output.open(info);
+  if (!file) {
+    return output.error() != 0 ? writeFailure(output.error())
+                               : std::string("open: ") + sf_strerror(nullptr);
+  }
   std::string failure;
   try {
     failure = encodeFrames(file, renderer, encoding, progress);
@@ -80,11 +90,53 @@ std::string encodeToDescriptor(int fd, bool stream, SongRenderer& renderer,
     failure = "not enough memory";
   }
   const int closed = sf_close(file);
+  if (output.error() != 0) return writeFailure(output.error());
   if (failure.empty() && closed != 0) failure = std::string("close: ") + sf_error_number(closed);
   // Synced here, while the guard still holds: the wait for the disk is the
   // long part, and the later sync before the rename then finds nothing left.
   if (failure.empty() && !stream && ::fsync(fd) != 0)
     failure = std::string("sync: ") + std::strerror(errno);
+  return failure;
+}
+
+// A file no name leads to, removed by the system however the program ends:
+// in $TMPDIR, else /tmp. -1 with errno set when none can be made.
+int unnamedTemporaryFile() {
+  const char* folder = std::getenv("TMPDIR");
+  const std::string dir = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd;
+  // A file system without unnamed files: a named one, its name removed at once.
+  std::string name = dir + "/.plixtowav.XXXXXX";
+  const int named = ::mkostemp(name.data(), O_CLOEXEC);
+  if (named >= 0) ::unlink(name.c_str());
+  return named;
+}
+
+std::string copyToStream(int from, int to) {
+  if (::lseek(from, 0, SEEK_SET) != 0) return std::string("seek: ") + std::strerror(errno);
+  std::vector<uint8_t> buffer(1 << 16);
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::string("read: ") + std::strerror(errno);
+    if (got == 0) return {};
+    int error = 0;
+    if (!writeAll(to, buffer.data(), static_cast<size_t>(got), error)) return writeFailure(error);
+  }
+}
+
+// An MP3's delay and length tag goes into its first frame once the encoder
+// is done. A stream cannot be sought back to it, and without it a decoder
+// plays the encoder's delay and padding as silence: the whole MP3 is made in
+// an unnamed temporary file and then copied to the stream.
+std::string encodeThroughTemporary(int fd, SongRenderer& renderer, const OutputEncoding& encoding,
+                                   const std::function<void(int64_t)>& progress) {
+  const int temporary = unnamedTemporaryFile();
+  if (temporary < 0) return std::string("temporary file: ") + std::strerror(errno);
+  std::string failure = encodeToDescriptor(temporary, false, renderer, encoding, progress);
+  if (failure.empty()) failure = copyToStream(temporary, fd);
+  ::close(temporary);
   return failure;
 }
 
@@ -122,6 +174,8 @@ bool writeWavFile(OutputTarget& target, SongRenderer& renderer, int64_t streamFr
         return std::string("not enough memory");
       }
     }
+    if (stream && encoding.format == OutputFormat::Mp3)
+      return encodeThroughTemporary(fd, renderer, encoding, progress);
     return encodeToDescriptor(fd, stream, renderer, encoding, progress);
   });
   reason = result.reason;

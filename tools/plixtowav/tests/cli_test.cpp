@@ -434,7 +434,8 @@ TEST(PlixToWavOutputs, ClosedStandardStreamsNeverReachTheOutput) {
       const std::string written = test::slurp(dir / out);
       EXPECT_EQ(written.find("WARNING"), std::string::npos) << what;
       // MP3 carries no text of its own that differs from run to run either.
-      EXPECT_EQ(written, reference) << what;
+      EXPECT_TRUE(written == reference)
+          << what << ": " << written.size() << " bytes, not " << reference.size();
       std::filesystem::remove(dir / out);
     }
   }
