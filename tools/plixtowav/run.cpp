@@ -278,9 +278,17 @@ bool loadSongSamples(Song& song, const SongFileData& data, const PlixToWavOption
   return true;
 }
 
-// The frames a render of the song gives, found by a render nobody hears: the
-// ring-out of the samples has no other measure.
-int64_t renderedFrames(const Song& song, const RenderSettings& settings) {
+// The frames a WAV header written first must announce: with a tail asked
+// for, the length is known; else the ring-out of the samples decides it,
+// found by a render nobody hears. Only a stream needs them before the sound,
+// and only a WAV: the other formats need no length first.
+int64_t headerFrames(const OutputTarget& target, const OutputEncoding& encoding,
+                     const PlixToWavOptions& options, const Song& song,
+                     const RenderSettings& settings, int64_t maxFrames) {
+  if (target.kind() != OutputKind::Stream || options.tailSeconds ||
+      encoding.format != OutputFormat::Wav) {
+    return maxFrames;
+  }
   SongRenderer dryRun(song, settings);
   std::vector<int16_t> scratch(2 * static_cast<size_t>(CHUNK_FRAMES));
   while (dryRun.render(scratch.data(), CHUNK_FRAMES) > 0) {
@@ -331,11 +339,8 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
   if (!loadSongSamples(song, data, options, err)) return 1;
   data = SongFileData();
 
-  // A stream gets its sizes first. With a tail asked for, the length is
-  // known; else the ring-out decides it.
   const int64_t maxFrames = renderer.maxFrames();
-  const bool measure = target.kind() == OutputKind::Stream && !options.tailSeconds;
-  const int64_t streamFrames = measure ? renderedFrames(song, settings) : maxFrames;
+  const int64_t streamFrames = headerFrames(target, encoding, options, song, settings, maxFrames);
 
   // The ring-out after the song has no known length: the bar counts the song
   // (and a tail asked for) and waits at 100% while samples ring out.
