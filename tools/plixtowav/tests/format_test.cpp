@@ -258,6 +258,7 @@ class FullDisk {
 // with the system's reason and status 1; a file it was to replace stays as
 // it was, and no temporary file is left.
 TEST(PlixToWavFormats, FailedWritesEndTheRenderAndReplaceNothing) {
+  if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   ToneSong song;
   const std::string program = test::plixtowavCommand();
   const std::string NO_SPACE = "write: No space left on device.\n";
