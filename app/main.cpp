@@ -4,8 +4,10 @@
 
 #include "app/app.h"
 #include "app/sdl_seams.h"
+#include "song/standard_streams.h"
 
 int main(int argc, char** argv) {
+  if (!quorvel::openClosedStandardStreams()) return 1;
   quorvel::Options options;
   // The handheld's menu starts the program without arguments.
   for (int i = 1; quorvel::DESKTOP_BUILD && i < argc; ++i) {

@@ -12,6 +12,8 @@ packages=(
   libsdl1.2-compat-dev libsndfile1-dev libsamplerate0-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sox midicsv
+  # The reference FLAC decoder, which reads plixtowav's streamed FLAC back.
+  flac
   # MIDI pads: RtMidi (ALSA sequencer and JACK), and a JACK server with its
   # dummy driver for the test that plays notes into the port.
   librtmidi-dev libjack-jackd2-dev jackd2

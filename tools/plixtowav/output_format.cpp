@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 #include <vector>
 
 namespace quorvel {
@@ -49,6 +50,17 @@ std::string extensionOf(const std::string& path) {
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos || dot <= start) return std::string();
   return path.substr(dot + 1);
+}
+
+constexpr double MIN_MP3_QUALITY = 0.001;
+
+// The handle's error in words. libsndfile 1.2.0's Vorbis encoder leaves a
+// code of its own (-1) that sf_strerror would print to standard output, the
+// stream of a render to "-", before it returns its text.
+std::string libraryError(SNDFILE* file) {
+  const int code = sf_error(file);
+  if (code < 0) return "libsndfile error " + std::to_string(code);
+  return sf_strerror(file);
 }
 
 const char* const FORMAT_LIST = "wav, flac, ogg, opus or mp3";
@@ -144,8 +156,12 @@ FrameWriter::~FrameWriter() = default;
 bool FrameWriter::start(std::string& error) {
   if (encoding_.quality) {
     double quality = *encoding_.quality;
+    // libsndfile takes MP3's quality 0 to LAME's VBR quality 10, past the
+    // end of LAME's scale (0 to 9.999), and refuses it; LAME's own smallest
+    // is what 0 means.
+    if (encoding_.format == OutputFormat::Mp3) quality = std::max(quality, MIN_MP3_QUALITY);
     if (sf_command(file_, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality) != SF_TRUE) {
-      error = std::string("quality: ") + sf_strerror(file_);
+      error = std::string("quality: ") + libraryError(file_);
       return false;
     }
   }
@@ -175,13 +191,13 @@ bool FrameWriter::write(const int16_t* frames, int32_t count, std::string& error
     floats_.resize(2 * static_cast<size_t>(count));
     for (size_t i = 0; i < floats_.size(); ++i) floats_[i] = frames[i] / 32768.0f;
     if (sf_writef_float(file_, floats_.data(), count) != count) {
-      error = std::string("write: ") + sf_strerror(file_);
+      error = std::string("write: ") + libraryError(file_);
       return false;
     }
     return true;
   }
   if (sf_writef_short(file_, frames, count) != count) {
-    error = std::string("write: ") + sf_strerror(file_);
+    error = std::string("write: ") + libraryError(file_);
     return false;
   }
   return true;
@@ -218,7 +234,7 @@ bool FrameWriter::pushResampled([[maybe_unused]] const int16_t* frames,
     }
     if (data.output_frames_gen > 0 &&
         sf_writef_float(file_, r.out.data(), data.output_frames_gen) != data.output_frames_gen) {
-      error = std::string("write: ") + sf_strerror(file_);
+      error = std::string("write: ") + libraryError(file_);
       return false;
     }
     if (data.input_frames_used == 0 && data.output_frames_gen == 0 && !last) {

@@ -411,6 +411,36 @@ TEST(PlixToWavOutputs, PipeDeviceAndLinkAreWrittenAsTheyAre) {
   }
 }
 
+// Started with standard input, output or error closed (as some launchers and
+// cron lines do), the program must not hand their numbers to its files: the
+// warnings printed while samples load would be written into the output.
+TEST(PlixToWavOutputs, ClosedStandardStreamsNeverReachTheOutput) {
+  testing::ScratchDir dir;
+  testing::writeWav(dir / "samples/a.wav", 2, 44100, 16,
+                    testing::stereoBytes(testing::Frames(600, {20000, -20000})));
+  Song song = test::makeSong({"./samples/gone.wav", "./samples/a.wav"}, 2, 0, 2000);
+  test::setStep(song.channels[1], 0, Note);
+  test::saveSong(dir / "song.plix", song);
+  const std::string program = test::plixtowavCommand() + " song.plix";
+  for (const char* format : {"wav", "flac", "mp3"}) {
+    const std::string ext = format;
+    ASSERT_EQ(shell(dir.path(), program + " ref." + ext + " >/dev/null 2>&1"), 0) << format;
+    const std::string reference = test::slurp(dir / ("ref." + ext));
+    ASSERT_GT(reference.size(), 44u) << format;
+    for (const char* closed : {"0<&-", "1>&-", "2>&-", "1>&- 2>&-", "0<&- 1>&- 2>&-"}) {
+      const std::string what = ext + " with " + closed;
+      const std::string out = "out." + ext;
+      EXPECT_EQ(shell(dir.path(), "{ " + program + " " + out + "; } " + closed), 0) << what;
+      const std::string written = test::slurp(dir / out);
+      EXPECT_EQ(written.find("WARNING"), std::string::npos) << what;
+      // MP3 carries no text of its own that differs from run to run either.
+      EXPECT_TRUE(written == reference)
+          << what << ": " << written.size() << " bytes, not " << reference.size();
+      std::filesystem::remove(dir / out);
+    }
+  }
+}
+
 TEST(PlixToWavOutputs, LeftoversOfAKilledRunAreRemoved) {
   SongFolder folder;
   std::ofstream(folder.dir / ".song.wav.Ab12Cd") << "half a render";

@@ -1,8 +1,10 @@
 // The output formats: chosen by extension or --format, written through
 // libsndfile, and carrying the same render whatever the format.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -113,6 +115,19 @@ TEST(PlixToWavFormats, EachFormatCarriesTheSameRender) {
        false},
       {{"out.opus"}, "out.opus", "Opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, false},
       {{"out.mp3"}, "out.mp3", "MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, false},
+      // The smallest, as --help offers it; libsndfile alone refuses 0.
+      {{"--quality", "0", "small.mp3"},
+       "small.mp3",
+       "MP3",
+       SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+       44100,
+       false},
+      {{"--quality", "0", "small.ogg"},
+       "small.ogg",
+       "Ogg Vorbis",
+       SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+       44100,
+       false},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"song.plix"};
@@ -160,12 +175,167 @@ TEST(PlixToWavFormats, StandardOutputCarriesEveryFormat) {
     }
     const test::WavContents got = test::readWav(piped);
     ASSERT_TRUE(got.read) << format;
+    // The MP3 keeps its delay tag, which only a file that can be sought
+    // back in would otherwise get: the very bytes of the file render.
+    if (std::string(format) == "mp3") {
+      ASSERT_EQ(test::runProgram(song.path(), {"song.plix", "file.mp3"}).status, 0);
+      const std::string file = test::slurp(song.dir / "file.mp3");
+      EXPECT_TRUE(r.out == file) << "piped " << r.out.size() << " bytes, the file " << file.size();
+    }
     if (std::string(format) == "wav" || std::string(format) == "flac") {
       EXPECT_EQ(got.values, wav.values) << format;
       continue;
     }
     const double db = 20 * std::log10(rms(got.values) / wavRms);
     EXPECT_LT(std::abs(db), 0.5) << format << ": level differs by " << db << " dB";
+  }
+}
+
+// A FLAC written where nothing can be sought back in keeps the length and
+// checksum its start first gave (unknown), instead of taking the corrected
+// figures at its end, where they would break the stream: the reference
+// decoder and libsndfile read it whole, through a pipe and a named pipe.
+TEST(PlixToWavFormats, StreamedFlacDecodesWhole) {
+  if (std::system("command -v flac >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "flac is not installed (Debian package flac)";
+  }
+  ToneSong song;
+  ASSERT_EQ(test::runProgram(song.path(), {"song.plix", "ref.wav"}).status, 0);
+  const test::WavContents wav = test::readWav(song.dir / "ref.wav");
+  ASSERT_TRUE(wav.read);
+  const std::string program = test::plixtowavCommand();
+  ASSERT_EQ(::mkfifo((song.dir / "pipe").c_str(), 0644), 0);
+  const struct {
+    const char* what;
+    std::string line;
+  } cases[] = {
+      {"standard output", program + " song.plix - --format flac 2>/dev/null | cat > got.flac"},
+      // The reader first, bounded in time; the writer tried until it is there.
+      {"named pipe",
+       "{ timeout 60 cat pipe > got.flac & } && for i in $(seq 1000); do " + program +
+           " --format flac song.plix pipe 2>/dev/null && break; sleep 0.01; done; wait $!"},
+  };
+  for (const auto& c : cases) {
+    const std::string run = "cd " + test::shellQuote(song.path()) + " && " + c.line;
+    ASSERT_EQ(std::system(run.c_str()), 0) << c.what;
+    const std::string decode = "cd " + test::shellQuote(song.path()) +
+                               " && flac -s -d -f -o decoded.wav got.flac 2>flac.err";
+    EXPECT_EQ(std::system(decode.c_str()), 0)
+        << c.what << ": " << test::slurp(song.dir / "flac.err");
+    EXPECT_EQ(test::readWav(song.dir / "decoded.wav").values, wav.values) << c.what;
+    EXPECT_EQ(test::readWav(song.dir / "got.flac").values, wav.values) << c.what;
+  }
+}
+
+// A small tmpfs of its own, mounted where the test may (as root); unmounted
+// and removed when done.
+class FullDisk {
+ public:
+  explicit FullDisk(const std::string& path) : path_(path) {
+    std::filesystem::create_directory(path_);
+    const std::string mount =
+        "mount -t tmpfs -o size=8k,mode=0777 tmpfs " + test::shellQuote(path_) + " 2>/dev/null";
+    mounted_ = std::system(mount.c_str()) == 0;
+  }
+  ~FullDisk() {
+    if (mounted_) std::system(("umount " + test::shellQuote(path_)).c_str());
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  // Fills what is left, so that the next write finds no room.
+  void fill() const {
+    std::system(
+        ("cat /dev/zero > " + test::shellQuote(path_ + "/filler") + " 2>/dev/null").c_str());
+  }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// Whatever the format and the output, a write that fails ends the render
+// with the system's reason and status 1; a file it was to replace stays as
+// it was, and no temporary file is left.
+TEST(PlixToWavFormats, FailedWritesEndTheRenderAndReplaceNothing) {
+  if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  ToneSong song;
+  const std::string program = test::plixtowavCommand();
+  const std::string NO_SPACE = "write: No space left on device.\n";
+  for (const char* format : {"wav", "flac", "ogg", "opus", "mp3"}) {
+    const std::string label = format == std::string("wav")    ? "WAV"
+                              : format == std::string("flac") ? "FLAC"
+                              : format == std::string("ogg")  ? "Ogg Vorbis"
+                              : format == std::string("opus") ? "Opus"
+                                                              : "MP3";
+    const std::string f = std::string(" --format ") + format + " song.plix";
+    const struct {
+      const char* what;
+      std::string line;
+      std::string output;  // as the message names it
+    } cases[] = {
+        {"the device /dev/full", program + f + " /dev/full", "/dev/full"},
+        {"standard output on /dev/full", program + f + " - >/dev/full", "-"},
+    };
+    for (const auto& c : cases) {
+      const std::string run = "cd " + test::shellQuote(song.path()) + " && { " + c.line +
+                              "; } 2>said; echo $? > status";
+      ASSERT_EQ(std::system(run.c_str()), 0);
+      const std::string what = std::string(format) + " to " + c.what;
+      EXPECT_EQ(test::slurp(song.dir / "status"), "1\n") << what;
+      EXPECT_EQ(test::slurp(song.dir / "said"),
+                "Error while writing " + label + " file '" + c.output + "': " + NO_SPACE)
+          << what;
+    }
+  }
+  std::filesystem::remove(song.dir / "said");
+  std::filesystem::remove(song.dir / "status");
+  EXPECT_EQ(song.dir.names(), (std::vector<std::string>{"samples", "song.plix"}));
+}
+
+TEST(PlixToWavFormats, AFullDiskReplacesNothing) {
+  ToneSong song;
+  FullDisk disk(song.dir / "disk");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  const std::string program = test::plixtowavCommand();
+  for (const char* format : {"wav", "flac", "ogg", "opus", "mp3"}) {
+    const std::string ext = format;
+    const std::string old = "the song as it was\n";
+    std::filesystem::remove(song.dir / "disk/filler");
+    std::ofstream(song.dir / ("disk/song." + ext)) << old;
+    disk.fill();
+    struct Case {
+      const char* what;
+      std::string line;
+    };
+    std::vector<Case> cases = {
+        {"a file replaced", program + " song.plix disk/song." + ext},
+        {"standard output into a file", program + " --format " + ext + " song.plix - >disk/out"},
+    };
+    // MP3's stream is made whole in a temporary file first.
+    if (ext == "mp3") {
+      cases.push_back({"standard output, its temporary file on the disk",
+                       "TMPDIR=disk " + program + " --format mp3 song.plix - >/dev/null"});
+    }
+    for (const Case& c : cases) {
+      const std::string run = "cd " + test::shellQuote(song.path()) + " && { " + c.line +
+                              "; } 2>said; echo $? > status";
+      ASSERT_EQ(std::system(run.c_str()), 0);
+      const std::string what = ext + ", " + c.what;
+      EXPECT_EQ(test::slurp(song.dir / "status"), "1\n") << what;
+      const std::string said = test::slurp(song.dir / "said");
+      EXPECT_EQ(said.rfind("Error while writing ", 0), 0u) << what << ": " << said;
+      EXPECT_NE(said.find(": No space left on device.\n"), std::string::npos)
+          << what << ": " << said;
+      EXPECT_EQ(test::slurp(song.dir / ("disk/song." + ext)), old) << what;
+      std::filesystem::remove(song.dir / "disk/out");
+    }
+    std::filesystem::remove(song.dir / ("disk/song." + ext));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(song.dir / "disk")) {
+      left.push_back(e.path().filename());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"filler"}) << ext << ": a temporary file was left";
   }
 }
 

@@ -1,0 +1,44 @@
+// Where libsndfile's encoders write: our own calls on the output's
+// descriptor, through its virtual I/O, so that every failed write is seen
+// (libsndfile 1.2.0's MP3 encoder drops the result of its writes) and a
+// stream is written the way a stream can be.
+#pragma once
+
+#include <sndfile.h>
+
+#include <string>
+
+namespace quorvel {
+
+class SoundOutput {
+ public:
+  // `stream`: a pipe or a device, which cannot be sought in. What an encoder
+  // writes back over bytes already sent (a FLAC's length and checksum, an
+  // MP3's delay tag) is dropped there, so that the start of the stream keeps
+  // what it first said rather than taking those bytes at its end.
+  SoundOutput(int fd, bool stream) : fd_(fd), stream_(stream) {}
+
+  // A libsndfile handle writing through this output; null on failure.
+  SNDFILE* open(SF_INFO& info);
+
+  // The system's error of the first write that failed; 0 while none has.
+  int error() const { return error_; }
+
+ private:
+  static sf_count_t length(void* self);
+  static sf_count_t seek(sf_count_t offset, int whence, void* self);
+  static sf_count_t read(void* bytes, sf_count_t count, void* self);
+  static sf_count_t write(const void* bytes, sf_count_t count, void* self);
+  static sf_count_t tell(void* self);
+
+  sf_count_t writeStream(const char* bytes, sf_count_t count);
+
+  int fd_;
+  bool stream_;
+  SF_VIRTUAL_IO io_{};
+  sf_count_t position_ = 0;
+  sf_count_t end_ = 0;  // a stream's bytes sent
+  int error_ = 0;
+};
+
+}  // namespace quorvel
