@@ -105,7 +105,7 @@ std::vector<uint8_t> encodeHead(const Song& song) {
   size_t size = HEAD_BYTES;
   for (int32_t i = 0; i < song.sampleBank.size(); ++i) size += song.sampleBank.path(i).size() + 1;
   std::vector<uint8_t> out(size);
-  SongHead head;
+  FileHead head;
   head.lastPattern = song.lastPattern;
   head.bpm = song.bpm;
   head.linesPerBeat = song.linesPerBeat;
@@ -214,7 +214,7 @@ struct Counts {
 
 // The head's values go into `data` before they are checked: the version is
 // reported also when the file is refused.
-ReadResult readHead(ByteReader& in, SongHead& head, SongFileData& data) {
+ReadResult readHead(ByteReader& in, FileHead& head, SongFileData& data) {
   const uint8_t* h = in.take(HEAD_BYTES);
   if (!h) return damaged(SHORT_HEAD);
   decodeFields<HEAD_FIELDS>(h, head);
@@ -222,7 +222,7 @@ ReadResult readHead(ByteReader& in, SongHead& head, SongFileData& data) {
   data.lastPattern = head.lastPattern;
   data.bpm = head.bpm;
   data.linesPerBeat = head.linesPerBeat;
-  if (const FileField<SongHead>* bad = firstRefused(HEAD_FIELDS, head, 0))
+  if (const FileField<FileHead>* bad = firstRefused(HEAD_FIELDS, head, 0))
     return damaged(refusal(*bad, head.*bad->member));
   return {};
 }
@@ -268,7 +268,7 @@ bool readSteps(ByteReader& in, size_t patterns, Channel& c) {
 }
 
 template <Pass pass>
-ReadResult readRecords(ByteReader& in, const SongHead& head, SongFileData& data) {
+ReadResult readRecords(ByteReader& in, const FileHead& head, SongFileData& data) {
   if (static_cast<size_t>(head.channelCount) > in.remaining() / recordBytes(head.lastPattern))
     return damaged(SHORT_RECORDS);
   const size_t patterns = static_cast<size_t>(head.lastPattern) + 1;
@@ -285,7 +285,7 @@ ReadResult readRecords(ByteReader& in, const SongHead& head, SongFileData& data)
 
 template <Pass pass>
 ReadResult parseInto(ByteReader& in, SongFileData& data, Counts& counts) {
-  SongHead head;
+  FileHead head;
   ReadResult result = readHead(in, head, data);
   size_t pathText = counts.pathText;
   if (result.status == ReadStatus::Ok)
