@@ -124,7 +124,7 @@ std::vector<uint8_t> encodeHead(const Song& song) {
 
 // One channel record of recordBytes(lastPattern) bytes.
 void encodeRecord(const Channel& c, int32_t lastPattern, uint8_t* p) {
-  encodeFields<RECORD_FIELDS>(c, p);
+  encodeFields<RECORD_FIELDS>(static_cast<const ChannelHead&>(c), p);
   p += RECORD_FIELD_BYTES;
   const size_t patterns = static_cast<size_t>(lastPattern) + 1;
   const size_t held = std::min(patterns, c.patterns.size());
@@ -250,9 +250,10 @@ ReadResult readRecordFields(ByteReader& in, int32_t n, int32_t sampleCount, Chan
   const uint8_t* f = in.take(RECORD_FIELD_BYTES);
   if (!f) return damaged(SHORT_RECORDS);
   c.id = n;
-  decodeFields<RECORD_FIELDS>(f, c);
-  if (const FileField<Channel>* bad = firstRefused(RECORD_FIELDS, c, sampleCount))
-    return damaged(refusal(*bad, c.*bad->member, n));
+  ChannelHead& head = c;
+  decodeFields<RECORD_FIELDS>(f, head);
+  if (const FileField<ChannelHead>* bad = firstRefused(RECORD_FIELDS, head, sampleCount))
+    return damaged(refusal(*bad, head.*bad->member, n));
   return {};
 }
 

@@ -68,15 +68,15 @@ constexpr size_t RECORD_FIELD_BYTES = 28;
 // KEPT: the rows are in the order a record's values are checked, not their
 // order on disk, so a record with several bad values is refused for the same
 // one as it always was: the sample index, the mute flag, then the levels.
-inline constexpr FileField<Channel> RECORD_FIELDS[] = {
-    {&Channel::sampleIndex, "sampleIndex", 0, 4, 0, BELOW_SAMPLE_COUNT,
+inline constexpr FileField<ChannelHead> RECORD_FIELDS[] = {
+    {&ChannelHead::sampleIndex, "sampleIndex", 0, 4, 0, BELOW_SAMPLE_COUNT,
      "channel %c names sample %v, which is not listed"},
-    {&Channel::muted, "muted", 12, 4, 0, 1, "channel %c has mute flag %v"},
-    {&Channel::savedLeft, "savedLeft", 4, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
-    {&Channel::savedRight, "savedRight", 8, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
-    {&Channel::volume, "volume", 16, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
-    {&Channel::left, "left", 20, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
-    {&Channel::right, "right", 24, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
+    {&ChannelHead::muted, "muted", 12, 4, 0, 1, "channel %c has mute flag %v"},
+    {&ChannelHead::savedLeft, "savedLeft", 4, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
+    {&ChannelHead::savedRight, "savedRight", 8, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
+    {&ChannelHead::volume, "volume", 16, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
+    {&ChannelHead::left, "left", 20, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
+    {&ChannelHead::right, "right", 24, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
 };
 
 // KEPT: step kinds and params are taken and kept as read: a kind this program
@@ -111,6 +111,8 @@ static_assert(coversExactly(HEAD_FIELDS, HEAD_BYTES));
 static_assert(std::size(HEAD_FIELDS) * sizeof(int32_t) == sizeof(FileHead),
               "every member of FileHead is a field of the file");
 static_assert(coversExactly(RECORD_FIELDS, RECORD_FIELD_BYTES));
+static_assert(std::size(RECORD_FIELDS) * sizeof(int32_t) == sizeof(ChannelHead),
+              "every member of ChannelHead is a field of the file");
 static_assert(coversExactly(STEP_FIELDS, STEP_BYTES));
 static_assert(std::size(STEP_FIELDS) * sizeof(int32_t) == sizeof(Step),
               "every member of Step is a field of the file");
