@@ -166,8 +166,10 @@ struct Song {
   std::vector<Channel> channels;
   SampleBank sampleBank;
   std::string songName = "mysong";
+  // The file name, without ".plix", of the song loaded last, and whether one
+  // has been loaded at all: a song loaded from ".plix" has an empty name.
   std::string lastLoadedName;
-  std::string lastLoadedLabel;
+  bool loadedOnce = false;
 
   int32_t channelCount() const { return static_cast<int32_t>(channels.size()); }
   // Heap bytes held by the channels, their patterns and the sample bank, about:
