@@ -18,7 +18,8 @@ namespace {
 // The names go last, then their length and a mark, so that a reader finds
 // them from the end without decoding the song first. The names are the
 // title's name, songName and lastLoadedName, each as its length and its
-// bytes, then whether a song had been loaded, as a length of 0 or 1.
+// bytes, then whether a song had been loaded, 0 or 1. Lengths and the flag
+// are 4 bytes, little-endian.
 constexpr char MARK[8] = {'Q', 'R', 'V', 'L', 'N', 'A', 'M', '2'};
 // KEPT: earlier versions ended the names with this mark and, instead of the
 // flag, the label the filename keyboard showed ("Last loaded file: " and
