@@ -193,9 +193,9 @@ constexpr int columnAt(ControlId id, int row, int x, int y) {
   return -1;
 }
 
-// The last-loaded box grows with the label "Last loaded file: NAME", 7 px a
-// character, once a song has been loaded (a song loaded from ".plix" has an
-// empty name and still its box); before that the label is empty. Anything
+// The last-loaded box and its area grow with the label "Last loaded file:
+// NAME", 7 px a character, once a song has been loaded (even one loaded from
+// ".plix", whose name is empty); before that the label is empty. Anything
 // past the screen is clipped, so the length is capped only to keep the
 // arithmetic small.
 constexpr int lastLoadedLabelChars(bool loaded, size_t nameChars) {
