@@ -206,7 +206,7 @@ void loadSong(App& app, const std::string& entry) {
   if (!loadSongFrom(app, std::string(SONG_DIRECTORY) + "/" + entry, nameStaysInSongFolder(entry)))
     return;
   app.song.lastLoadedName = entry.size() >= 5 ? entry.substr(0, entry.size() - 5) : entry;
-  app.song.lastLoadedLabel = "Last loaded file: " + app.song.lastLoadedName;
+  app.song.loadedOnce = true;
   showTitle(app, app.song.lastLoadedName);
 }
 

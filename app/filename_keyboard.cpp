@@ -87,9 +87,9 @@ void keyboardClick(App& app) {
     if (!name.empty()) name.pop_back();
   } else if (pointerIn(app, clickArea(ControlId::ClearName))) {
     name.clear();
-  } else if (pointerIn(app,
-                       lastLoadedArea(static_cast<int32_t>(app.song.lastLoadedLabel.size())))) {
-    // Before the first load the label is empty and so is this region.
+  } else if (pointerIn(app, lastLoadedArea(lastLoadedLabelChars(app.song.loadedOnce,
+                                                                app.song.lastLoadedName.size())))) {
+    // Before the first load this region is empty.
     name = app.song.lastLoadedName;
   }
   nameChanged(app, before);

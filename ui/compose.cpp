@@ -286,10 +286,8 @@ void drawKeyboard(Painter& p, const Shown& v, const Song& song, char (&buffer)[2
   p.text(KEY_TEXT, 14, 37);
 
   if (!song.lastLoadedName.empty()) {
-    // The box follows the label's length; anything past the screen is
-    // clipped, so the length is capped only to keep the arithmetic small.
-    const int labelChars = static_cast<int>(std::min<size_t>(song.lastLoadedLabel.size(), 1000));
-    p.framed(lastLoadedDrawn(labelChars), BUTTON_FACE, GREEN);
+    p.framed(lastLoadedDrawn(lastLoadedLabelChars(song.loadedOnce, song.lastLoadedName.size())),
+             BUTTON_FACE, GREEN);
     p.text(formatLine(buffer, charsToEdge(14), "Last loaded: %s", song.lastLoadedName.c_str()), 14,
            110);
   }
