@@ -18,7 +18,7 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 flags=(-std=c++20 -O2 -g -DNDEBUG -I"$top")
-mixer_flags=(-fvect-cost-model=dynamic -fpeel-loops)
+read -r -a mixer_flags <<<"$(sed -n 's/^set(MIXER_LOOP_FLAGS \(.*\))$/\1/p' "$top/audio/CMakeLists.txt")"
 
 # name, compiler, objdump, extra flags
 targets=(

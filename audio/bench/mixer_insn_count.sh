@@ -19,7 +19,7 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 common=(-std=c++20 -g -DNDEBUG -DQUORVEL_MIXER_NO_SIMD -I"$top")
-package=(-O2 -fvect-cost-model=dynamic -fpeel-loops)
+read -r -a package <<<"-O2 $(sed -n 's/^set(MIXER_LOOP_FLAGS \(.*\))$/\1/p' "$top/audio/CMakeLists.txt")"
 buffers=4
 frames=$((buffers * 16 * 256))
 
