@@ -33,6 +33,10 @@ constexpr uint64_t MAX_CONVERSION_BYTES = 8 * MAX_SAMPLE_BYTES;
 // conversion can be set up; -3 the conversion failed; -4 not enough memory
 // (SDL_GetError says so). Any non-zero result leaves the sample empty. An
 // empty path fails with -1 without touching the disk.
+// Whatever the header shows cannot be held or converted (too long once
+// converted, or data too large to convert within MAX_CONVERSION_BYTES) is
+// refused from the header, with the result the conversion would give,
+// before the data is read.
 int loadSample(Sample& sample, const std::string& path, const SDL_AudioSpec& deviceSpec);
 constexpr int SAMPLE_OUT_OF_MEMORY = -4;
 
