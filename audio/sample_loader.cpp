@@ -460,6 +460,11 @@ int loadSample(Sample& sample, const std::string& path, const SDL_AudioSpec& dev
   return loadFrom(sample, input, deviceSpec);
 }
 
+std::string sampleLoadMessage(int code) {
+  return code == -2 || code == -3 ? std::string("Internal audio conversion failed.")
+                                  : std::string(SDL_GetError());
+}
+
 bool loadSampleList(SampleBank& bank, const SamplePathList& paths, const SDL_AudioSpec& deviceSpec,
                     const SampleListOptions& options) {
   std::unordered_map<std::string_view, int32_t> byText;

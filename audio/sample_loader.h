@@ -1,5 +1,12 @@
 // WAV files into samples of the device format, through SDL's loader and
 // converter (with libsndfile for the formats SDL's loader refuses).
+//
+// Threads: called on the main thread (a new channel, a loaded song), on the
+// preview decoder's thread (preview_decoder.h) and in plixtowav. Every call
+// works only on what its caller hands it and keeps nothing between calls;
+// its reason for a failure is SDL's error text, which SDL keeps per thread,
+// so it is read on the thread that loaded. Never called on the audio
+// thread: a sample reaches the callback only once it is whole.
 #pragma once
 
 #include <SDL.h>
@@ -39,6 +46,10 @@ constexpr uint64_t MAX_CONVERSION_BYTES = 8 * MAX_SAMPLE_BYTES;
 // before the data is read.
 int loadSample(Sample& sample, const std::string& path, const SDL_AudioSpec& deviceSpec);
 constexpr int SAMPLE_OUT_OF_MEMORY = -4;
+
+// What the status line says about a sample loadSample refused with `code`:
+// SDL's reason, so read on the thread that loaded it.
+std::string sampleLoadMessage(int code);
 
 // How loadSampleList treats the lines of a song.
 struct SampleListOptions {
