@@ -292,6 +292,7 @@ bool chunksFitTheFile(WavInput& input) {
 // What a RIFF WAVE file's header promises, from its fmt and data chunks.
 struct HeaderSound {
   uint64_t frames = 0;
+  uint64_t dataBytes = 0;  // what the data chunk holds
   int rate = 0;
   uint32_t channels = 0;
   uint32_t tag = 0;   // the coding: 1 PCM, 3 float, 6 A-law, ...
@@ -324,6 +325,7 @@ bool soundFromHeader(WavInput& input, HeaderSound& sound) {
       sound.channels = u16(fmt + 2);
       sound.tag = tag;
       sound.bits = u16(fmt + 14);
+      sound.dataBytes = length;
       if (blockAlign == 0 || sound.rate <= 0) return false;
       const uint64_t blocks = length / blockAlign;
       // PCM, float, A-law, mu-law and the extensible form hold one frame a
@@ -357,13 +359,17 @@ bool sdlDecodes(const HeaderSound& sound) {
 // of 8-bit sound at megahertz rates: short once converted, but far too much
 // to read and convert) is refused from the header with the result the
 // conversion would give, before any of the data is read. Only the codings
-// SDL's loader decodes are judged here, as it decodes them: 8-bit PCM stays
-// 8-bit, the others become 16-bit. libsndfile judges its own from its
-// header (loadWithSndfile).
+// SDL's loader decodes are judged here, as it decodes them: PCM stays as it
+// is, the others become 16-bit. libsndfile judges its own from its header
+// (loadWithSndfile).
 int refusedFromHeader(const HeaderSound& sound, const SDL_AudioSpec& deviceSpec) {
   if (!sdlDecodes(sound) || sound.channels < 1 || sound.channels > 255) return 0;
   const bool eightBit = isPcm(sound) && sound.bits == 8;
-  const uint64_t bytes = sound.frames * sound.channels * (eightBit ? 1 : 2);
+  // PCM is read as it is stored, A-law and mu-law become twice their bytes,
+  // ADPCM two bytes a value.
+  const uint64_t bytes = isPcm(sound)                       ? sound.dataBytes
+                         : sound.tag == 6 || sound.tag == 7 ? 2 * sound.dataBytes
+                                                            : sound.frames * sound.channels * 2;
   SDL_AudioCVT cvt;
   const int refused =
       conversionRefusal(cvt, eightBit ? AUDIO_U8 : AUDIO_S16LSB, static_cast<Uint8>(sound.channels),
