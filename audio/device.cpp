@@ -42,7 +42,11 @@ bool AudioEngine::open() {
     deviceSpec = requestedSpec(this);
   }
   isOpen = true;
+  // The audio thread runs from SDL_OpenAudio on: the voices are cleared
+  // under its lock, which also hands them over to it.
+  SDL_LockAudio();
   clearVoices(voices);
+  SDL_UnlockAudio();
   SDL_PauseAudio(0);
   return true;
 }
