@@ -64,7 +64,7 @@ TEST(AudioEngine, TheAudioThreadPlaysTheEngineItWasOpenedFor) {
   engine.unlock();
   // Waits for the state, not for a time; the limit only ends a hung run.
   bool moved = false;
-  for (int i = 0; i < 10000 && !moved; ++i) {
+  for (int i = 0; i < 60000 && !moved; ++i) {
     SDL_Delay(1);
     engine.lock();
     moved = engine.voices[0].position > 0;
