@@ -35,8 +35,6 @@ void loadSong(App& app, const std::string& entry);
 bool loadSongFrom(App& app, const std::string& path, bool allowed = true);
 void newSong(App& app);
 void addChannelFromFile(App& app, const std::string& entry);
-// What the status line says about a sample loadSample refused with `code`.
-std::string sampleLoadMessage(int code);
 void confirmSampleEntry(App& app);
 void sampleBrowserBack(App& app);
 // The song list read again, after removing what saves killed half-way left.

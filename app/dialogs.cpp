@@ -235,11 +235,6 @@ void newSong(App& app) {
   app.transport.playing = false;
 }
 
-std::string sampleLoadMessage(int code) {
-  return code == -2 || code == -3 ? std::string("Internal audio conversion failed.")
-                                  : std::string(SDL_GetError());
-}
-
 void addChannelFromFile(App& app, const std::string& entry) {
   SampleBrowser& browser = app.browsers.samples;
   if (app.song.channels.size() >= static_cast<size_t>(MAX_CHANNELS)) {
