@@ -272,6 +272,7 @@ bool chunksFitTheFile(WavInput& input) {
 // chunks, and their rate; false when the header does not say (no such
 // chunks, or a coding whose frames the header does not give). A long
 // honest file is then refused before SDL's loader reads it whole.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one walk over the chunks
 bool framesFromHeader(WavInput& input, uint64_t& frames, int& rate) {
   const uint64_t size = input.size();
   uint64_t at = firstChunk(input);

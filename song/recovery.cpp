@@ -105,7 +105,7 @@ ReadResult readRecoveryFile(const std::string& path, SongFileData& out, SongName
     at += size;
   }
   SongFileData song;
-  const ReadResult result = parseSongFile(bytes.data(), songEnd, song);
+  ReadResult result = parseSongFile(bytes.data(), songEnd, song);
   if (result.status != ReadStatus::Ok) return result;
   out = std::move(song);
   names = std::move(read);
