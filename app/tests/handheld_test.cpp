@@ -165,8 +165,8 @@ TEST_F(HandheldTest, TheBrowserLineLeavesTheGridUncovered) {
   seams.held.clear();
   ASSERT_EQ(app->browsers.samples.cursor, 1);
   runPasses(3, 300);
-  EXPECT_TRUE(videoShowsText("sample to load: " + app->browsers.samples.entries[1], BOTTOM_LINE_X,
-                             229));
+  EXPECT_TRUE(
+      videoShowsText("sample to load: " + app->browsers.samples.entries[1], BOTTOM_LINE_X, 229));
   EXPECT_EQ(gridPixels(), before);
 }
 
