@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the checked-in .clang-tidy over the program and its
 # tools (every translation unit of the compile database outside tests/,
-# bench/, e2e/, measure/, fuzz/ and testing/) and fails on any warning.
+# bench/, e2e/, measure/, fuzz/ and testing/) and fails on any warning. A file
+# the handheld build compiles otherwise is checked as both builds have it.
 #
 #   scripts/check_tidy.sh [BUILD_DIR]   default build/tidy
 #
@@ -32,6 +33,14 @@ trap 'rm -f "$out"' EXIT
 status=0
 printf '%s\n' "${files[@]}" | xargs -P "$jobs" -n 4 clang-tidy -p "$dir" --quiet \
   --extra-arg=-Wno-unknown-warning-option >"$out" 2>&1 || status=1
+# The files the handheld build compiles otherwise (#ifdef QUORVEL_GP2X), once
+# more as it compiles them.
+handheld=()
+for f in "${files[@]}"; do grep -q 'QUORVEL_GP2X' "$f" && handheld+=("$f"); done
+if [ ${#handheld[@]} -gt 0 ]; then
+  printf '%s\n' "${handheld[@]}" | xargs -P "$jobs" -n 4 clang-tidy -p "$dir" --quiet \
+    --extra-arg=-Wno-unknown-warning-option --extra-arg=-DQUORVEL_GP2X=1 >>"$out" 2>&1 || status=1
+fi
 if [ $status -ne 0 ] || grep -qE ': (warning|error):' "$out"; then
   grep -vE '^[0-9]+ (warnings?|errors?)( and [0-9]+ errors?)? (generated|treated as errors)\.$' "$out"
   echo
@@ -41,4 +50,4 @@ if [ $status -ne 0 ] || grep -qE ': (warning|error):' "$out"; then
   echo "clang-tidy found something: fix it, or keep it with a NOLINT(check) comment saying why." >&2
   exit 1
 fi
-echo "clang-tidy: ${#files[@]} files, no findings."
+echo "clang-tidy: ${#files[@]} files (${#handheld[@]} also as the handheld build has them), no findings."
