@@ -119,7 +119,7 @@ bool keyboardShown(const App& app) {
 
 char typedCharacter(const SDL_keysym& key) {
   int c = key.unicode < 0x80 ? key.unicode : 0;
-  if (c == 0) c = namedCharacter(key.sym);
+  if (c == 0) c = static_cast<unsigned char>(namedCharacter(key.sym));
   if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
   if (c == 0 || !std::strchr(KEYBOARD_ALPHABET, c)) return 0;
   return static_cast<char>(c);

@@ -120,8 +120,9 @@ std::unique_ptr<Sample> makeClick(double hertz) {
     const double v = PEAK * std::exp(-t / 0.005) * std::sin(2.0 * std::numbers::pi * hertz * t);
     const auto value = static_cast<uint16_t>(static_cast<int16_t>(std::lround(v)));
     for (int32_t side = 0; side < 2; ++side) {
-      click->data[static_cast<size_t>(f * 4 + side * 2)] = static_cast<uint8_t>(value & 0xFF);
-      click->data[static_cast<size_t>(f * 4 + side * 2 + 1)] = static_cast<uint8_t>(value >> 8);
+      const size_t at = 4 * static_cast<size_t>(f) + 2 * static_cast<size_t>(side);
+      click->data[at] = static_cast<uint8_t>(value & 0xFF);
+      click->data[at + 1] = static_cast<uint8_t>(value >> 8);
     }
   }
   return click;

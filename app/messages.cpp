@@ -34,6 +34,7 @@ void scrollLongName(App& app, const std::string& entry) {
     app.marquee.lastMove = now;
   } else if (now - app.marquee.lastMove >= MARQUEE_MOVE_MS) {
     app.marquee.x += app.marquee.step;
+    // NOLINTNEXTLINE(bugprone-branch-clone): the text turns back at either end
     if (app.marquee.x >= 2) {
       app.marquee.step = -app.marquee.step;
     } else if (static_cast<int64_t>(app.marquee.x) <= -7 * static_cast<int64_t>(entry.size())) {

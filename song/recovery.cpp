@@ -142,7 +142,7 @@ ReadResult readRecoveryFile(const std::string& path, SongFileData& out, SongName
   if (const char* why = decodeNames(bytes.data() + songEnd, block, withLabel, read))
     return damaged(why);
   SongFileData song;
-  const ReadResult result = parseSongFile(bytes.data(), songEnd, song);
+  ReadResult result = parseSongFile(bytes.data(), songEnd, song);
   if (result.status != ReadStatus::Ok) return result;
   out = std::move(song);
   names = std::move(read);

@@ -115,6 +115,7 @@ std::vector<uint8_t> encodeHead(const Song& song) {
   uint8_t* p = out.data() + HEAD_BYTES;
   for (int32_t i = 0; i < song.sampleBank.size(); ++i) {
     const std::string& path = song.sampleBank.path(i);
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a line of bytes, not a C string
     std::memcpy(p, path.data(), path.size());
     p += path.size();
     *p++ = '\n';
@@ -277,7 +278,7 @@ ReadResult readRecords(ByteReader& in, const FileHead& head, SongFileData& data)
   Channel checked;  // holds no patterns: the check allocates nothing
   for (int32_t n = 0; n < head.channelCount; ++n) {
     Channel& c = pass == Pass::Decode ? data.channels[static_cast<size_t>(n)] : checked;
-    const ReadResult fields = readRecordFields(in, n, head.sampleCount, c);
+    ReadResult fields = readRecordFields(in, n, head.sampleCount, c);
     if (fields.status != ReadStatus::Ok) return fields;
     if (!readSteps<pass>(in, patterns, c)) return damaged(SHORT_RECORDS);
   }

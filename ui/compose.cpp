@@ -113,6 +113,7 @@ class Painter {
   SDL_Surface* target_;
 };
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the controls in painting order
 void drawHeader(Painter& p, const Shown& v, const Song& song, char (&buffer)[255]) {
   const bool hasChannels = !song.channels.empty();
   if (hasChannels) p.framed(drawnRect(ControlId::Eraser), ERASER, ERASER);
@@ -168,6 +169,7 @@ void drawKind(Painter& p, int32_t kind, int x, int y, int size) {
   }
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): each row in painting order
 void drawRows(Painter& p, const Shown& v, const Song& song, char (&buffer)[255]) {
   const int32_t channelCount = song.channelCount();
   for (int i = 0; i < GRID_ROWS; ++i) {
