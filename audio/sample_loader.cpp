@@ -303,6 +303,7 @@ struct HeaderSound {
 // false when the header does not say (no such chunks, or a coding whose
 // frames the header does not give). A long honest file is then refused
 // before SDL's loader reads it whole.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one walk over the chunks
 bool soundFromHeader(WavInput& input, HeaderSound& sound) {
   const uint64_t size = input.size();
   uint64_t at = firstChunk(input);
@@ -378,6 +379,7 @@ int refusedFromHeader(const HeaderSound& sound, const SDL_AudioSpec& deviceSpec)
   return refused == -2 ? 0 : refused;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the decoders in the order they are tried
 int loadFrom(Sample& sample, WavInput& input, const SDL_AudioSpec& deviceSpec) {
   sample.free();
   if (!chunksFitTheFile(input)) {

@@ -13,8 +13,10 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$top/build/tidy}
 jobs=$(nproc 2>/dev/null || echo 2)
+# Configured for clang, whose front end clang-tidy is: options the build
+# gives GCC alone (the mixer's loop flags) are then not in the database.
 cmake -S "$top" -B "$dir" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_BUILD_TYPE=Release \
-  -DQUORVEL_WERROR=ON -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_WERROR=ON -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF >/dev/null
 # Each entry of the database names its file on a line of its own.
 files=()
 while IFS= read -r f; do
