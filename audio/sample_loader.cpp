@@ -379,8 +379,8 @@ int refusedFromHeader(const HeaderSound& sound, const SDL_AudioSpec& deviceSpec)
   return refused == -2 ? 0 : refused;
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): the decoders in the order they are
-// tried
+// The decoders in the order they are tried, each step a refusal of its own.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 int loadFrom(Sample& sample, WavInput& input, const SDL_AudioSpec& deviceSpec) {
   sample.free();
   if (!chunksFitTheFile(input)) {
