@@ -92,6 +92,20 @@ void compose(App& app, ScreenMode mode) {
 
 void compose(App& app) { compose(app, app.screens.mode); }
 
+void markRedraw(App& app, ScreenMode mode) {
+  app.redraw.due = true;
+  app.redraw.mode = mode;
+}
+
+void markRedraw(App& app) { markRedraw(app, app.screens.mode); }
+
+bool composeMarked(App& app) {
+  if (!app.redraw.due) return false;
+  app.redraw.due = false;
+  compose(app, app.redraw.mode);
+  return true;
+}
+
 void closeAll(App& app) {
   app.lines.newSongQuestion = false;
   app.lines.deleteSelector = false;
@@ -279,6 +293,9 @@ void runPass(App& app) {
   clockStage(app);
   if (DESKTOP_BUILD) drawLiveOverlays(app);
   messageStage(app);
+  // Everything the pass changed is drawn in one composition; it is copied
+  // onto the video surface by the next pass, as before.
+  composeMarked(app);
 
   const int shown = presentFrame(app);
   Pacing& p = app.pacing;

@@ -74,6 +74,13 @@ struct Pacing {
   int rectCount = 0;
 };
 
+// What the commands of a pass changed that the back buffer shows: the pass
+// composes once, at its end, for the screen mode last asked for.
+struct RedrawMark {
+  bool due = false;
+  ScreenMode mode = ScreenMode::Grid;
+};
+
 // Where the pointer is: moved by the d-pad or the mouse.
 struct PointerState {
   int32_t x = 160;
@@ -151,6 +158,7 @@ struct App {
   bool running = true;
   PassTimes pass;
   Pacing pacing;
+  RedrawMark redraw;
   PointerState pointer;
   Transport transport;
   Screens screens;
@@ -246,6 +254,12 @@ int presentFrame(App& app);
 // Redraws the back buffer for `mode` from the current state.
 void compose(App& app, ScreenMode mode);
 void compose(App& app);  // for the current screen mode
+// The back buffer is to be composed for `mode` (the screen mode now, without
+// it) at the end of this pass; a later mark in the same pass wins.
+void markRedraw(App& app, ScreenMode mode);
+void markRedraw(App& app);
+// Composes what the pass marked, once; true when it did.
+bool composeMarked(App& app);
 View makeView(const App& app);
 
 // Whether the pointer lies in the area.

@@ -96,7 +96,7 @@ void openEntry(App& app, EntryTarget target, int32_t channel) {
   app.entry.open = true;
   app.entry.target = target;
   app.entry.channel = channel;
-  compose(app);
+  markRedraw(app);
 }
 
 }  // namespace
@@ -133,7 +133,7 @@ bool directKey(App& app, const SDL_keysym& key) {
     }
     default: return false;
   }
-  compose(app);
+  markRedraw(app);
   return true;
 }
 
@@ -175,7 +175,7 @@ void openEntryAtPointer(App& app) {
 void closeNumberEntry(App& app) {
   if (!app.entry.open) return;
   app.entry = NumberEntry{};
-  compose(app);
+  markRedraw(app);
 }
 
 bool numberEntryKey(App& app, const SDL_keysym& key) {
@@ -197,7 +197,7 @@ bool numberEntryKey(App& app, const SDL_keysym& key) {
   } else {
     return true;  // any other key waits until the number is set or dropped
   }
-  compose(app);
+  markRedraw(app);
   return true;
 }
 

@@ -65,7 +65,7 @@ void closeSaveDialog(App& app) {
   app.screens.filenameKeyboard = false;
   app.screens.nameSelected = false;
   app.screens.mode = ScreenMode::Grid;
-  compose(app, ScreenMode::Grid);
+  markRedraw(app, ScreenMode::Grid);
 }
 
 }  // namespace
@@ -198,7 +198,7 @@ bool loadSongFrom(App& app, const std::string& path, bool allowed) {
   app.transport.playing = false;
   app.screens.firstVisibleChannel = 0;
   deselect(app);  // a level selection may name a channel the new song lacks
-  compose(app, ScreenMode::Grid);
+  markRedraw(app, ScreenMode::Grid);
   return complete;
 }
 
@@ -231,7 +231,7 @@ void newSong(App& app) {
   app.transport.latency = 0;
   app.screens.firstVisibleChannel = 0;
   deselect(app);
-  compose(app, ScreenMode::Grid);
+  markRedraw(app, ScreenMode::Grid);
   app.transport.playing = false;
 }
 
@@ -299,7 +299,7 @@ void addChannelFromFile(App& app, const std::string& entry) {
   }
 
   app.lines.sampleBrowser = false;
-  compose(app);
+  markRedraw(app);
 }
 
 void confirmSampleEntry(App& app) {

@@ -141,7 +141,7 @@ void pasteChannels(App& app) {
       setStatus(app, "Pasted on: C" + std::to_string(selector.channelIndex()));
     }
   }
-  compose(app, ScreenMode::Grid);
+  markRedraw(app, ScreenMode::Grid);
 }
 
 void deleteChannel(App& app) {
@@ -166,7 +166,7 @@ void deleteChannel(App& app) {
   // A level selection could name a channel that moved or no longer exists.
   deselect(app);
   app.screens.firstVisibleChannel = 0;
-  compose(app, ScreenMode::Grid);
+  markRedraw(app, ScreenMode::Grid);
 }
 
 void nextRandomTarget(App& app) {
@@ -248,7 +248,7 @@ void replayChange(App& app, bool redo) {
       app.screens.firstVisibleChannel = 0;
   }
   setStatus(app, redo ? "Redone." : "Undone.");
-  compose(app);
+  markRedraw(app);
 }
 
 }  // namespace

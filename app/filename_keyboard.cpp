@@ -75,7 +75,7 @@ void keyboardClick(App& app) {
   const bool wasSelected = app.screens.nameSelected;
   app.screens.nameSelected = false;
   if (wasSelected && pointerIn(app, filenameArea(static_cast<int32_t>(app.song.songName.size())))) {
-    compose(app, ScreenMode::Menu);
+    markRedraw(app, ScreenMode::Menu);
     return;
   }
   const int32_t key = keyAtPointer(app);
@@ -93,21 +93,21 @@ void keyboardClick(App& app) {
     name = app.song.lastLoadedName;
   }
   nameChanged(app, before);
-  compose(app, ScreenMode::Menu);
+  markRedraw(app, ScreenMode::Menu);
 }
 
 void typeOnKeyboard(App& app, char c) {
   const std::string before = app.song.songName;
   app.song.songName.push_back(c);
   nameChanged(app, before);
-  compose(app, ScreenMode::Menu);
+  markRedraw(app, ScreenMode::Menu);
 }
 
 void eraseOnKeyboard(App& app) {
   const std::string before = app.song.songName;
   if (!app.song.songName.empty()) app.song.songName.pop_back();
   nameChanged(app, before);
-  compose(app, ScreenMode::Menu);
+  markRedraw(app, ScreenMode::Menu);
 }
 
 bool keyboardShown(const App& app) {
@@ -139,7 +139,7 @@ bool keyboardB(App& app) {
 void bringUpKeyboard(App& app) {
   if (app.song.channels.empty()) {
     app.screens.filenameKeyboard = false;
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
   } else {
     app.screens.mode = ScreenMode::Menu;
     hideStatus(app);

@@ -72,7 +72,7 @@ void topBar(App& app) {
     }
     app.screens.filenameKeyboard = !app.screens.filenameKeyboard;
     deselect(app);
-    compose(app, ScreenMode::Menu);
+    markRedraw(app, ScreenMode::Menu);
   } else if (pointerIn(app, clickArea(ControlId::LoadSong))) {
     app.lines.songBrowser = !app.lines.songBrowser;
     deselect(app);
@@ -85,13 +85,13 @@ void topBar(App& app) {
     const int32_t column = columnAt(ControlId::StepTools, 0, app.pointer.x, app.pointer.y);
     if (column >= 0) {
       selectTool(app, static_cast<StepTool>(static_cast<int32_t>(FIRST_PART_TOOL) + column));
-      compose(app, ScreenMode::Grid);
+      markRedraw(app, ScreenMode::Grid);
       deselect(app);
       return;
     }
     if (pointerIn(app, clickArea(ControlId::HeaderStrip))) {
       deselect(app);
-      compose(app, ScreenMode::Grid);
+      markRedraw(app, ScreenMode::Grid);
       app.screens.quitPending = false;
     }
   }
@@ -127,7 +127,7 @@ bool levelClick(App& app, int32_t c, RowPart part) {
     if (level.part != part) continue;
     deselect(app);
     app.levels.*level.which = c;
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
     return true;
   }
   return false;
@@ -145,7 +145,7 @@ CellHit rowsClick(App& app, bool bForm) {
     if (bForm && hit.part == RowPart::Mute) {
       muteBoxPress(app, c);
       deselect(app);
-      compose(app, ScreenMode::Grid);
+      markRedraw(app, ScreenMode::Grid);
       return {};
     }
     deselect(app);
@@ -190,7 +190,7 @@ CellHit rowsHeld(App& app) {
       if (app.painting.armed) {
         muteBoxPress(app, c);
         deselect(app);
-        compose(app, ScreenMode::Grid);
+        markRedraw(app, ScreenMode::Grid);
       }
       return {};
     }
@@ -253,12 +253,12 @@ void gridClick(App& app, bool bForm) {
     selectTool(app, StepTool::Eraser);
     deselect(app);
     app.painting.kind = 0;  // a drag that starts on the button erases
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
   }
 
   if (cell.channel >= 0) {
     writeStep(app, cell.channel, cell.step, app.painting.kind);
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
   }
 }
 
@@ -275,7 +275,7 @@ void heldButtonCheck(App& app, const SDL_Event* event) {
   const CellHit cell = rowsHeld(app);
   if (cell.channel >= 0) {
     writeStep(app, cell.channel, cell.step, app.painting.kind);
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
   }
   app.painting.armed = false;
 }
@@ -309,7 +309,7 @@ bool gridOpenPasteX(App& app) {
 
 bool closeToGrid(App& app) {
   closeAll(app);
-  compose(app, ScreenMode::Grid);
+  markRedraw(app, ScreenMode::Grid);
   app.screens.quitPending = false;
   return true;
 }
@@ -320,17 +320,17 @@ void gridVolumeKey(App& app, int32_t delta) {
   const int32_t unit = delta < 0 ? -1 : 1;
   for (int32_t done = 0; done != delta; done += unit)
     if (!changeSelectedLevel(app, unit)) changeOffsetOrTempo(app, unit);
-  compose(app);
+  markRedraw(app);
 }
 
 void gridWheel(App& app, int button) {
   if (app.screens.mode != ScreenMode::Grid) return;
   if (button == 4 && app.screens.firstVisibleChannel > 0) {
     --app.screens.firstVisibleChannel;
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
   } else if (button == 5 && app.screens.firstVisibleChannel + 1 < app.song.channelCount()) {
     ++app.screens.firstVisibleChannel;
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
   }
 }
 

@@ -45,7 +45,7 @@ void buttonY(App& app) {
   if (app.screens.mode == ScreenMode::Menu) {
     closeAll(app);
     deselect(app);
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
     app.screens.quitPending = false;
   }
   app.screens.lr = static_cast<LrMode>((static_cast<int32_t>(app.screens.lr) + 1) % LR_MODE_COUNT);
@@ -58,12 +58,12 @@ void buttonY(App& app) {
       deselect(app);
       app.screens.mode = ScreenMode::Menu;
       hideStatus(app);
-      compose(app, ScreenMode::Menu);
+      markRedraw(app, ScreenMode::Menu);
       app.screens.quitPending = false;
       break;
   }
   // The grid's tag shows what L and R change.
-  if (DESKTOP_BUILD && app.screens.lr != LrMode::Menu) compose(app, ScreenMode::Grid);
+  if (DESKTOP_BUILD && app.screens.lr != LrMode::Menu) markRedraw(app, ScreenMode::Grid);
 }
 
 void buttonL(App& app) {
@@ -75,7 +75,7 @@ void buttonL(App& app) {
       break;
     case LrMode::Menu: break;
   }
-  compose(app);
+  markRedraw(app);
 }
 
 void buttonR(App& app) {
@@ -88,7 +88,7 @@ void buttonR(App& app) {
       break;
     case LrMode::Menu: break;
   }
-  compose(app);
+  markRedraw(app);
 }
 
 void buttonStart(App& app) {
@@ -109,7 +109,7 @@ void buttonStart(App& app) {
   closeAll(app);
   hideStatus(app);
   if (app.screens.quitPending) app.running = false;
-  compose(app, ScreenMode::Grid);
+  markRedraw(app, ScreenMode::Grid);
   // Unsaved changes are asked about instead, with words that say so.
   if (!askBeforeQuit(app)) app.screens.quitPending = true;
 }

@@ -42,7 +42,7 @@ void recordHit(App& app, int32_t c, const StepPlace& place) {
   channel.patterns[static_cast<size_t>(place.pattern)][place.step].kind = Note;
   // The hit has sounded already: the clock does not start it again.
   if (place.upcoming) app.live.sounded.set(static_cast<size_t>(c));
-  if (place.pattern == app.transport.currentPattern) compose(app);
+  if (place.pattern == app.transport.currentPattern) markRedraw(app);
 }
 
 // Hits go into steps while the clock runs, and for the last step of a song

@@ -47,19 +47,19 @@ void menuClick(App& app) {
     }
     break;
   }
-  compose(app, ScreenMode::Menu);
+  markRedraw(app, ScreenMode::Menu);
 
   if (pointerIn(app, clickArea(ControlId::RandomTarget))) {
     nextRandomTarget(app);
-    compose(app, ScreenMode::Menu);
+    markRedraw(app, ScreenMode::Menu);
   } else if (pointerIn(app, clickArea(ControlId::RandomKind))) {
     nextRandomKind(app);
-    compose(app, ScreenMode::Menu);
+    markRedraw(app, ScreenMode::Menu);
   } else if (pointerIn(app, clickArea(ControlId::Randomize))) {
     randomizePattern(app);
     app.screens.configRow = -1;
     app.screens.mode = ScreenMode::Grid;
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
   }
 
   if (pointerIn(app, clickArea(ControlId::SaveConfiguration))) {
@@ -68,7 +68,7 @@ void menuClick(App& app) {
     else
       setStatus(app, "Error while saving configuration.");
     app.screens.mode = ScreenMode::Grid;
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
   }
 }
 
@@ -89,7 +89,7 @@ void menuVolumeKey(App& app, int32_t delta) {
       if (delta > 0 && volume < 255) ++volume;
     }
     app.platform.setMixerVolume(volume, volume);
-    compose(app, ScreenMode::Menu);
+    markRedraw(app, ScreenMode::Menu);
   } else if (app.screens.configRow == 1) {
     for (int32_t done = 0; done != delta; done += unit) {
       if (delta < 0) {
@@ -98,7 +98,7 @@ void menuVolumeKey(App& app, int32_t delta) {
         lengthenSong(app);
       }
     }
-    compose(app, ScreenMode::Menu);
+    markRedraw(app, ScreenMode::Menu);
   }
 }
 

@@ -81,7 +81,7 @@ bool sampleBrowserB(App& app) {
 bool sampleBrowserX(App& app) {
   if (app.screens.mode == ScreenMode::Menu) {
     closeAll(app);
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
   } else {
     sampleBrowserBack(app);
   }

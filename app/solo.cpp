@@ -16,7 +16,7 @@ void publish(App& app) {
     const uint8_t quiet = any && (i >= app.solo.soloed.size() || app.solo.soloed[i] == 0);
     __atomic_store_n(&app.audio.silenced[i], quiet, __ATOMIC_RELAXED);
   }
-  compose(app);
+  markRedraw(app);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ void advance(App& app) {
       t.latency = 0;
       t.playing = false;
     }
-    compose(app);
+    markRedraw(app);
   }
   t.lastTick = app.seams.ticks();
 }
@@ -140,7 +140,7 @@ void playStop(App& app) {
   t.latency = 0;
   t.currentStep = 0;
   if (DESKTOP_BUILD) transportStarted(app, t.playing);
-  compose(app);
+  markRedraw(app);
 }
 
 void previousPattern(App& app) {
@@ -185,12 +185,12 @@ void setTempo(App& app, int64_t bpm) {
 
 void songLengthDown(App& app) {
   shortenSong(app);
-  compose(app, ScreenMode::Menu);
+  markRedraw(app, ScreenMode::Menu);
 }
 
 void songLengthUp(App& app) {
   lengthenSong(app);
-  compose(app, ScreenMode::Menu);
+  markRedraw(app, ScreenMode::Menu);
 }
 
 void appendPattern(App& app) {
