@@ -57,7 +57,19 @@ void openMidi(App& app) {
 
 }  // namespace
 
-App::App(Seams& seams, Platform& platform) : seams(seams), platform(platform) {}
+App::App(Seams& seams, Platform& platform)
+    : seams(seams), platform(platform), editor(DESKTOP_BUILD) {}
+
+void EngineSide::silenceAll() { clearVoices(engine_.voices); }
+
+void EngineSide::stopChannels(const Song& song) {
+  for (const Channel& channel : song.channels) {
+    if (channel.id < 0 || channel.id >= VOICE_COUNT) continue;
+    Voice& voice = engine_.voices[static_cast<size_t>(channel.id)];
+    voice.sample = nullptr;
+    voice.position = 0;
+  }
+}
 
 App::~App() {
   if (midi) seams.watchDescriptor(-1);
@@ -214,9 +226,9 @@ std::string windowTitle(const std::string& songName) {
   return songName.empty() ? "quorvel" : "quorvel \u2014 " + songName;
 }
 
-bool unsavedChanges(const App& app) { return app.history.state() != app.savedState; }
+bool unsavedChanges(const App& app) { return app.editor.unsaved(); }
 
-void markSaved(App& app) { app.savedState = app.history.state(); }
+void markSaved(App& app) { app.editor.markSaved(); }
 
 void showTitle(App& app, const std::string& name) {
   app.titleName = name;
@@ -224,9 +236,7 @@ void showTitle(App& app, const std::string& name) {
   app.platform.setWindowTitle(windowTitle(name) + (app.titleUnsaved ? " *" : ""));
 }
 
-void openUndoStep(App& app) {
-  if (DESKTOP_BUILD && !app.history.open()) app.history.begin(app.song);
-}
+void openUndoStep(App& app) { app.editor.openStep(); }
 
 void closeUndoStepOnRelease(App& app) {
   // A take is one step, however many presses and hits it holds.
@@ -237,10 +247,7 @@ void closeUndoStepOnRelease(App& app) {
   if (app.seams.mouseButtons() != 0) return;
   for (int button = BTN_UP; button <= BTN_VOLDOWN; ++button)
     if (app.seams.buttonHeld(button)) return;
-  const uint64_t before = app.history.state();
-  app.history.end(app.song);
-  if (app.history.state() != before && app.history.lastFit() == History::Fit::Cleared)
-    setStatus(app, "Too big to undo: history cleared.");
+  if (app.editor.closeStep()) setStatus(app, "Too big to undo: history cleared.");
 }
 
 int presentFrame(App& app) {

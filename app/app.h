@@ -25,6 +25,7 @@
 #include "app/seams.h"
 #include "app/solo.h"
 #include "audio/device.h"
+#include "editor/editor.h"
 #include "song/config.h"
 #include "song/history.h"
 #include "song/listing.h"
@@ -117,19 +118,21 @@ struct Marquee {
   uint32_t lastMove = 0;
 };
 
-// Desktop: the working song kept in the recovery file while it is unsaved.
-struct Autosave {
-  bool written = false;       // a write was tried in this run
-  uint32_t lastWrite = 0;     // when
-  bool fileHolds = false;     // the file holds a song of this run
-  uint64_t writtenState = 0;  // the history's state it holds
-  bool failing = false;       // the last write failed (said once)
-  // A file an earlier run left is waiting for the player's answer: it is
-  // neither written over nor removed until then.
-  bool paused = false;
-};
-
 class MidiInput;
+
+// The audio engine as the editor reaches it: its lock, and its voices
+// stopped under it.
+class EngineSide : public AudioSide {
+ public:
+  explicit EngineSide(AudioEngine& engine) : engine_(engine) {}
+  void lock() override { engine_.lock(); }
+  void unlock() override { engine_.unlock(); }
+  void silenceAll() override;
+  void stopChannels(const Song& song) override;
+
+ private:
+  AudioEngine& engine_;
+};
 
 // What the command line asks for (desktop).
 struct Options {
@@ -152,7 +155,18 @@ struct App {
   SDL_Surface* backgroundPicture = nullptr;
 
   AudioEngine audio;
-  Song song;
+  // The song, its history, the transport, the tools and the saved state:
+  // changed only through the editor's commands. The names below are the
+  // editor's own members, kept so the screens and tests read them directly.
+  Editor editor;
+  Song& song = editor.song;
+  Transport& transport = editor.transport;
+  Editing& editing = editor.editing;
+  History& history = editor.history;
+  uint64_t& savedState = editor.savedState;
+  Autosave& autosave = editor.autosave;
+  // The editor's way to the audio engine's lock and voices.
+  EngineSide engineSide{audio};
   Settings settings;  // globalVolume, softClipping
 
   bool running = true;
@@ -160,14 +174,12 @@ struct App {
   Pacing pacing;
   RedrawMark redraw;
   PointerState pointer;
-  Transport transport;
   Screens screens;
   OpenLines lines;
   LevelSelection levels;
   Repeats repeat;
   Marquee marquee;
   Painting painting;
-  Editing editing;
   Browsers browsers;
   BrowserPanel panel;  // desktop
   StatusMessage status;
@@ -179,17 +191,10 @@ struct App {
   NumberEntry entry;
   LastClick lastClick;
 
-  // Desktop: what each change replaced, so that it can be undone; a step is
-  // open while a press lasts. The handheld never opens one and keeps none.
-  History history;
-  // The history's state when the song was last saved or loaded: the song
-  // has unsaved changes while the two differ.
-  uint64_t savedState = 0;
   // The name the window title shows ("" for none), and whether it shows the
   // song as unsaved.
   std::string titleName;
   bool titleUnsaved = false;
-  Autosave autosave;
 
   // Desktop: pads, recording and the metronome; the controller's hits on
   // their way from the MIDI thread.
@@ -275,9 +280,6 @@ void deselect(App& app);
 void resetMarquee(App& app);
 
 // ---- autosave (autosave.cpp) ----
-// Longest time between writes of the recovery file while there are unsaved
-// changes.
-constexpr uint32_t AUTOSAVE_PERIOD_MS = 10000;
 // Each pass: writes the recovery file when it is due, removes it once the
 // song is saved again.
 void autosaveStage(App& app);

@@ -17,39 +17,25 @@ namespace quorvel {
 
 void writeRecoveryNow(App& app) {
   if (!DESKTOP_BUILD) return;
-  Autosave& a = app.autosave;
-  a.lastWrite = app.seams.ticks();
-  a.written = true;
+  const uint32_t now = app.seams.ticks();
   const WriteResult result =
       writeRecoveryFile(RECOVERY_FILE_NAME, app.song, SongNames::of(app.song, app.titleName));
-  if (result.ok) {
-    a.writtenState = app.history.state();
-    a.fileHolds = true;
-    a.failing = false;
-  } else if (!a.failing) {
-    // Said once, not every ten seconds while the folder stays unwritable.
-    a.failing = true;
+  if (app.editor.recoveryWritten(now, result.ok))
     setStatus(app, "Autosave failed: " + result.reason);
-  }
 }
 
 void removeRecovery(App& app) {
   if (!DESKTOP_BUILD) return;
-  Autosave& a = app.autosave;
-  if (a.fileHolds || a.failing) ::unlink(RECOVERY_FILE_NAME);
-  a.fileHolds = false;
-  a.failing = false;
-  a.writtenState = 0;
+  if (app.autosave.fileHolds || app.autosave.failing) ::unlink(RECOVERY_FILE_NAME);
+  app.editor.recoveryRemoved();
 }
 
 void autosaveStage(App& app) {
-  if (!DESKTOP_BUILD || app.autosave.paused) return;
-  if (!unsavedChanges(app)) {
-    // Saved, or undone back to what was saved: nothing to recover.
-    if (app.autosave.fileHolds) removeRecovery(app);
-    return;
+  switch (app.editor.autosaveAction(app.seams.ticks())) {
+    case Editor::AutosaveAction::Write: writeRecoveryNow(app); break;
+    case Editor::AutosaveAction::Remove: removeRecovery(app); break;
+    case Editor::AutosaveAction::None: break;
   }
-  if (untilAutosave(app, app.seams.ticks()) == 0) writeRecoveryNow(app);
 }
 
 void offerRecovery(App& app) {
@@ -73,12 +59,10 @@ void restoreRecovery(App& app) {
   }
   if (!loadSongFrom(app, RECOVERY_FILE_NAME)) return;
   names.applyTo(app.song);
-  // Unsaved still: no state after a load is 0.
-  app.savedState = 0;
+  // Unsaved still, and the file holds this very song: it is this run's to
+  // keep up to date.
+  app.editor.recoveryRestored();
   showTitle(app, names.title);
-  // The file holds this very song: it is this run's to keep up to date.
-  app.autosave.fileHolds = true;
-  app.autosave.writtenState = app.history.state();
   setStatus(app, "Unsaved song restored.");
 }
 
@@ -87,13 +71,6 @@ void dropRecovery(App& app) {
   ::unlink(RECOVERY_FILE_NAME);
 }
 
-uint32_t untilAutosave(const App& app, uint32_t now) {
-  const Autosave& a = app.autosave;
-  if (!DESKTOP_BUILD || a.paused || !unsavedChanges(app)) return UINT32_MAX;
-  if (a.fileHolds && a.writtenState == app.history.state()) return UINT32_MAX;
-  if (!a.written) return 0;
-  const uint32_t since = now - a.lastWrite;
-  return since >= AUTOSAVE_PERIOD_MS ? 0 : AUTOSAVE_PERIOD_MS - since;
-}
+uint32_t untilAutosave(const App& app, uint32_t now) { return app.editor.untilAutosave(now); }
 
 }  // namespace quorvel

@@ -12,7 +12,6 @@ namespace quorvel {
 
 // ---- editing (editing.cpp) ----
 void writeStep(App& app, int32_t channel, int32_t step, int32_t kind);
-int32_t offsetParam(uint32_t sampleLength, int32_t offsetPercent);
 void selectTool(App& app, StepTool tool);
 void toggleChannelMute(App& app, int32_t channel);
 void toggleMuteAll(App& app);

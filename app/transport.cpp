@@ -1,7 +1,6 @@
 // The wall-clock step clock and the transport commands.
 #include <algorithm>
 #include <array>
-#include <climits>
 
 #include "app/app.h"
 #include "audio/voices.h"
@@ -9,13 +8,6 @@
 namespace quorvel {
 
 namespace {
-
-// Below 5 BPM a step would last over three seconds. There is no ceiling but
-// the integer's: a song may have been saved with any tempo, and past 15000
-// BPM the clock simply plays a step on every pass.
-constexpr int32_t MIN_BPM = 5;
-constexpr int32_t MIN_LINES_PER_BEAT = 1;
-constexpr int32_t MAX_LINES_PER_BEAT = 16;
 
 bool hasVoice(const Channel& channel) { return channel.id >= 0 && channel.id < VOICE_COUNT; }
 
@@ -123,65 +115,26 @@ void clockStage(App& app) {
 }
 
 void playStop(App& app) {
-  Transport& t = app.transport;
-  if (t.playing) {
-    app.audio.lock();
-    for (const Channel& channel : app.song.channels) {
-      if (!hasVoice(channel)) continue;
-      Voice& voice = app.audio.voices[static_cast<size_t>(channel.id)];
-      voice.sample = nullptr;
-      voice.position = 0;
-    }
-    app.audio.unlock();
-    t.playing = false;
-  } else {
-    t.playing = true;
-  }
-  t.latency = 0;
-  t.currentStep = 0;
-  if (DESKTOP_BUILD) transportStarted(app, t.playing);
+  app.editor.playStop(app.engineSide);
+  if (DESKTOP_BUILD) transportStarted(app, app.transport.playing);
   markRedraw(app);
 }
 
-void previousPattern(App& app) {
-  if (app.transport.currentPattern > 0) --app.transport.currentPattern;
-}
+void previousPattern(App& app) { app.editor.previousPattern(); }
 
 void nextPattern(App& app) {
-  if (app.transport.currentPattern < app.song.lastPattern) {
-    ++app.transport.currentPattern;
-  } else {
-    setStatus(app, "Max song length. (Y) To change it.");
-  }
+  if (!app.editor.nextPattern().any()) setStatus(app, "Max song length. (Y) To change it.");
 }
 
-void tempoDown(App& app) {
-  app.history.touchSong(app.song);
-  if (app.song.bpm > MIN_BPM) --app.song.bpm;
-}
+void tempoDown(App& app) { app.editor.tempoDown(); }
 
-void tempoUp(App& app) {
-  app.history.touchSong(app.song);
-  if (app.song.bpm < INT32_MAX) ++app.song.bpm;
-}
+void tempoUp(App& app) { app.editor.tempoUp(); }
 
-void shortenSong(App& app) {
-  app.transport.currentPattern = 0;
-  app.transport.latency = 0;
-  app.history.touchSong(app.song);
-  app.song.shrinkLastPattern();
-  app.transport.playing = false;
-}
+void shortenSong(App& app) { app.editor.shortenSong(); }
 
-bool lengthenSong(App& app) {
-  app.history.touchSong(app.song);
-  return app.song.growLastPattern();
-}
+bool lengthenSong(App& app) { return app.editor.lengthenSong().any(); }
 
-void setTempo(App& app, int64_t bpm) {
-  app.history.touchSong(app.song);
-  app.song.bpm = static_cast<int32_t>(std::clamp<int64_t>(bpm, MIN_BPM, INT32_MAX));
-}
+void setTempo(App& app, int64_t bpm) { app.editor.setTempo(bpm); }
 
 void songLengthDown(App& app) {
   shortenSong(app);
@@ -194,21 +147,11 @@ void songLengthUp(App& app) {
 }
 
 void appendPattern(App& app) {
-  if (lengthenSong(app)) {
-    app.transport.currentPattern = app.song.lastPattern;
-  } else {
-    setStatus(app, "Max song length.");
-  }
+  if (!app.editor.appendPattern().any()) setStatus(app, "Max song length.");
 }
 
-void linesPerBeatDown(App& app) {
-  app.history.touchSong(app.song);
-  if (app.song.linesPerBeat > MIN_LINES_PER_BEAT) --app.song.linesPerBeat;
-}
+void linesPerBeatDown(App& app) { app.editor.linesPerBeatDown(); }
 
-void linesPerBeatUp(App& app) {
-  app.history.touchSong(app.song);
-  if (app.song.linesPerBeat < MAX_LINES_PER_BEAT) ++app.song.linesPerBeat;
-}
+void linesPerBeatUp(App& app) { app.editor.linesPerBeatUp(); }
 
 }  // namespace quorvel
