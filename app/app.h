@@ -1,5 +1,6 @@
 // The sequencer's process-wide state in one object, so that tests can make a
-// fresh one, and the functions of the main loop that act on it.
+// fresh one, and the small helpers every unit uses on it (app.cpp). The main
+// loop is in shell.h; each unit declares its own functions.
 #pragma once
 
 #include <SDL.h>
@@ -211,19 +212,6 @@ struct App {
   std::ostream* errors = &std::cerr;
 };
 
-// ---- shell (app.cpp) ----
-// Start-up in the documented order; false when the program must end, with
-// *exitStatus set (0 for configuration or video failures, 2 for audio).
-bool startUp(App& app, int* exitStatus);
-// One pass of the main loop.
-void runPass(App& app);
-// Shutdown in the documented order (system menu last).
-void shutDown(App& app);
-// Whole program: start-up, loop, shutdown. Returns the exit status.
-int runProgram(Seams& seams, Platform& platform, std::ostream& errors = std::cerr,
-               const Options& options = {});
-// Passes until `running` is false, paced by paceLoop between them.
-void mainLoop(App& app);
 // "quorvel", or "quorvel — NAME" once the song was saved or loaded as NAME.
 std::string windowTitle(const std::string& songName);
 // The song differs from what was last saved or loaded (desktop; undoing back
@@ -237,25 +225,6 @@ void showTitle(App& app, const std::string& name);
 // Desktop: a step of the undo history lasts from a press to the release of
 // everything held, so a painted stroke or a held level change is one step.
 void openUndoStep(App& app);
-void closeUndoStepOnRelease(App& app);
-// Pass period of the loop while something changes or a paced button is held:
-// 100 passes a second. The d-pad moves the pointer 2 px a pass, so this fixes
-// its speed at 200 px/s (the width of the screen in 1.6 s) whatever the
-// machine.
-constexpr uint32_t PASS_PERIOD_MS = 10;
-// Longest wait for an event when no timed change is due: a safety net only
-// (a quiet pass a second costs nothing to speak of).
-constexpr uint32_t IDLE_LIMIT_MS = 1000;
-// Waits after a pass, never past the time the next step falls due (that wait
-// is a precise one), and no longer once an event arrives. While something
-// changes or a d-pad or volume key is held: until PASS_PERIOD_MS after the
-// pass started. Once a pass changed nothing: until the next timed change
-// (the status line's end, the scrolling line's next move) or IDLE_LIMIT_MS.
-void paceLoop(App& app);
-// Hands the display what the pass changed on the video surface; returns how
-// many rectangles.
-int presentFrame(App& app);
-
 // Redraws the back buffer for `mode` from the current state.
 void compose(App& app, ScreenMode mode);
 void compose(App& app);  // for the current screen mode
@@ -278,90 +247,5 @@ void closeAll(App& app);
 void deselect(App& app);
 // Marquee back to its rest state at the current time.
 void resetMarquee(App& app);
-
-// ---- autosave (autosave.cpp) ----
-// Each pass: writes the recovery file when it is due, removes it once the
-// song is saved again.
-void autosaveStage(App& app);
-// At once: before a question that could throw the song away.
-void writeRecoveryNow(App& app);
-// A save or a clean quit: nothing is left to recover.
-void removeRecovery(App& app);
-// Milliseconds from `now` until the next write falls due; UINT32_MAX when
-// none will.
-uint32_t untilAutosave(const App& app, uint32_t now);
-// Start-up: a recovery file an earlier run left is offered back.
-void offerRecovery(App& app);
-// The answers: the song it holds comes back, unsaved and under its names;
-// or the file goes.
-void restoreRecovery(App& app);
-void dropRecovery(App& app);
-
-// ---- transport (transport.cpp) ----
-void clockStage(App& app);  // stage 7 of a pass, with the overlays
-void playStop(App& app);
-void previousPattern(App& app);
-void nextPattern(App& app);
-void tempoDown(App& app);
-void tempoUp(App& app);
-// The song-length row's - and + (compose the menu screen).
-void songLengthDown(App& app);
-void songLengthUp(App& app);
-// What they do to the song and the transport, without composing: shorten
-// goes back to pattern 0 and stops; lengthen is false at the longest song.
-void shortenSong(App& app);
-bool lengthenSong(App& app);
-// Desktop: one more pattern at the end of the song, moved to.
-void appendPattern(App& app);
-void linesPerBeatDown(App& app);
-void linesPerBeatUp(App& app);
-
-// ---- input (input.cpp) ----
-void pollHeldButtons(App& app);
-// Returns how many events there were.
-int handleEvents(App& app);
-// A button is held whose repeat or movement runs on the passes (the d-pad,
-// the volume keys).
-bool pacedButtonHeld(App& app);
-
-// ---- desktop keys (desktop_keys.cpp) ----
-// PageUp/PageDown (pattern; with Ctrl the song one shorter or one pattern
-// longer), [ and ] (lines per beat), s (solo the row under the pointer):
-// true when the key was one of them and acted.
-bool directKey(App& app, const SDL_keysym& key);
-// The step of the volume key's next repeat (due every `repeatMs` while it
-// is held): 1, growing while it is held; with Shift 10. Always 1 on the
-// handheld.
-int32_t volumeStep(App& app, uint32_t repeatMs);
-// A volume key went down: its steps start small again.
-void volumeKeyPressed(App& app);
-// A left press: true when it is the second of a double click.
-bool noteDoubleClick(App& app);
-// A double click on a channel's V, L or R or on the tempo opens the entry.
-void openEntryAtPointer(App& app);
-void closeNumberEntry(App& app);
-// While the entry is open it takes every key: digits, Backspace, Return
-// sets the value within its range, Escape drops it. True when it took it.
-bool numberEntryKey(App& app, const SDL_keysym& key);
-// The tempo set outright, within its range.
-void setTempo(App& app, int64_t bpm);
-
-// ---- messages (messages.cpp) ----
-void setStatus(App& app, const std::string& text);
-// A message about the sample browser, shown while it stays open; the line
-// comes back when the message ends or the cursor moves.
-void setBrowserStatus(App& app, const std::string& text);
-void hideStatus(App& app);
-void messageStage(App& app);
-// Where the bottom line of the screen starts.
-constexpr int32_t BOTTOM_LINE_X = 2;
-// Draws `text` on the bottom line from x.
-void drawBottomLine(App& app, const char* text, int32_t x = BOTTOM_LINE_X);
-// Scrolls a name too long for the bottom line by the time passed (the
-// position is app.marquee.x).
-void scrollLongName(App& app, const std::string& name);
-// Milliseconds from `now` until the message lines change by themselves (the
-// status line ends, the scrolling line moves); UINT32_MAX when they will not.
-uint32_t untilMessagesChange(const App& app, uint32_t now);
 
 }  // namespace quorvel

@@ -2,6 +2,8 @@
 // file in the run folder, so that a crash, a killed process or a power cut
 // loses at most the last AUTOSAVE_PERIOD_MS of edits.
 
+#include "app/autosave.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,9 @@
 
 #include "app/app.h"
 #include "app/commands.h"
+#include "app/dialogs.h"
+#include "app/messages.h"
+#include "app/open_lines.h"
 #include "song/recovery.h"
 
 namespace quorvel {

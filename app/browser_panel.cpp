@@ -5,6 +5,9 @@
 
 #include "app/commands.h"
 #include "app/screens.h"
+#include "app/dialogs.h"
+#include "app/messages.h"
+#include "app/open_lines.h"
 #include "audio/sample_loader.h"
 #include "song/listing.h"
 #include "ui/browser_panel.h"

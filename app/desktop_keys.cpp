@@ -1,6 +1,8 @@
 // Desktop keys and gestures beyond the handheld's buttons: the keys that act
 // whatever L and R change, the growing steps of a held volume key, and the
 // number typed for a value after a double click on it.
+#include "app/desktop_keys.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -9,6 +11,9 @@
 
 #include "app/commands.h"
 #include "app/screens.h"
+#include "app/browser_panel.h"
+#include "app/solo.h"
+#include "app/transport.h"
 
 namespace quorvel {
 

@@ -1,6 +1,8 @@
 // The save dialog's keyboard, saving and loading songs, the new song, and the
 // sample browser's commands (adding a channel from a WAV file).
 
+#include "app/dialogs.h"
+
 #include <SDL.h>
 
 #include <filesystem>
@@ -15,6 +17,10 @@
 
 #include "app/app.h"
 #include "app/commands.h"
+#include "app/autosave.h"
+#include "app/messages.h"
+#include "app/open_lines.h"
+#include "app/solo.h"
 #include "audio/sample_loader.h"
 #include "audio/voices.h"
 #include "song/atomic_file.h"

@@ -1,10 +1,14 @@
 // Editing commands: step tools, mute, copy and paste, channel deletion and the
 // randomizer.
 
+#include "app/editing.h"
+
 #include <string>
 
 #include "app/app.h"
 #include "app/commands.h"
+#include "app/messages.h"
+#include "app/solo.h"
 #include "song/step_kind.h"
 
 namespace quorvel {

@@ -7,6 +7,8 @@
 #include "app/app.h"
 #include "app/commands.h"
 #include "app/screens.h"
+#include "app/messages.h"
+#include "app/open_lines.h"
 #include "ui/layout.h"
 
 namespace quorvel {

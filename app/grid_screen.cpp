@@ -7,6 +7,13 @@
 #include "app/app.h"
 #include "app/commands.h"
 #include "app/screens.h"
+#include "app/autosave.h"
+#include "app/browser_panel.h"
+#include "app/editing.h"
+#include "app/help_screen.h"
+#include "app/messages.h"
+#include "app/solo.h"
+#include "app/transport.h"
 #include "ui/layout.h"
 
 namespace quorvel {

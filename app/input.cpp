@@ -1,9 +1,23 @@
 // The input stage of a pass: held buttons, then the event queue, turned into
 // commands according to the screen mode, the L/R mode and the open lines (B,
 // X and clicks along press_order.h).
+#include "app/input.h"
+
 #include "app/commands.h"
 #include "app/press_order.h"
 #include "app/screens.h"
+#include "app/browser_panel.h"
+#include "app/desktop_keys.h"
+#include "app/dialogs.h"
+#include "app/editing.h"
+#include "app/filename_keyboard.h"
+#include "app/grid_screen.h"
+#include "app/help_screen.h"
+#include "app/live.h"
+#include "app/menu_panel.h"
+#include "app/messages.h"
+#include "app/open_lines.h"
+#include "app/transport.h"
 
 namespace quorvel {
 

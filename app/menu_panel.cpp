@@ -4,6 +4,9 @@
 #include "app/app.h"
 #include "app/commands.h"
 #include "app/screens.h"
+#include "app/editing.h"
+#include "app/messages.h"
+#include "app/transport.h"
 #include "song/config.h"
 #include "ui/layout.h"
 

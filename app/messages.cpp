@@ -1,11 +1,15 @@
 // The bottom line of the screen: the status message, the selector and
 // browser lines that take its place, the questions and the scrolling of long
 // sample names.
+#include "app/messages.h"
+
 #include <algorithm>
 #include <string>
 
 #include "app/app.h"
 #include "app/press_order.h"
+#include "app/help_screen.h"
+#include "app/open_lines.h"
 
 namespace quorvel {
 

@@ -7,6 +7,11 @@
 
 #include "app/commands.h"
 #include "app/screens.h"
+#include "app/autosave.h"
+#include "app/browser_panel.h"
+#include "app/dialogs.h"
+#include "app/editing.h"
+#include "app/messages.h"
 
 namespace quorvel {
 

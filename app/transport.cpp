@@ -1,8 +1,12 @@
 // The wall-clock step clock and the transport commands.
+#include "app/transport.h"
+
 #include <algorithm>
 #include <array>
 
 #include "app/app.h"
+#include "app/live.h"
+#include "app/messages.h"
 #include "audio/voices.h"
 
 namespace quorvel {

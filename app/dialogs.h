@@ -1,0 +1,26 @@
+// Song files and samples: save, load, new song, adding a channel, the
+// sample browser's answers and the song list (dialogs.cpp).
+#pragma once
+
+#include <string>
+
+namespace quorvel {
+
+struct App;
+
+void saveSong(App& app);
+void loadSong(App& app, const std::string& entry);
+// Loads the song file at `path` in place of the current song (refused with
+// the load error when `allowed` is false); true when the whole song loaded.
+// The names and title are the caller's.
+bool loadSongFrom(App& app, const std::string& path, bool allowed = true);
+void newSong(App& app);
+void addChannelFromFile(App& app, const std::string& entry);
+// What the status line says about a sample loadSample refused with `code`.
+std::string sampleLoadMessage(int code);
+void confirmSampleEntry(App& app);
+void sampleBrowserBack(App& app);
+// The song list read again, after removing what saves killed half-way left.
+void refreshSongList(App& app);
+
+}  // namespace quorvel
