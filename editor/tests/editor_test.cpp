@@ -58,8 +58,11 @@ const Step& stepAt(const Editor& e, int c, int s, int p = 0) {
 }
 
 const CommandCase COMMANDS[] = {
-    {"WriteNote", {}, [](Editor& e, AudioSide&) { return e.writeStep(0, 5, Note); },
-     [](Editor& e) { EXPECT_EQ(stepAt(e, 0, 5).kind, Note); }, Changed::of(Changed::Cells, 0),
+    {"WriteNote",
+     {},
+     [](Editor& e, AudioSide&) { return e.writeStep(0, 5, Note); },
+     [](Editor& e) { EXPECT_EQ(stepAt(e, 0, 5).kind, Note); },
+     Changed::of(Changed::Cells, 0),
      true},
     {"WriteNoteOffClearsTheNoteOffsAround",
      [](Editor& e) {
@@ -75,31 +78,41 @@ const CommandCase COMMANDS[] = {
        EXPECT_EQ(stepAt(e, 0, 4).kind, NoteOff);
      },
      Changed::of(Changed::Cells, 0), true},
-    {"WriteOffsetTakesTheOffsetOfTheSample",
-     [](Editor& e) { e.editing.offsetPercent = 58; },
+    {"WriteOffsetTakesTheOffsetOfTheSample", [](Editor& e) { e.editing.offsetPercent = 58; },
      [](Editor& e, AudioSide&) { return e.writeStep(1, 0, Offset); },
      [](Editor& e) { EXPECT_EQ(stepAt(e, 1, 0).param, offsetParam(1000, 58)); },
      Changed::of(Changed::Cells, 1), true},
-    {"WriteOutsideTheSongChangesNothing", {},
-     [](Editor& e, AudioSide&) { return e.writeStep(2, 0, Note); }, {}, Changed{}, false},
-    {"WriteOnAStepPastTheEnd", {},
-     [](Editor& e, AudioSide&) { return e.writeStep(0, STEPS_PER_PATTERN, Note); }, {}, Changed{},
+    {"WriteOutsideTheSongChangesNothing",
+     {},
+     [](Editor& e, AudioSide&) { return e.writeStep(2, 0, Note); },
+     {},
+     Changed{},
      false},
-    {"Mute", {}, [](Editor& e, AudioSide&) { return e.toggleChannelMute(1); },
+    {"WriteOnAStepPastTheEnd",
+     {},
+     [](Editor& e, AudioSide&) { return e.writeStep(0, STEPS_PER_PATTERN, Note); },
+     {},
+     Changed{},
+     false},
+    {"Mute",
+     {},
+     [](Editor& e, AudioSide&) { return e.toggleChannelMute(1); },
      [](Editor& e) { EXPECT_NE(e.song.channels[1].muted, 0); },
-     Changed::of(Changed::ChannelHead, 1), true},
-    {"MuteAll", {}, [](Editor& e, AudioSide&) { return e.toggleMuteAll(); },
+     Changed::of(Changed::ChannelHead, 1),
+     true},
+    {"MuteAll",
+     {},
+     [](Editor& e, AudioSide&) { return e.toggleMuteAll(); },
      [](Editor& e) {
        EXPECT_NE(e.song.channels[0].muted, 0);
        EXPECT_NE(e.song.channels[1].muted, 0);
        EXPECT_EQ(e.editing.muteAll, 1);
      },
-     Changed::of(Changed::ChannelHead | Changed::Tools), true},
-    {"PasteOneChannelOnAll",
-     [](Editor& e) { e.copyChannels(ChannelChoice::channel(1)); },
-     [](Editor& e, AudioSide&) { return e.pasteChannels(ChannelChoice::all()); },
-     [](Editor& e) { EXPECT_EQ(stepAt(e, 0, 3).kind, Note); }, Changed::of(Changed::Cells),
+     Changed::of(Changed::ChannelHead | Changed::Tools),
      true},
+    {"PasteOneChannelOnAll", [](Editor& e) { e.copyChannels(ChannelChoice::channel(1)); },
+     [](Editor& e, AudioSide&) { return e.pasteChannels(ChannelChoice::all()); },
+     [](Editor& e) { EXPECT_EQ(stepAt(e, 0, 3).kind, Note); }, Changed::of(Changed::Cells), true},
     {"PasteAllOnTheirOwnChannels",
      [](Editor& e) {
        e.copyChannels(ChannelChoice::all());
@@ -111,17 +124,27 @@ const CommandCase COMMANDS[] = {
        EXPECT_EQ(stepAt(e, 0, 3, 1).kind, Empty);
      },
      Changed::of(Changed::Cells), true},
-    {"PasteWithAnEmptyClipboard", {},
-     [](Editor& e, AudioSide&) { return e.pasteChannels(ChannelChoice::channel(0)); }, {},
-     Changed{}, false},
-    {"DeleteChannel", {}, [](Editor& e, AudioSide& a) { return e.deleteChannel(0, a); },
+    {"PasteWithAnEmptyClipboard",
+     {},
+     [](Editor& e, AudioSide&) { return e.pasteChannels(ChannelChoice::channel(0)); },
+     {},
+     Changed{},
+     false},
+    {"DeleteChannel",
+     {},
+     [](Editor& e, AudioSide& a) { return e.deleteChannel(0, a); },
      [](Editor& e) {
        ASSERT_EQ(e.song.channelCount(), 1);
        EXPECT_EQ(stepAt(e, 0, 3).kind, Note);
      },
-     Changed::of(Changed::Channels, 0), true},
-    {"DeleteAChannelThatIsNot", {},
-     [](Editor& e, AudioSide& a) { return e.deleteChannel(5, a); }, {}, Changed{}, false},
+     Changed::of(Changed::Channels, 0),
+     true},
+    {"DeleteAChannelThatIsNot",
+     {},
+     [](Editor& e, AudioSide& a) { return e.deleteChannel(5, a); },
+     {},
+     Changed{},
+     false},
     {"RandomizeOneChannel",
      [](Editor& e) {
        e.editing.randomTarget = 0;
@@ -134,11 +157,18 @@ const CommandCase COMMANDS[] = {
        EXPECT_GT(notes, 0);
      },
      Changed::of(Changed::Cells, 0), true},
-    {"RandomizeADeletedTarget", [](Editor& e) { e.editing.randomTarget = 7; },
-     [](Editor& e, AudioSide&) { return e.randomizePattern(); }, {}, Changed{}, false},
-    {"TempoUp", {}, [](Editor& e, AudioSide&) { return e.tempoUp(); },
+    {"RandomizeADeletedTarget",
+     [](Editor& e) { e.editing.randomTarget = 7; },
+     [](Editor& e, AudioSide&) { return e.randomizePattern(); },
+     {},
+     Changed{},
+     false},
+    {"TempoUp",
+     {},
+     [](Editor& e, AudioSide&) { return e.tempoUp(); },
      [](Editor& e) { EXPECT_EQ(e.song.bpm, Song{}.bpm + 1); },
-     Changed::of(Changed::SongSettings), true},
+     Changed::of(Changed::SongSettings),
+     true},
     {"TempoDownStopsAtItsFloor",
      [](Editor& e) {
        e.song.bpm = MIN_BPM;
@@ -146,10 +176,13 @@ const CommandCase COMMANDS[] = {
        e.markSaved();
      },
      [](Editor& e, AudioSide&) { return e.tempoDown(); },
-     [](Editor& e) { EXPECT_EQ(e.song.bpm, MIN_BPM); }, Changed::of(Changed::SongSettings),
-     false},
-    {"SetTempoWithinItsRange", {}, [](Editor& e, AudioSide&) { return e.setTempo(-3); },
-     [](Editor& e) { EXPECT_EQ(e.song.bpm, MIN_BPM); }, Changed::of(Changed::SongSettings), true},
+     [](Editor& e) { EXPECT_EQ(e.song.bpm, MIN_BPM); }, Changed::of(Changed::SongSettings), false},
+    {"SetTempoWithinItsRange",
+     {},
+     [](Editor& e, AudioSide&) { return e.setTempo(-3); },
+     [](Editor& e) { EXPECT_EQ(e.song.bpm, MIN_BPM); },
+     Changed::of(Changed::SongSettings),
+     true},
     {"LinesPerBeatUpStopsAtItsCeiling",
      [](Editor& e) {
        e.song.linesPerBeat = MAX_LINES_PER_BEAT;
@@ -171,12 +204,15 @@ const CommandCase COMMANDS[] = {
        EXPECT_FALSE(e.transport.playing);
      },
      Changed::of(Changed::SongSettings | Changed::Transport), true},
-    {"AppendMovesToTheNewPattern", {}, [](Editor& e, AudioSide&) { return e.appendPattern(); },
+    {"AppendMovesToTheNewPattern",
+     {},
+     [](Editor& e, AudioSide&) { return e.appendPattern(); },
      [](Editor& e) {
        EXPECT_EQ(e.song.lastPattern, 2);
        EXPECT_EQ(e.transport.currentPattern, 2);
      },
-     Changed::of(Changed::SongSettings | Changed::Transport), true},
+     Changed::of(Changed::SongSettings | Changed::Transport),
+     true},
     {"NextPatternAtTheEnd", [](Editor& e) { e.transport.currentPattern = 1; },
      [](Editor& e, AudioSide&) { return e.nextPattern(); },
      [](Editor& e) { EXPECT_EQ(e.transport.currentPattern, 1); }, Changed{}, false},
