@@ -2,7 +2,6 @@
 // (input.cpp).
 #pragma once
 
-
 namespace quorvel {
 
 struct App;
