@@ -3,6 +3,7 @@
 #include "app/app.h"
 
 #include "app/midi_input.h"
+
 #include "audio/voices.h"
 
 namespace quorvel {

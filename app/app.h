@@ -15,13 +15,11 @@
 #include <vector>
 
 #include "app/browser_panel.h"
-#include "app/filename_keyboard.h"
-#include "app/grid_screen.h"
-#include "app/help_screen.h"
+#include "app/grid_state.h"
+#include "app/help_state.h"
 #include "app/hit_queue.h"
-#include "app/live.h"
-#include "app/menu_panel.h"
-#include "app/open_lines.h"
+#include "app/live_state.h"
+#include "app/lines_state.h"
 #include "app/platform.h"
 #include "app/seams.h"
 #include "app/solo.h"

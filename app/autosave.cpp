@@ -12,10 +12,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/commands.h"
-#include "app/dialogs.h"
-#include "app/messages.h"
-#include "app/open_lines.h"
+#include "app/status.h"
 #include "song/recovery.h"
 
 namespace quorvel {
@@ -49,31 +46,6 @@ void offerRecovery(App& app) {
   if (::stat(RECOVERY_FILE_NAME, &st) != 0 || !S_ISREG(st.st_mode)) return;
   app.autosave.paused = true;
   app.lines.unsaved = OpenLines::Unsaved::Restore;
-}
-
-void restoreRecovery(App& app) {
-  app.autosave.paused = false;
-  SongFileData song;
-  SongNames names;
-  if (readRecoveryFile(RECOVERY_FILE_NAME, song, names).status != ReadStatus::Ok) {
-    // Left where it is: a later version, or a look by hand, may still get
-    // something out of it.
-    app.autosave.paused = true;
-    setStatus(app, "The unsaved song cannot be read.");
-    return;
-  }
-  if (!loadSongFrom(app, RECOVERY_FILE_NAME)) return;
-  names.applyTo(app.song);
-  // Unsaved still, and the file holds this very song: it is this run's to
-  // keep up to date.
-  app.editor.recoveryRestored();
-  showTitle(app, names.title);
-  setStatus(app, "Unsaved song restored.");
-}
-
-void dropRecovery(App& app) {
-  app.autosave.paused = false;
-  ::unlink(RECOVERY_FILE_NAME);
 }
 
 uint32_t untilAutosave(const App& app, uint32_t now) { return app.editor.untilAutosave(now); }

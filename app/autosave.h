@@ -19,9 +19,5 @@ void removeRecovery(App& app);
 uint32_t untilAutosave(const App& app, uint32_t now);
 // Start-up: a recovery file an earlier run left is offered back.
 void offerRecovery(App& app);
-// The answers: the song it holds comes back, unsaved and under its names;
-// or the file goes.
-void restoreRecovery(App& app);
-void dropRecovery(App& app);
 
 }  // namespace quorvel

@@ -16,6 +16,7 @@
 #include "app/live.h"
 #include "app/menu_panel.h"
 #include "app/messages.h"
+#include "app/status.h"
 #include "app/open_lines.h"
 #include "app/shell.h"
 #include "app/solo.h"

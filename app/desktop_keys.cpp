@@ -9,11 +9,11 @@
 #include <climits>
 #include <cstdlib>
 
-#include "app/commands.h"
-#include "app/screens.h"
+#include "app/app.h"
 #include "app/browser_panel.h"
 #include "app/solo.h"
 #include "app/transport.h"
+#include "app/grid_screen.h"
 
 namespace quorvel {
 
@@ -133,7 +133,7 @@ bool directKey(App& app, const SDL_keysym& key) {
     case SDLK_s: {
       if (ctrl(key) || app.screens.mode != ScreenMode::Grid) return false;
       const int32_t c = channelRowAtPointer(app);
-      if (c >= 0) toggleSolo(app, c);
+      if (c >= 0 && toggleSolo(app.solo, app.audio, app.song, c)) markRedraw(app);
       return true;
     }
     default: return false;

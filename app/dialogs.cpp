@@ -16,11 +16,10 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/commands.h"
 #include "app/autosave.h"
-#include "app/messages.h"
-#include "app/open_lines.h"
 #include "app/solo.h"
+#include "app/status.h"
+#include "song/recovery.h"
 #include "audio/sample_loader.h"
 #include "audio/voices.h"
 #include "song/atomic_file.h"
@@ -140,7 +139,7 @@ bool loadSongFrom(App& app, const std::string& path, bool allowed) {
   // history of its own, unchanged. No voice plays what the history holds.
   app.history.clear();
   markSaved(app);
-  clearSolo(app);
+  if (clearSolo(app.solo, app.audio)) markRedraw(app);
   {
     std::vector<Channel> oldChannels;
     app.audio.lock();
@@ -219,7 +218,7 @@ void loadSong(App& app, const std::string& entry) {
 void newSong(App& app) {
   app.history.clear();
   markSaved(app);
-  clearSolo(app);
+  if (clearSolo(app.solo, app.audio)) markRedraw(app);
   SampleBank oldBank;
   std::vector<Channel> oldChannels;
   app.audio.lock();
@@ -351,6 +350,31 @@ void refreshSongList(App& app) {
   for (const char* extension : {".plix", ".wav", ".flac", ".ogg", ".oga", ".opus", ".mp3", ".mid"})
     removeLeftoverTemporaries(SONG_DIRECTORY, extension);
   app.browsers.songEntries = listSongDirectory();
+}
+
+void restoreRecovery(App& app) {
+  app.autosave.paused = false;
+  SongFileData song;
+  SongNames names;
+  if (readRecoveryFile(RECOVERY_FILE_NAME, song, names).status != ReadStatus::Ok) {
+    // Left where it is: a later version, or a look by hand, may still get
+    // something out of it.
+    app.autosave.paused = true;
+    setStatus(app, "The unsaved song cannot be read.");
+    return;
+  }
+  if (!loadSongFrom(app, RECOVERY_FILE_NAME)) return;
+  names.applyTo(app.song);
+  // Unsaved still, and the file holds this very song: it is this run's to
+  // keep up to date.
+  app.editor.recoveryRestored();
+  showTitle(app, names.title);
+  setStatus(app, "Unsaved song restored.");
+}
+
+void dropRecovery(App& app) {
+  app.autosave.paused = false;
+  ::unlink(RECOVERY_FILE_NAME);
 }
 
 }  // namespace quorvel

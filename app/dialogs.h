@@ -23,4 +23,10 @@ void sampleBrowserBack(App& app);
 // The song list read again, after removing what saves killed half-way left.
 void refreshSongList(App& app);
 
+// The answers to the question about a recovery file an earlier run left:
+// the song it holds comes back, unsaved and under its names;
+// or the file goes.
+void restoreRecovery(App& app);
+void dropRecovery(App& app);
+
 }  // namespace quorvel

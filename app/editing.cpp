@@ -6,9 +6,8 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/commands.h"
-#include "app/messages.h"
 #include "app/solo.h"
+#include "app/status.h"
 #include "song/step_kind.h"
 
 namespace quorvel {
@@ -63,7 +62,7 @@ void deleteChannel(App& app) {
   if (!app.song.hasChannel(d)) return;
   setStatus(app, "Channel " + std::to_string(d) + " deleted");
   app.editor.deleteChannel(d, app.engineSide);
-  soloChannelRemoved(app, d);
+  soloChannelRemoved(app.solo, app.audio, d);
   // A level selection could name a channel that moved or no longer exists.
   deselect(app);
   app.screens.firstVisibleChannel = 0;
@@ -95,7 +94,7 @@ void replayChange(App& app, bool redo) {
   if (changed.has(Changed::Channels)) {
     deselect(app);
     // Which channel was soloed is not known any more once channels moved.
-    clearSolo(app);
+    clearSolo(app.solo, app.audio);
     if (app.screens.firstVisibleChannel >= app.song.channelCount())
       app.screens.firstVisibleChannel = 0;
   }

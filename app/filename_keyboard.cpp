@@ -1,14 +1,14 @@
 // The filename keyboard over the menu panel: its on-screen keys, the desktop
 // keys that type on it, and what B, X and clicks do while it is up. START
 // saves (dialogs.cpp).
+#include "app/filename_keyboard.h"
+
 #include <cstring>
 #include <string>
 
 #include "app/app.h"
-#include "app/commands.h"
-#include "app/screens.h"
-#include "app/messages.h"
 #include "app/open_lines.h"
+#include "app/status.h"
 #include "ui/layout.h"
 
 namespace quorvel {

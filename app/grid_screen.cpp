@@ -2,18 +2,18 @@
 // (levels, mute boxes, step cells), the painting done while the left button
 // is held, and what B, X, the volume keys and the wheel do on it.
 
+#include "app/grid_screen.h"
+
 #include <SDL.h>
 
 #include "app/app.h"
-#include "app/commands.h"
-#include "app/screens.h"
 #include "app/autosave.h"
 #include "app/browser_panel.h"
 #include "app/editing.h"
 #include "app/help_screen.h"
-#include "app/messages.h"
 #include "app/solo.h"
 #include "app/transport.h"
+#include "app/status.h"
 #include "ui/layout.h"
 
 namespace quorvel {
@@ -113,7 +113,7 @@ struct CellHit {
 // A press on a mute box mutes; on the desktop, with Shift, it solos.
 void muteBoxPress(App& app, int32_t c) {
   if (DESKTOP_BUILD && (app.seams.modState() & KMOD_SHIFT) != 0) {
-    toggleSolo(app, c);
+    if (toggleSolo(app.solo, app.audio, app.song, c)) markRedraw(app);
   } else {
     toggleChannelMute(app, c);
   }
@@ -339,6 +339,21 @@ void gridWheel(App& app, int button) {
     ++app.screens.firstVisibleChannel;
     markRedraw(app, ScreenMode::Grid);
   }
+}
+
+int32_t channelRowAtPointer(const App& app) {
+  for (int32_t r = 0; r < GRID_ROWS; ++r) {
+    const Area cells = clickArea(ControlId::StepCells, 0, r);
+    const Area levels = clickArea(ControlId::VolumeLevel, 0, r);
+    // From the top of the cells to the bottom of the level texts; rows
+    // meet, so a row ends a pixel above the next one's cells.
+    const int32_t bottom = std::min(levels.y1, cells.y0 + control(ControlId::StepCells).dy - 1);
+    if (app.pointer.y < cells.y0 || app.pointer.y > bottom) continue;
+    if (app.pointer.x < 0 || app.pointer.x >= SCREEN_WIDTH) return -1;
+    const int32_t c = app.screens.firstVisibleChannel + r;
+    return app.song.hasChannel(c) ? c : -1;
+  }
+  return -1;
 }
 
 }  // namespace quorvel

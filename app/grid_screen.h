@@ -5,21 +5,11 @@
 
 #include <cstdint>
 
-#include "app/platform.h"
+#include "app/grid_state.h"
 
 namespace quorvel {
 
 struct App;
-
-// Painting cells while the left button is held.
-struct Painting {
-  bool armed = true;
-  int32_t kind = 0;
-  uint32_t lastArm = 0;
-  // A mouse release re-arms at once, so that every click starts a new
-  // stroke. The handheld keeps the 380 ms rule alone: a touch screen bounces.
-  bool rearmOnRelease = DESKTOP_BUILD;
-};
 
 // A click or B on the grid. bForm: the B button's form (mute box, step
 // cells), else the mouse form.
@@ -39,6 +29,8 @@ bool gridOpenPasteX(App& app);
 void gridVolumeKey(App& app, int32_t delta);
 // The mouse wheel scrolls the channels.
 void gridWheel(App& app, int button);
+// The channel row under the pointer on the grid, or -1.
+int32_t channelRowAtPointer(const App& app);
 // Back to the plain grid from whatever is open; the X of most units.
 bool closeToGrid(App& app);
 

@@ -1,7 +1,9 @@
 // The desktop help screen: opened by F1 or "?", drawn over whatever is
 // shown, paged with the page keys, and closed by any other key, button or
 // click, which does nothing else.
-#include "app/screens.h"
+#include "app/help_screen.h"
+
+#include "app/app.h"
 #include "ui/help.h"
 
 namespace quorvel {

@@ -3,17 +3,11 @@
 
 #include <SDL.h>
 
+#include "app/help_state.h"
+
 namespace quorvel {
 
 struct App;
-
-// Desktop only: the help screen and the page it shows, and a left press
-// that closed it, which must not paint while it is held.
-struct HelpState {
-  bool open = false;
-  int page = 0;
-  bool pressClosedIt = false;
-};
 
 // F1 or "?" opens it; true when the key did.
 bool helpKey(App& app, const SDL_keysym& key);

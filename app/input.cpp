@@ -3,9 +3,8 @@
 // X and clicks along press_order.h).
 #include "app/input.h"
 
-#include "app/commands.h"
+#include "app/app.h"
 #include "app/press_order.h"
-#include "app/screens.h"
 #include "app/browser_panel.h"
 #include "app/desktop_keys.h"
 #include "app/dialogs.h"
@@ -15,9 +14,9 @@
 #include "app/help_screen.h"
 #include "app/live.h"
 #include "app/menu_panel.h"
-#include "app/messages.h"
 #include "app/open_lines.h"
 #include "app/transport.h"
+#include "app/status.h"
 
 namespace quorvel {
 

@@ -8,8 +8,7 @@
 
 #include "app/app.h"
 #include "app/midi_input.h"
-#include "app/messages.h"
-#include "app/transport.h"
+#include "app/status.h"
 #include "audio/voices.h"
 #include "song/step_kind.h"
 #include "ui/layout.h"

@@ -1,12 +1,12 @@
 // The configuration panel: its setting rows, the randomizer and the
 // configuration's save button, and what B and the volume keys do on it.
 
+#include "app/menu_panel.h"
+
 #include "app/app.h"
-#include "app/commands.h"
-#include "app/screens.h"
 #include "app/editing.h"
-#include "app/messages.h"
 #include "app/transport.h"
+#include "app/status.h"
 #include "song/config.h"
 #include "ui/layout.h"
 

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/press_order.h"
+#include "app/status.h"
 #include "app/help_screen.h"
 #include "app/open_lines.h"
 
@@ -17,49 +18,9 @@ namespace {
 
 constexpr uint32_t STATUS_SHOWN_MS = 2000;
 constexpr int32_t LINE_Y = 229;
-constexpr size_t MARQUEE_THRESHOLD = 24;
-constexpr int32_t MARQUEE_REST_MS = 1000;
-constexpr uint32_t MARQUEE_MOVE_MS = 180;
 void drawLine(App& app, const char* text, int32_t x, int32_t y) { app.screen->text(text, x, y); }
 
 }  // namespace
-
-void drawBottomLine(App& app, const char* text, int32_t x) { drawLine(app, text, x, LINE_Y); }
-
-void scrollLongName(App& app, const std::string& entry) {
-  if (entry.size() <= MARQUEE_THRESHOLD) return;
-  app.marquee.scrolling = true;
-  uint32_t now = app.pass.now;
-  if (app.marquee.dwell < MARQUEE_REST_MS) {
-    // The cursor move may be stamped later than the pass began (resetMarquee
-    // reads the clock afresh): that counts as no rest yet, not as ages.
-    const int32_t rested = static_cast<int32_t>(now - app.marquee.lastCursorMove);
-    app.marquee.dwell = rested < 0 ? 0 : static_cast<uint32_t>(rested);
-    app.marquee.lastMove = now;
-  } else if (now - app.marquee.lastMove >= MARQUEE_MOVE_MS) {
-    app.marquee.x += app.marquee.step;
-    if (app.marquee.x >= 2) {
-      app.marquee.step = -app.marquee.step;
-    } else if (static_cast<int64_t>(app.marquee.x) <= -7 * static_cast<int64_t>(entry.size())) {
-      app.marquee.step = -app.marquee.step;
-    }
-    app.marquee.lastMove = now;
-  }
-}
-
-void setStatus(App& app, const std::string& text) {
-  app.status.setAt = app.seams.ticks();
-  app.status.shown = true;
-  app.status.text = text;
-  app.status.overBrowser = false;
-}
-
-void setBrowserStatus(App& app, const std::string& text) {
-  setStatus(app, text);
-  app.status.overBrowser = true;
-}
-
-void hideStatus(App& app) { app.status.shown = false; }
 
 void messageStage(App& app) {
   app.marquee.scrolling = false;
@@ -87,10 +48,6 @@ void messageStage(App& app) {
   }
   drawHelpScreen(app);
 }
-
-}  // namespace quorvel
-
-namespace quorvel {
 
 uint32_t untilMessagesChange(const App& app, uint32_t now) {
   uint32_t until = UINT32_MAX;

@@ -2,16 +2,17 @@
 // (the browsers, the delete selector, the copy and paste choosers, the new
 // song question) and the questions that START answers: whether each is
 // open, what B, X, up and down do to it and what it draws.
+#include "app/open_lines.h"
+
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/screens.h"
+#include "app/app.h"
 #include "app/autosave.h"
 #include "app/browser_panel.h"
 #include "app/dialogs.h"
 #include "app/editing.h"
-#include "app/messages.h"
+#include "app/status.h"
 
 namespace quorvel {
 

@@ -9,19 +9,19 @@
 #include <ctime>
 #include <iostream>
 
+#include "app/app.h"
 #include "app/autosave.h"
 #include "app/browser_panel.h"
-#include "app/commands.h"
 #include "app/input.h"
 #include "app/live.h"
 #include "app/messages.h"
 #include "app/midi_input.h"
-#include "app/open_lines.h"
 #include "app/transport.h"
 #include "app/dialogs.h"
 #include "app/filename_keyboard.h"
 #include "app/platform.h"
 #include "app/seams.h"
+#include "app/status.h"
 #include "audio/voices.h"
 
 namespace quorvel {

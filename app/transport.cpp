@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 #include "app/live.h"
-#include "app/messages.h"
+#include "app/status.h"
 #include "audio/voices.h"
 
 namespace quorvel {
