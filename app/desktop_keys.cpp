@@ -59,7 +59,7 @@ void commitEntry(App& app) {
   const int64_t value = typedValue(e);
   if (value < 0) return;
   if (e.target == EntryTarget::Tempo) {
-    setTempo(app, value);
+    app.editor.setTempo(value);
     return;
   }
   if (!app.song.hasChannel(e.channel)) return;
@@ -116,9 +116,9 @@ bool directKey(App& app, const SDL_keysym& key) {
   switch (sym) {
     case SDLK_PAGEUP:
       if (ctrl(key)) {
-        shortenSong(app);
+        app.editor.shortenSong();
       } else {
-        previousPattern(app);
+        app.editor.previousPattern();
       }
       break;
     case SDLK_PAGEDOWN:
@@ -128,8 +128,8 @@ bool directKey(App& app, const SDL_keysym& key) {
         nextPattern(app);
       }
       break;
-    case SDLK_LEFTBRACKET: linesPerBeatDown(app); break;
-    case SDLK_RIGHTBRACKET: linesPerBeatUp(app); break;
+    case SDLK_LEFTBRACKET: app.editor.linesPerBeatDown(); break;
+    case SDLK_RIGHTBRACKET: app.editor.linesPerBeatUp(); break;
     case SDLK_s: {
       if (ctrl(key) || app.screens.mode != ScreenMode::Grid) return false;
       const int32_t c = channelRowAtPointer(app);
@@ -146,22 +146,22 @@ int32_t volumeStep(App& app, uint32_t repeatMs) {
   if (!DESKTOP_BUILD) return 1;
   // A repeat this late means the key was let go in between (a press whose
   // event has not been read yet): a new hold.
-  if (app.pass.sinceVolumeKey > repeatMs + LET_GO_SLACK_MS) volumeKeyPressed(app);
+  if (app.pass.sinceVolumeKey > repeatMs + LET_GO_SLACK_MS) volumeKeyPressed(app.pass, app.repeat);
   if ((app.seams.modState() & KMOD_SHIFT) != 0) return SHIFT_STEP;
   const uint32_t held = app.pass.now - app.repeat.volumeHeldSince;
   const size_t stage = std::min<size_t>(held / FAST_AFTER_MS, std::size(HELD_STEPS) - 1);
   return HELD_STEPS[stage];
 }
 
-void volumeKeyPressed(App& app) { app.repeat.volumeHeldSince = app.pass.now; }
+void volumeKeyPressed(PassTimes& times, Repeats& repeat) { repeat.volumeHeldSince = times.now; }
 
-bool noteDoubleClick(App& app) {
-  LastClick& last = app.lastClick;
-  const bool doubled = last.valid && app.pass.now - last.at <= DOUBLE_CLICK_MS &&
-                       std::abs(app.pointer.x - last.x) <= DOUBLE_CLICK_SLACK &&
-                       std::abs(app.pointer.y - last.y) <= DOUBLE_CLICK_SLACK;
+bool noteDoubleClick(LastClick& lastClick, PassTimes& times, PointerState& pointer) {
+  LastClick& last = lastClick;
+  const bool doubled = last.valid && times.now - last.at <= DOUBLE_CLICK_MS &&
+                       std::abs(pointer.x - last.x) <= DOUBLE_CLICK_SLACK &&
+                       std::abs(pointer.y - last.y) <= DOUBLE_CLICK_SLACK;
   // A third click starts a new pair.
-  last = doubled ? LastClick{} : LastClick{true, app.pass.now, app.pointer.x, app.pointer.y};
+  last = doubled ? LastClick{} : LastClick{true, times.now, pointer.x, pointer.y};
   return doubled;
 }
 

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include "app/interface_state.h"
 
 namespace quorvel {
 
@@ -19,9 +20,9 @@ bool directKey(App& app, const SDL_keysym& key);
 // handheld.
 int32_t volumeStep(App& app, uint32_t repeatMs);
 // A volume key went down: its steps start small again.
-void volumeKeyPressed(App& app);
+void volumeKeyPressed(PassTimes& times, Repeats& repeat);
 // A left press: true when it is the second of a double click.
-bool noteDoubleClick(App& app);
+bool noteDoubleClick(LastClick& lastClick, PassTimes& times, PointerState& pointer);
 // A double click on a channel's V, L or R or on the tempo opens the entry.
 void openEntryAtPointer(App& app);
 void closeNumberEntry(App& app);

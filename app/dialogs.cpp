@@ -58,9 +58,9 @@ std::string songTooBigText(uint64_t need, uint64_t room) {
 
 // Files may have gone from the folder since the cursor was moved: it stays
 // on the last entry instead of pointing past the list.
-void keepSongCursorInRange(App& app) {
-  const int32_t last = static_cast<int32_t>(app.browsers.songEntries.size()) - 1;
-  int32_t& cursor = app.browsers.songCursor;
+void keepSongCursorInRange(Browsers& browsers) {
+  const int32_t last = static_cast<int32_t>(browsers.songEntries.size()) - 1;
+  int32_t& cursor = browsers.songCursor;
   if (cursor > last) cursor = last < 0 ? 0 : last;
   if (cursor < 0) cursor = 0;
 }
@@ -100,7 +100,7 @@ void saveSong(App& app) {
     removeRecovery(app);
     showTitle(app, app.song.songName);
     refreshSongList(app);
-    keepSongCursorInRange(app);
+    keepSongCursorInRange(app.browsers);
   } else {
     // KEPT: wording and spelling as players have always seen them.
     setStatus(app, "Error occured while saving \"" + fileName + "\"");
@@ -372,8 +372,8 @@ void restoreRecovery(App& app) {
   setStatus(app, "Unsaved song restored.");
 }
 
-void dropRecovery(App& app) {
-  app.autosave.paused = false;
+void dropRecovery(Autosave& autosave) {
+  autosave.paused = false;
   ::unlink(RECOVERY_FILE_NAME);
 }
 

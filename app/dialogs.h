@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include "editor/state.h"
 
 namespace quorvel {
 
@@ -27,6 +28,6 @@ void refreshSongList(App& app);
 // the song it holds comes back, unsaved and under its names;
 // or the file goes.
 void restoreRecovery(App& app);
-void dropRecovery(App& app);
+void dropRecovery(Autosave& autosave);
 
 }  // namespace quorvel

@@ -12,10 +12,6 @@
 
 namespace quorvel {
 
-void writeStep(App& app, int32_t channel, int32_t step, int32_t kind) {
-  app.editor.writeStep(channel, step, kind);
-}
-
 void selectTool(App& app, StepTool tool) {
   app.editing.stepTool = tool;
   switch (tool) {
@@ -26,10 +22,6 @@ void selectTool(App& app, StepTool tool) {
     case StepTool::Eraser: setStatus(app, "Step eraser selected."); break;
   }
 }
-
-void toggleChannelMute(App& app, int32_t channel) { app.editor.toggleChannelMute(channel); }
-
-void toggleMuteAll(App& app) { app.editor.toggleMuteAll(); }
 
 void copyChannels(App& app) {
   const ChannelChoice selector = app.lines.copy;
@@ -68,10 +60,6 @@ void deleteChannel(App& app) {
   app.screens.firstVisibleChannel = 0;
   markRedraw(app, ScreenMode::Grid);
 }
-
-void nextRandomTarget(App& app) { app.editor.nextRandomTarget(); }
-
-void nextRandomKind(App& app) { app.editor.nextRandomKind(); }
 
 void randomizePattern(App& app) {
   if (!app.editor.randomizePattern().any()) {

@@ -22,10 +22,10 @@ static_assert(sizeof KEYBOARD_ALPHABET - 1 == control(ControlId::KeysTop).column
                                                   control(ControlId::KeysBottom).columns);
 
 // The key under the pointer (its index in KEYBOARD_ALPHABET), or -1.
-int32_t keyAtPointer(const App& app) {
+int32_t keyAtPointer(const PointerState& pointer) {
   int32_t first = 0;
   for (ControlId keys : {ControlId::KeysTop, ControlId::KeysMiddle, ControlId::KeysBottom}) {
-    const int32_t column = columnAt(keys, 0, app.pointer.x, app.pointer.y);
+    const int32_t column = columnAt(keys, 0, pointer.x, pointer.y);
     if (column >= 0) return first + column;
     first += control(keys).columns;
   }
@@ -35,9 +35,9 @@ int32_t keyAtPointer(const App& app) {
 // The overwrite question was about the name as it was: once the name
 // changes, a START must ask again about the new one instead of writing over
 // a file nobody was asked about.
-void nameChanged(App& app, const std::string& before) {
-  if (app.lines.overwrite == OpenLines::Overwrite::Asked && app.song.songName != before)
-    app.lines.overwrite = OpenLines::Overwrite::None;
+void nameChanged(OpenLines& lines, Song& song, const std::string& before) {
+  if (lines.overwrite == OpenLines::Overwrite::Asked && song.songName != before)
+    lines.overwrite = OpenLines::Overwrite::None;
 }
 
 // Without a character from SDL, the keys that name one.
@@ -80,7 +80,7 @@ void keyboardClick(App& app) {
     markRedraw(app, ScreenMode::Menu);
     return;
   }
-  const int32_t key = keyAtPointer(app);
+  const int32_t key = keyAtPointer(app.pointer);
   std::string& name = app.song.songName;
   const std::string before = name;
   if (key >= 0) {
@@ -94,21 +94,21 @@ void keyboardClick(App& app) {
     // Before the first load the label is empty and so is this region.
     name = app.song.lastLoadedName;
   }
-  nameChanged(app, before);
+  nameChanged(app.lines, app.song, before);
   markRedraw(app, ScreenMode::Menu);
 }
 
 void typeOnKeyboard(App& app, char c) {
   const std::string before = app.song.songName;
   app.song.songName.push_back(c);
-  nameChanged(app, before);
+  nameChanged(app.lines, app.song, before);
   markRedraw(app, ScreenMode::Menu);
 }
 
 void eraseOnKeyboard(App& app) {
   const std::string before = app.song.songName;
   if (!app.song.songName.empty()) app.song.songName.pop_back();
-  nameChanged(app, before);
+  nameChanged(app.lines, app.song, before);
   markRedraw(app, ScreenMode::Menu);
 }
 
@@ -159,7 +159,7 @@ int keyboardKey(App& app, const SDL_keysym& key) {
     if (app.screens.nameSelected) {
       const std::string before = app.song.songName;
       app.song.songName.clear();
-      nameChanged(app, before);
+      nameChanged(app.lines, app.song, before);
     }
     app.screens.nameSelected = false;
     typeOnKeyboard(app, c);

@@ -48,9 +48,9 @@ RowHit hitRow(const App& app, int32_t r) {
   return hit;
 }
 
-int32_t cellKind(const App& app, int32_t c, int32_t s) {
-  const Channel& channel = app.song.channels[static_cast<size_t>(c)];
-  const int32_t p = app.transport.currentPattern;
+int32_t cellKind(const Song& song, const Transport& transport, int32_t c, int32_t s) {
+  const Channel& channel = song.channels[static_cast<size_t>(c)];
+  const int32_t p = transport.currentPattern;
   if (p < 0 || p >= static_cast<int32_t>(channel.patterns.size())) return 0;
   return channel.patterns[static_cast<size_t>(p)][s].kind;
 }
@@ -115,7 +115,7 @@ void muteBoxPress(App& app, int32_t c) {
   if (DESKTOP_BUILD && (app.seams.modState() & KMOD_SHIFT) != 0) {
     if (toggleSolo(app.solo, app.audio, app.song, c)) markRedraw(app);
   } else {
-    toggleChannelMute(app, c);
+    app.editor.toggleChannelMute(c);
   }
 }
 
@@ -158,16 +158,17 @@ CellHit rowsClick(App& app, bool bForm) {
     deselect(app);
     if (bForm && hit.part == RowPart::Cell) {
       if (app.painting.armed)
-        app.painting.kind = toggleKind(app.editing.stepTool, cellKind(app, c, hit.step));
+        app.painting.kind =
+            toggleKind(app.editing.stepTool, cellKind(app.song, app.transport, c, hit.step));
       return {c, hit.step};
     }
   }
   return {};
 }
 
-void rearm(App& app) {
-  app.painting.lastArm = app.pass.now;
-  app.painting.armed = true;
+void rearm(Painting& painting, PassTimes& times) {
+  painting.lastArm = times.now;
+  painting.armed = true;
 }
 
 // The mouse buttons held. SDL_GetMouseState tells how the button is now,
@@ -181,7 +182,7 @@ uint8_t heldMouseButtons(App& app, const SDL_Event* event) {
   if (event->type == SDL_MOUSEBUTTONDOWN) buttons |= SDL_BUTTON_LMASK;
   if (event->type == SDL_MOUSEBUTTONUP) {
     buttons &= static_cast<uint8_t>(~SDL_BUTTON_LMASK);
-    if (app.painting.rearmOnRelease) rearm(app);
+    if (app.painting.rearmOnRelease) rearm(app.painting, app.pass);
   }
   return buttons;
 }
@@ -204,7 +205,8 @@ CellHit rowsHeld(App& app) {
     if (hit.part == RowPart::Cell) {
       deselect(app);
       if (app.painting.armed)
-        app.painting.kind = toggleKind(app.editing.stepTool, cellKind(app, c, hit.step));
+        app.painting.kind =
+            toggleKind(app.editing.stepTool, cellKind(app.song, app.transport, c, hit.step));
       return {c, hit.step};
     }
   }
@@ -212,7 +214,7 @@ CellHit rowsHeld(App& app) {
 }
 
 // The channel level the volume keys change, when one is selected: true then.
-bool changeSelectedLevel(App& app, int32_t delta) {
+bool changeSelectedLevel(History& history, LevelSelection& levels, Song& song, int32_t delta) {
   struct Level {
     int32_t LevelSelection::*which;
     bool (Channel::*change)(int32_t);
@@ -221,25 +223,25 @@ bool changeSelectedLevel(App& app, int32_t delta) {
                                      {&LevelSelection::left, &Channel::changeLeft},
                                      {&LevelSelection::right, &Channel::changeRight}};
   for (const Level& level : LEVELS) {
-    const int32_t c = app.levels.*level.which;
+    const int32_t c = levels.*level.which;
     if (c == -1) continue;
-    if (!app.song.hasChannel(c)) return true;
-    app.history.touchChannel(app.song, c);
-    (app.song.channels[static_cast<size_t>(c)].*level.change)(delta);
+    if (!song.hasChannel(c)) return true;
+    history.touchChannel(song, c);
+    (song.channels[static_cast<size_t>(c)].*level.change)(delta);
     return true;
   }
   return false;
 }
 
 // Without a selected level: the offset tool's percentage, else the tempo.
-void changeOffsetOrTempo(App& app, int32_t delta) {
-  if (app.editing.stepTool == StepTool::Offset) {
-    const int32_t p = app.editing.offsetPercent + delta;
-    if (p >= 0 && p <= 100) app.editing.offsetPercent = p;
+void changeOffsetOrTempo(Editing& editing, Editor& editor, int32_t delta) {
+  if (editing.stepTool == StepTool::Offset) {
+    const int32_t p = editing.offsetPercent + delta;
+    if (p >= 0 && p <= 100) editing.offsetPercent = p;
   } else if (delta < 0) {
-    tempoDown(app);
+    editor.tempoDown();
   } else {
-    tempoUp(app);
+    editor.tempoUp();
   }
 }
 
@@ -264,16 +266,16 @@ void gridClick(App& app, bool bForm) {
   }
 
   if (cell.channel >= 0) {
-    writeStep(app, cell.channel, cell.step, app.painting.kind);
+    app.editor.writeStep(cell.channel, cell.step, app.painting.kind);
     markRedraw(app, ScreenMode::Grid);
   }
 }
 
 void heldButtonCheck(App& app, const SDL_Event* event) {
   const uint8_t buttons = heldMouseButtons(app, event);
-  if (buttons == 0 && app.pass.sinceArm >= REARM_MS) rearm(app);
+  if (buttons == 0 && app.pass.sinceArm >= REARM_MS) rearm(app.painting, app.pass);
   const bool leftHeld = (buttons & SDL_BUTTON_LMASK) != 0;
-  if (helpClosingPressHeld(app, leftHeld)) return;
+  if (helpClosingPressHeld(app.help, leftHeld)) return;
   // Nothing is painted under the browser's box, nor by a press that began
   // in it.
   if (browserPanelPressHeld(app, leftHeld) || browserPanelTakesClick(app)) return;
@@ -281,7 +283,7 @@ void heldButtonCheck(App& app, const SDL_Event* event) {
 
   const CellHit cell = rowsHeld(app);
   if (cell.channel >= 0) {
-    writeStep(app, cell.channel, cell.step, app.painting.kind);
+    app.editor.writeStep(cell.channel, cell.step, app.painting.kind);
     markRedraw(app, ScreenMode::Grid);
   }
   app.painting.armed = false;
@@ -326,7 +328,8 @@ void gridVolumeKey(App& app, int32_t delta) {
   // ends, as a held key would.
   const int32_t unit = delta < 0 ? -1 : 1;
   for (int32_t done = 0; done != delta; done += unit)
-    if (!changeSelectedLevel(app, unit)) changeOffsetOrTempo(app, unit);
+    if (!changeSelectedLevel(app.history, app.levels, app.song, unit))
+      changeOffsetOrTempo(app.editing, app.editor, unit);
   markRedraw(app);
 }
 

@@ -2,6 +2,9 @@
 // (input.cpp).
 #pragma once
 
+#include "app/help_state.h"
+#include "app/seams.h"
+
 namespace quorvel {
 
 struct App;
@@ -11,6 +14,6 @@ void pollHeldButtons(App& app);
 int handleEvents(App& app);
 // A button is held whose repeat or movement runs on the passes (the d-pad,
 // the volume keys).
-bool pacedButtonHeld(App& app);
+bool pacedButtonHeld(HelpState& help, Seams& seams);
 
 }  // namespace quorvel

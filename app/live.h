@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "app/live_state.h"
+#include "audio/device.h"
+#include "editor/state.h"
 
 namespace quorvel {
 
@@ -15,7 +17,7 @@ struct App;
 // A hit of pad `pad` (0-based) that arrived at `at`: sounds the channel of
 // that row, flashes it, and records it while a take runs.
 void hitPad(App& app, int32_t pad, uint32_t at, bool held);
-void releasePad(App& app, int32_t pad);
+void releasePad(Live& live, int32_t pad);
 // Ctrl+R and Ctrl+M.
 void toggleRecording(App& app);
 void toggleMetronome(App& app);
@@ -24,15 +26,16 @@ void toggleMetronome(App& app);
 // step.
 bool takeRunning(const App& app);
 // Called by the clock right after a step played (its pattern and index).
-void stepPlayed(App& app, int32_t pattern, int32_t step);
+void stepPlayed(AudioEngine& audio, Live& live, Song& song, Transport& transport, int32_t pattern,
+                int32_t step);
 // Play/stop: the clock starts from its first step, or stops.
-void transportStarted(App& app, bool playing);
+void transportStarted(Live& live, Transport& transport, bool playing);
 // Each pass: the hits a controller sent since the last pass.
 void liveInputStage(App& app);
 // Overlays of the grid: the armed mark, the metronome mark and the rows of
 // the pads held.
 void drawLiveOverlays(App& app);
 // Milliseconds until a row stops flashing; UINT32_MAX when none flashes.
-uint32_t untilLiveChange(const App& app, uint32_t now);
+uint32_t untilLiveChange(const Live& live, uint32_t now);
 
 }  // namespace quorvel

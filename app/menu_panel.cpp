@@ -42,7 +42,7 @@ void menuClick(App& app) {
         app.screens.configRow = -1;
         break;
       case 5:
-        if (!app.song.channels.empty()) toggleMuteAll(app);
+        if (!app.song.channels.empty()) app.editor.toggleMuteAll();
         app.screens.configRow = -1;
         break;
       case 6: app.screens.configRow = -1; break;
@@ -53,10 +53,10 @@ void menuClick(App& app) {
   markRedraw(app, ScreenMode::Menu);
 
   if (pointerIn(app, clickArea(ControlId::RandomTarget))) {
-    nextRandomTarget(app);
+    app.editor.nextRandomTarget();
     markRedraw(app, ScreenMode::Menu);
   } else if (pointerIn(app, clickArea(ControlId::RandomKind))) {
-    nextRandomKind(app);
+    app.editor.nextRandomKind();
     markRedraw(app, ScreenMode::Menu);
   } else if (pointerIn(app, clickArea(ControlId::Randomize))) {
     randomizePattern(app);
@@ -96,9 +96,9 @@ void menuVolumeKey(App& app, int32_t delta) {
   } else if (app.screens.configRow == 1) {
     for (int32_t done = 0; done != delta; done += unit) {
       if (delta < 0) {
-        shortenSong(app);
+        app.editor.shortenSong();
       } else {
-        lengthenSong(app);
+        app.editor.lengthenSong();
       }
     }
     markRedraw(app, ScreenMode::Menu);

@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint32_t STATUS_SHOWN_MS = 2000;
 constexpr int32_t LINE_Y = 229;
-void drawLine(App& app, const char* text, int32_t x, int32_t y) { app.screen->text(text, x, y); }
+void drawLine(Screen& screen, const char* text, int32_t x, int32_t y) { screen.text(text, x, y); }
 
 }  // namespace
 
@@ -26,8 +26,8 @@ void messageStage(App& app) {
   app.marquee.scrolling = false;
   if (app.screens.mode == ScreenMode::Grid) drawOpenLine(app);
   if (app.lines.overwrite == OpenLines::Overwrite::Asked) {
-    drawLine(app, "Overwrite existing file?", 2, 200);
-    drawLine(app, "(START to confirm, X to deny)", 2, 208);
+    drawLine(*app.screen, "Overwrite existing file?", 2, 200);
+    drawLine(*app.screen, "(START to confirm, X to deny)", 2, 208);
   }
   if (app.screens.quitPending) drawBottomLine(app, "Quit? (START to confirm, X to deny)");
   if (const char* question = unsavedQuestionText(app)) {
@@ -49,7 +49,7 @@ void messageStage(App& app) {
   drawHelpScreen(app);
 }
 
-uint32_t untilMessagesChange(const App& app, uint32_t now) {
+uint32_t untilMessagesChange(const Marquee& marquee, const StatusMessage& status, uint32_t now) {
   uint32_t until = UINT32_MAX;
   auto due = [&](uint32_t at) {
     const int32_t left = static_cast<int32_t>(at - now);
@@ -57,9 +57,9 @@ uint32_t untilMessagesChange(const App& app, uint32_t now) {
   };
   // The pass that finds the time up draws the line once more and takes it
   // away for the next one.
-  if (app.status.shown) due(app.status.setAt + STATUS_SHOWN_MS);
-  if (app.marquee.scrolling) {
-    const Marquee& m = app.marquee;
+  if (status.shown) due(status.setAt + STATUS_SHOWN_MS);
+  if (marquee.scrolling) {
+    const Marquee& m = marquee;
     due(m.dwell < MARQUEE_REST_MS ? m.lastCursorMove + MARQUEE_REST_MS
                                   : m.lastMove + MARQUEE_MOVE_MS);
   }

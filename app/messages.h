@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include "app/interface_state.h"
 
 namespace quorvel {
 
@@ -11,6 +12,6 @@ struct App;
 void messageStage(App& app);
 // Milliseconds from `now` until the message lines change by themselves (the
 // status line ends, the scrolling line moves); UINT32_MAX when they will not.
-uint32_t untilMessagesChange(const App& app, uint32_t now);
+uint32_t untilMessagesChange(const Marquee& marquee, const StatusMessage& status, uint32_t now);
 
 }  // namespace quorvel

@@ -120,7 +120,7 @@ bool unsavedB(App& app) {
 }
 
 bool unsavedX(App& app) {
-  if (app.lines.unsaved == OpenLines::Unsaved::Restore) dropRecovery(app);
+  if (app.lines.unsaved == OpenLines::Unsaved::Restore) dropRecovery(app.autosave);
   app.lines.unsaved = OpenLines::Unsaved::None;
   return true;
 }
@@ -264,24 +264,24 @@ void drawPasteLine(App& app) {
   drawChoice(app, app.lines.paste, "Paste on: All channels.", "Paste on: C%s");
 }
 
-void linesUp(App& app) {
-  if (app.lines.deleteSelector && app.lines.deleteCursor > 0) {
-    --app.lines.deleteCursor;
-  } else if (app.lines.copy.open()) {
-    app.lines.copy = app.lines.copy.previous();
-  } else if (app.lines.paste.open()) {
-    app.lines.paste = app.lines.paste.previous();
+void linesUp(OpenLines& lines) {
+  if (lines.deleteSelector && lines.deleteCursor > 0) {
+    --lines.deleteCursor;
+  } else if (lines.copy.open()) {
+    lines.copy = lines.copy.previous();
+  } else if (lines.paste.open()) {
+    lines.paste = lines.paste.previous();
   }
 }
 
-void linesDown(App& app) {
-  const int32_t count = app.song.channelCount();
-  if (app.lines.deleteSelector && app.lines.deleteCursor < count - 1) {
-    ++app.lines.deleteCursor;
-  } else if (app.lines.copy.open() && app.lines.copy.channelIndex() < count - 1) {
-    app.lines.copy = app.lines.copy.next();
-  } else if (app.lines.paste.open() && app.lines.paste.channelIndex() < count - 1) {
-    app.lines.paste = app.lines.paste.next();
+void linesDown(OpenLines& lines, Song& song) {
+  const int32_t count = song.channelCount();
+  if (lines.deleteSelector && lines.deleteCursor < count - 1) {
+    ++lines.deleteCursor;
+  } else if (lines.copy.open() && lines.copy.channelIndex() < count - 1) {
+    lines.copy = lines.copy.next();
+  } else if (lines.paste.open() && lines.paste.channelIndex() < count - 1) {
+    lines.paste = lines.paste.next();
   }
 }
 

@@ -9,6 +9,7 @@
 #include "app/lines_state.h"
 #include "song/listing.h"
 #include "ui/view.h"
+#include "song/song.h"
 
 namespace quorvel {
 
@@ -52,8 +53,8 @@ void drawNewSongQuestion(App& app);
 void drawCopyLine(App& app);
 void drawPasteLine(App& app);
 // Up and down on the line that has a cursor.
-void linesUp(App& app);
-void linesDown(App& app);
+void linesUp(OpenLines& lines);
+void linesDown(OpenLines& lines, Song& song);
 // The browsers' cursors, moved by the held d-pad.
 void moveListCursor(App& app);
 // Whether a line that shuts out the pointer is open.

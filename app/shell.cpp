@@ -44,9 +44,9 @@ void destroyScreen(App& app) {
 // The mixer reads its shift from the engine; the settings are where the
 // panel and the configuration file keep it. Copying on every pass means no
 // code path that changes the setting can forget it.
-void publishSettings(App& app) {
-  app.audio.softClipping.store(app.settings.softClipping, std::memory_order_relaxed);
-  app.audio.side.setVolume(app.settings.globalVolume);
+void publishSettings(AudioEngine& audio, const Settings& settings) {
+  audio.softClipping.store(settings.softClipping, std::memory_order_relaxed);
+  audio.side.setVolume(settings.globalVolume);
 }
 
 uint32_t sdlTicks() { return SDL_GetTicks(); }
@@ -108,7 +108,7 @@ bool startUp(App& app, int* exitStatus) {
   app.screen->showCursor(true);
 
   app.audio.song = &app.song;
-  publishSettings(app);
+  publishSettings(app.audio, app.settings);
   if (!app.audio.open()) {
     *exitStatus = 2;
     freeSurfaces(app);
@@ -162,16 +162,16 @@ void closeUndoStepOnRelease(App& app) {
   if (app.editor.closeStep()) setStatus(app, "Too big to undo: history cleared.");
 }
 
-int presentFrame(App& app) {
-  SDL_Surface* video = app.screen->getVideoSurface();
-  Pacing& p = app.pacing;
-  p.rectCount = app.screen->shown.changes(video, p.rects.data());
+int presentFrame(Pacing& pacing, Screen& screen, Seams& seams) {
+  SDL_Surface* video = screen.getVideoSurface();
+  Pacing& p = pacing;
+  p.rectCount = screen.shown.changes(video, p.rects.data());
   if (p.rectCount == 0) return 0;
-  if (SDL_Surface* display = app.screen->display) {
-    showScaled(video, display, app.screen->fit, p.rectCount, p.rects.data());
-    app.seams.updateRects(display, p.rectCount, p.rects.data());
+  if (SDL_Surface* display = screen.display) {
+    showScaled(video, display, screen.fit, p.rectCount, p.rects.data());
+    seams.updateRects(display, p.rectCount, p.rects.data());
   } else {
-    app.seams.updateRects(video, p.rectCount, p.rects.data());
+    seams.updateRects(video, p.rectCount, p.rects.data());
   }
   return p.rectCount;
 }
@@ -181,7 +181,7 @@ void runPass(App& app) {
   SDL_Surface* video = app.screen->getVideoSurface();
   SDL_BlitSurface(app.backBuffer, nullptr, video, nullptr);
   drawInformationLine(*app.screen, makeView(app));
-  publishSettings(app);
+  publishSettings(app.audio, app.settings);
 
   PassTimes& pass = app.pass;
   pass.now = app.seams.ticks();
@@ -216,7 +216,7 @@ void runPass(App& app) {
   // onto the video surface by the next pass, as before.
   composeMarked(app);
 
-  const int shown = presentFrame(app);
+  const int shown = presentFrame(app.pacing, *app.screen, app.seams);
   Pacing& p = app.pacing;
   p.changed = shown > 0 || events > 0 || p.compositions != compositions || p.waited;
   p.waited = false;
@@ -224,13 +224,14 @@ void runPass(App& app) {
 
 void paceLoop(App& app) {
   uint32_t now = app.seams.ticks();
-  const bool busy = app.pacing.changed || pacedButtonHeld(app);
+  const bool busy = app.pacing.changed || pacedButtonHeld(app.help, app.seams);
   int32_t wait = static_cast<int32_t>(app.pass.now + PASS_PERIOD_MS - now);
   // A timed change shows in the pass after the one that finds it due.
   bool timedChange = false;
   if (!busy) {
-    const uint32_t untilChange = std::min({untilMessagesChange(app, now), untilAutosave(app, now),
-                                           untilPreviewDue(app, now), untilLiveChange(app, now)});
+    const uint32_t untilChange =
+        std::min({untilMessagesChange(app.marquee, app.status, now), untilAutosave(app, now),
+                  untilPreviewDue(app, now), untilLiveChange(app.live, now)});
     timedChange = untilChange <= IDLE_LIMIT_MS;
     wait = static_cast<int32_t>(std::min(untilChange, IDLE_LIMIT_MS));
   }

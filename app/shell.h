@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/app.h"
+#include "app/interface_state.h"
 
 namespace quorvel {
 
@@ -38,6 +39,6 @@ constexpr uint32_t IDLE_LIMIT_MS = 1000;
 void paceLoop(App& app);
 // Hands the display what the pass changed on the video surface; returns how
 // many rectangles.
-int presentFrame(App& app);
+int presentFrame(Pacing& pacing, Screen& screen, Seams& seams);
 
 }  // namespace quorvel

@@ -107,7 +107,8 @@ void clockStage(App& app) {
       }
       const int32_t playedPattern = t.currentPattern;
       advance(app);
-      if (DESKTOP_BUILD) stepPlayed(app, playedPattern, t.previousStep);
+      if (DESKTOP_BUILD)
+        stepPlayed(app.audio, app.live, app.song, app.transport, playedPattern, t.previousStep);
     }
   }
   if (!t.playing) return;
@@ -120,42 +121,26 @@ void clockStage(App& app) {
 
 void playStop(App& app) {
   app.editor.playStop(app.engineSide);
-  if (DESKTOP_BUILD) transportStarted(app, app.transport.playing);
+  if (DESKTOP_BUILD) transportStarted(app.live, app.transport, app.transport.playing);
   markRedraw(app);
 }
-
-void previousPattern(App& app) { app.editor.previousPattern(); }
 
 void nextPattern(App& app) {
   if (!app.editor.nextPattern().any()) setStatus(app, "Max song length. (Y) To change it.");
 }
 
-void tempoDown(App& app) { app.editor.tempoDown(); }
-
-void tempoUp(App& app) { app.editor.tempoUp(); }
-
-void shortenSong(App& app) { app.editor.shortenSong(); }
-
-bool lengthenSong(App& app) { return app.editor.lengthenSong().any(); }
-
-void setTempo(App& app, int64_t bpm) { app.editor.setTempo(bpm); }
-
 void songLengthDown(App& app) {
-  shortenSong(app);
+  app.editor.shortenSong();
   markRedraw(app, ScreenMode::Menu);
 }
 
 void songLengthUp(App& app) {
-  lengthenSong(app);
+  app.editor.lengthenSong();
   markRedraw(app, ScreenMode::Menu);
 }
 
 void appendPattern(App& app) {
   if (!app.editor.appendPattern().any()) setStatus(app, "Max song length.");
 }
-
-void linesPerBeatDown(App& app) { app.editor.linesPerBeatDown(); }
-
-void linesPerBeatUp(App& app) { app.editor.linesPerBeatUp(); }
 
 }  // namespace quorvel
