@@ -54,17 +54,18 @@ void setVolume(Channel& channel, int64_t target) {
   }
 }
 
-void commitEntry(App& app) {
-  const NumberEntry& e = app.entry;
+void commitEntry(Editor& editor, const NumberEntry& e) {
+  Song& song = editor.song;
+  History& history = editor.history;
   const int64_t value = typedValue(e);
   if (value < 0) return;
   if (e.target == EntryTarget::Tempo) {
-    app.editor.setTempo(value);
+    editor.setTempo(value);
     return;
   }
-  if (!app.song.hasChannel(e.channel)) return;
-  app.history.touchChannel(app.song, e.channel);
-  Channel& channel = app.song.channels[static_cast<size_t>(e.channel)];
+  if (!song.hasChannel(e.channel)) return;
+  history.touchChannel(song, e.channel);
+  Channel& channel = song.channels[static_cast<size_t>(e.channel)];
   // A share cannot pass the channel's volume: the other share takes the rest.
   const int32_t share = static_cast<int32_t>(std::min<int64_t>(value, channel.volume));
   switch (e.target) {
@@ -132,7 +133,7 @@ bool directKey(App& app, const SDL_keysym& key) {
     case SDLK_RIGHTBRACKET: app.editor.linesPerBeatUp(); break;
     case SDLK_s: {
       if (ctrl(key) || app.screens.mode != ScreenMode::Grid) return false;
-      const int32_t c = channelRowAtPointer(app);
+      const int32_t c = channelRowAtPointer(app.pointer, app.screens, app.song);
       if (c >= 0 && toggleSolo(app.solo, app.audio, app.song, c)) markRedraw(app);
       return true;
     }
@@ -142,13 +143,13 @@ bool directKey(App& app, const SDL_keysym& key) {
   return true;
 }
 
-int32_t volumeStep(App& app, uint32_t repeatMs) {
+int32_t volumeStep(PassTimes& times, Repeats& repeat, Seams& seams, uint32_t repeatMs) {
   if (!DESKTOP_BUILD) return 1;
   // A repeat this late means the key was let go in between (a press whose
   // event has not been read yet): a new hold.
-  if (app.pass.sinceVolumeKey > repeatMs + LET_GO_SLACK_MS) volumeKeyPressed(app.pass, app.repeat);
-  if ((app.seams.modState() & KMOD_SHIFT) != 0) return SHIFT_STEP;
-  const uint32_t held = app.pass.now - app.repeat.volumeHeldSince;
+  if (times.sinceVolumeKey > repeatMs + LET_GO_SLACK_MS) volumeKeyPressed(times, repeat);
+  if ((seams.modState() & KMOD_SHIFT) != 0) return SHIFT_STEP;
+  const uint32_t held = times.now - repeat.volumeHeldSince;
   const size_t stage = std::min<size_t>(held / FAST_AFTER_MS, std::size(HELD_STEPS) - 1);
   return HELD_STEPS[stage];
 }
@@ -195,7 +196,7 @@ bool numberEntryKey(App& app, const SDL_keysym& key) {
   } else if (key.sym == SDLK_BACKSPACE) {
     if (e.length > 0) e.digits[--e.length] = '\0';
   } else if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) {
-    commitEntry(app);
+    commitEntry(app.editor, app.entry);
     e = NumberEntry{};
   } else if (key.sym == SDLK_ESCAPE) {
     e = NumberEntry{};

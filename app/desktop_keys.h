@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include "app/interface_state.h"
+#include "app/seams.h"
 
 namespace quorvel {
 
@@ -18,7 +19,7 @@ bool directKey(App& app, const SDL_keysym& key);
 // The step of the volume key's next repeat (due every `repeatMs` while it
 // is held): 1, growing while it is held; with Shift 10. Always 1 on the
 // handheld.
-int32_t volumeStep(App& app, uint32_t repeatMs);
+int32_t volumeStep(PassTimes& times, Repeats& repeat, Seams& seams, uint32_t repeatMs);
 // A volume key went down: its steps start small again.
 void volumeKeyPressed(PassTimes& times, Repeats& repeat);
 // A left press: true when it is the second of a double click.

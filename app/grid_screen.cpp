@@ -173,8 +173,9 @@ void rearm(Painting& painting, PassTimes& times) {
 
 // The mouse buttons held. SDL_GetMouseState tells how the button is now,
 // which for a quick click is already up again: the event says how it was.
-uint8_t heldMouseButtons(App& app, const SDL_Event* event) {
-  uint8_t buttons = app.seams.mouseButtons();
+uint8_t heldMouseButtons(Painting& painting, PassTimes& times, Seams& seams,
+                         const SDL_Event* event) {
+  uint8_t buttons = seams.mouseButtons();
   const bool leftEvent = event &&
                          (event->type == SDL_MOUSEBUTTONDOWN || event->type == SDL_MOUSEBUTTONUP) &&
                          event->button.button == SDL_BUTTON_LEFT;
@@ -182,7 +183,7 @@ uint8_t heldMouseButtons(App& app, const SDL_Event* event) {
   if (event->type == SDL_MOUSEBUTTONDOWN) buttons |= SDL_BUTTON_LMASK;
   if (event->type == SDL_MOUSEBUTTONUP) {
     buttons &= static_cast<uint8_t>(~SDL_BUTTON_LMASK);
-    if (app.painting.rearmOnRelease) rearm(app.painting, app.pass);
+    if (painting.rearmOnRelease) rearm(painting, times);
   }
   return buttons;
 }
@@ -272,7 +273,7 @@ void gridClick(App& app, bool bForm) {
 }
 
 void heldButtonCheck(App& app, const SDL_Event* event) {
-  const uint8_t buttons = heldMouseButtons(app, event);
+  const uint8_t buttons = heldMouseButtons(app.painting, app.pass, app.seams, event);
   if (buttons == 0 && app.pass.sinceArm >= REARM_MS) rearm(app.painting, app.pass);
   const bool leftHeld = (buttons & SDL_BUTTON_LMASK) != 0;
   if (helpClosingPressHeld(app.help, leftHeld)) return;
@@ -344,17 +345,17 @@ void gridWheel(App& app, int button) {
   }
 }
 
-int32_t channelRowAtPointer(const App& app) {
+int32_t channelRowAtPointer(const PointerState& pointer, const Screens& screens, const Song& song) {
   for (int32_t r = 0; r < GRID_ROWS; ++r) {
     const Area cells = clickArea(ControlId::StepCells, 0, r);
     const Area levels = clickArea(ControlId::VolumeLevel, 0, r);
     // From the top of the cells to the bottom of the level texts; rows
     // meet, so a row ends a pixel above the next one's cells.
     const int32_t bottom = std::min(levels.y1, cells.y0 + control(ControlId::StepCells).dy - 1);
-    if (app.pointer.y < cells.y0 || app.pointer.y > bottom) continue;
-    if (app.pointer.x < 0 || app.pointer.x >= SCREEN_WIDTH) return -1;
-    const int32_t c = app.screens.firstVisibleChannel + r;
-    return app.song.hasChannel(c) ? c : -1;
+    if (pointer.y < cells.y0 || pointer.y > bottom) continue;
+    if (pointer.x < 0 || pointer.x >= SCREEN_WIDTH) return -1;
+    const int32_t c = screens.firstVisibleChannel + r;
+    return song.hasChannel(c) ? c : -1;
   }
   return -1;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/grid_state.h"
+#include "app/interface_state.h"
 
 namespace quorvel {
 
@@ -30,7 +31,7 @@ void gridVolumeKey(App& app, int32_t delta);
 // The mouse wheel scrolls the channels.
 void gridWheel(App& app, int button);
 // The channel row under the pointer on the grid, or -1.
-int32_t channelRowAtPointer(const App& app);
+int32_t channelRowAtPointer(const PointerState& pointer, const Screens& screens, const Song& song);
 // Back to the plain grid from whatever is open; the X of most units.
 bool closeToGrid(App& app);
 

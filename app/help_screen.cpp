@@ -56,8 +56,8 @@ bool helpEvent(App& app, const SDL_Event& event) {
   return true;
 }
 
-void drawHelpScreen(App& app) {
-  if (app.help.open) drawHelp(*app.screen, app.help.page);
+void drawHelpScreen(HelpState& help, Screen& screen) {
+  if (help.open) drawHelp(screen, help.page);
 }
 
 bool helpClosingPressHeld(HelpState& help, bool leftHeld) {

@@ -5,6 +5,7 @@
 
 #include "app/help_state.h"
 #include "app/interface_state.h"
+#include "ui/screen.h"
 
 namespace quorvel {
 
@@ -17,7 +18,7 @@ bool helpKey(HelpState& help, const SDL_keysym& key);
 // close it), PageUp, Left and Up back; any other key, button or click
 // closes it.
 bool helpEvent(App& app, const SDL_Event& event);
-void drawHelpScreen(App& app);
+void drawHelpScreen(HelpState& help, Screen& screen);
 // The left press that closed the help screen is still held: it paints
 // nothing. True while it is.
 bool helpClosingPressHeld(HelpState& help, bool leftHeld);

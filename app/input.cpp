@@ -250,10 +250,10 @@ void pollHeldButtons(App& app) {
   if (app.entry.open) return;
   if (app.pass.sinceVolumeKey >= VOLUME_REPEAT_MS) {
     if (app.seams.buttonHeld(BTN_VOLDOWN)) {
-      volumeKey(app, -volumeStep(app, VOLUME_REPEAT_MS));
+      volumeKey(app, -volumeStep(app.pass, app.repeat, app.seams, VOLUME_REPEAT_MS));
       app.repeat.volumeKey = app.pass.now;
     } else if (app.seams.buttonHeld(BTN_VOLUP)) {
-      volumeKey(app, volumeStep(app, VOLUME_REPEAT_MS));
+      volumeKey(app, volumeStep(app.pass, app.repeat, app.seams, VOLUME_REPEAT_MS));
       app.repeat.volumeKey = app.pass.now;
     }
   }

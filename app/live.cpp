@@ -138,7 +138,9 @@ void toggleMetronome(App& app) {
   setStatus(app, app.live.metronome ? "Metronome on." : "Metronome off.");
 }
 
-bool takeRunning(const App& app) { return recordingAt(app.live, app.transport, app.pass.now); }
+bool takeRunning(const Live& live, const PassTimes& times, const Transport& transport) {
+  return recordingAt(live, transport, times.now);
+}
 
 void stepPlayed(AudioEngine& audio, Live& live, Song& song, Transport& transport, int32_t pattern,
                 int32_t step) {
@@ -174,17 +176,15 @@ void liveInputStage(App& app) {
   while (app.hits.pop(hit)) hitPad(app, hit.pad, hit.at, false);
 }
 
-void drawLiveOverlays(App& app) {
-  Live& live = app.live;
-  Screen& screen = *app.screen;
+void drawLiveOverlays(Live& live, PassTimes& times, Screen& screen, Screens& screens, Song& song) {
   if (live.armed) screen.text("REC", ARMED_MARK_X, MARK_Y, ARMED_RED);
   if (live.metronome) screen.text("MET", METRONOME_MARK_X, MARK_Y, METRONOME_YELLOW);
-  const bool grid = app.screens.mode == ScreenMode::Grid;
+  const bool grid = screens.mode == ScreenMode::Grid;
   const Rect cells = drawnRect(ControlId::StepCells);
   const Rect lastCell = drawnRect(ControlId::StepCells, STEPS_PER_PATTERN - 1);
   for (int32_t pad = 0; pad < PAD_COUNT; ++pad) {
-    const bool on = grid && flashing(live, pad, app.pass.now) &&
-                    app.song.hasChannel(app.screens.firstVisibleChannel + pad);
+    const bool on = grid && flashing(live, pad, times.now) &&
+                    song.hasChannel(screens.firstVisibleChannel + pad);
     live.shownFlash[static_cast<size_t>(pad)] = on;
     if (!on) continue;
     const Rect row = drawnRect(ControlId::StepCells, 0, pad);

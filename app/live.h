@@ -7,7 +7,9 @@
 #include <cstdint>
 
 #include "app/live_state.h"
+#include "app/interface_state.h"
 #include "audio/device.h"
+#include "ui/screen.h"
 #include "editor/state.h"
 
 namespace quorvel {
@@ -24,7 +26,7 @@ void toggleMetronome(App& app);
 // Recording is armed and the clock runs (or the last step of a song that
 // ended is still sounding): everything changed until it stops is one undo
 // step.
-bool takeRunning(const App& app);
+bool takeRunning(const Live& live, const PassTimes& times, const Transport& transport);
 // Called by the clock right after a step played (its pattern and index).
 void stepPlayed(AudioEngine& audio, Live& live, Song& song, Transport& transport, int32_t pattern,
                 int32_t step);
@@ -34,7 +36,7 @@ void transportStarted(Live& live, Transport& transport, bool playing);
 void liveInputStage(App& app);
 // Overlays of the grid: the armed mark, the metronome mark and the rows of
 // the pads held.
-void drawLiveOverlays(App& app);
+void drawLiveOverlays(Live& live, PassTimes& times, Screen& screen, Screens& screens, Song& song);
 // Milliseconds until a row stops flashing; UINT32_MAX when none flashes.
 uint32_t untilLiveChange(const Live& live, uint32_t now);
 

@@ -46,7 +46,7 @@ void messageStage(App& app) {
       }
     }
   }
-  drawHelpScreen(app);
+  drawHelpScreen(app.help, *app.screen);
 }
 
 uint32_t untilMessagesChange(const Marquee& marquee, const StatusMessage& status, uint32_t now) {

@@ -43,12 +43,12 @@ bool stepSampleCursor(App& app, int32_t delta) {
   return true;
 }
 
-bool stepSongCursor(App& app, int32_t delta) {
-  if (!app.lines.songBrowser ||
-      !canStep(app.browsers.songCursor, delta, app.browsers.songEntries.size()))
+bool stepSongCursor(Browsers& browsers, OpenLines& lines, PassTimes& times, Repeats& repeat,
+                    int32_t delta) {
+  if (!lines.songBrowser || !canStep(browsers.songCursor, delta, browsers.songEntries.size()))
     return false;
-  app.browsers.songCursor += delta;
-  app.repeat.listMove = app.pass.now;
+  browsers.songCursor += delta;
+  repeat.listMove = times.now;
   return true;
 }
 
@@ -287,7 +287,8 @@ void linesDown(OpenLines& lines, Song& song) {
 
 void moveListCursor(App& app) {
   const int32_t delta = app.seams.buttonHeld(BTN_UP) ? -1 : app.seams.buttonHeld(BTN_DOWN) ? 1 : 0;
-  if (delta != 0 && !stepSampleCursor(app, delta)) stepSongCursor(app, delta);
+  if (delta != 0 && !stepSampleCursor(app, delta))
+    stepSongCursor(app.browsers, app.lines, app.pass, app.repeat, delta);
 }
 
 }  // namespace quorvel

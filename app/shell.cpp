@@ -152,7 +152,7 @@ bool startUp(App& app, int* exitStatus) {
 
 void closeUndoStepOnRelease(App& app) {
   // A take is one step, however many presses and hits it holds.
-  if (takeRunning(app)) return;
+  if (takeRunning(app.live, app.pass, app.transport)) return;
   // A step that noted nothing stays open for the next pass: there is
   // nothing to close, and no button to read.
   if (!app.history.open() || !app.history.pending()) return;
@@ -210,7 +210,7 @@ void runPass(App& app) {
   if (unsavedChanges(app) != app.titleUnsaved) showTitle(app, app.titleName);
   autosaveStage(app);
   clockStage(app);
-  if (DESKTOP_BUILD) drawLiveOverlays(app);
+  if (DESKTOP_BUILD) drawLiveOverlays(app.live, app.pass, *app.screen, app.screens, app.song);
   messageStage(app);
   // Everything the pass changed is drawn in one composition; it is copied
   // onto the video surface by the next pass, as before.

@@ -30,13 +30,14 @@ using DueActions = std::array<DueAction, MAX_CHANNELS>;
 
 // Gathers the actions of the current step for every channel; empty steps
 // need none. Returns how many there are.
-size_t gatherDueStep(App& app, DueActions& dueActions) {
-  const Transport& t = app.transport;
+size_t gatherDueStep(AudioEngine& audio, Live& live, Song& song, Transport& transport,
+                     DueActions& dueActions) {
+  const Transport& t = transport;
   size_t count = 0;
   size_t position = 0;
-  for (const Channel& channel : app.song.channels) {
+  for (const Channel& channel : song.channels) {
     // A pad hit recorded into this step has started the sample already.
-    const bool sounded = DESKTOP_BUILD && app.live.sounded.test(position++);
+    const bool sounded = DESKTOP_BUILD && live.sounded.test(position++);
     // A pattern the channel lacks (or a voice it cannot have) plays nothing
     // rather than reading out of bounds.
     if (!hasVoice(channel) || t.currentPattern < 0 ||
@@ -46,7 +47,7 @@ size_t gatherDueStep(App& app, DueActions& dueActions) {
     const Step& step = channel.patterns[static_cast<size_t>(t.currentPattern)][t.currentStep];
     if (step.kind == Empty || count == dueActions.size() || (sounded && step.kind == Note))
       continue;
-    Voice& voice = app.audio.voices[static_cast<size_t>(channel.id)];
+    Voice& voice = audio.voices[static_cast<size_t>(channel.id)];
     __builtin_prefetch(&voice, 1);
     dueActions[count++] = {&voice, &channel, &step};
   }
@@ -94,7 +95,7 @@ void clockStage(App& app) {
     if (elapsed >= static_cast<uint32_t>(duration)) {
       // Only the step actions touch what the callback reads.
       DueActions dueActions;  // filled up to `due`; the rest is never read
-      const size_t due = gatherDueStep(app, dueActions);
+      const size_t due = gatherDueStep(app.audio, app.live, app.song, app.transport, dueActions);
       app.audio.lock();
       runDueStep(dueActions, due, app.song.sampleBank);
       app.audio.unlock();
