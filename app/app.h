@@ -74,9 +74,11 @@ struct App {
   SDL_Surface* backgroundPicture = nullptr;
 
   AudioEngine audio;
-  // The song, its history, the transport, the tools and the saved state:
-  // changed only through the editor's commands. The names below are the
-  // editor's own members, kept so the screens and tests read them directly.
+  // The song, its history, the transport, the tools and the saved state,
+  // owned by the editor. Edits go through its commands; the song files
+  // (load, new song, adding a channel) and the name still change the song
+  // in place beside the history. The names below are the editor's own
+  // members, kept so the screens and tests read them as before.
   Editor editor;
   Song& song = editor.song;
   Transport& transport = editor.transport;

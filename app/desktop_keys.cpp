@@ -41,38 +41,14 @@ int64_t typedValue(const NumberEntry& e) {
   return std::strtoll(e.digits, nullptr, 10);
 }
 
-// Volume moves both shares at once, so not every figure is reachable: it
-// goes the way of the typed one for as long as a step brings it closer.
-void setVolume(Channel& channel, int64_t target) {
-  const int32_t unit = target < channel.volume ? -1 : 1;
-  for (;;) {
-    const int64_t before = std::llabs(target - channel.volume);
-    if (before == 0) return;
-    Channel trial = channel;
-    if (!trial.changeVolume(unit) || std::llabs(target - trial.volume) >= before) return;
-    channel.changeVolume(unit);
-  }
-}
-
 void commitEntry(Editor& editor, const NumberEntry& e) {
-  Song& song = editor.song;
-  History& history = editor.history;
   const int64_t value = typedValue(e);
   if (value < 0) return;
-  if (e.target == EntryTarget::Tempo) {
-    editor.setTempo(value);
-    return;
-  }
-  if (!song.hasChannel(e.channel)) return;
-  history.touchChannel(song, e.channel);
-  Channel& channel = song.channels[static_cast<size_t>(e.channel)];
-  // A share cannot pass the channel's volume: the other share takes the rest.
-  const int32_t share = static_cast<int32_t>(std::min<int64_t>(value, channel.volume));
   switch (e.target) {
-    case EntryTarget::Volume: setVolume(channel, value); break;
-    case EntryTarget::Left: channel.changeLeft(share - channel.left); break;
-    case EntryTarget::Right: channel.changeRight(share - channel.right); break;
-    case EntryTarget::Tempo: break;
+    case EntryTarget::Tempo: editor.setTempo(value); break;
+    case EntryTarget::Volume: editor.setLevel(e.channel, Editor::Level::Volume, value); break;
+    case EntryTarget::Left: editor.setLevel(e.channel, Editor::Level::Left, value); break;
+    case EntryTarget::Right: editor.setLevel(e.channel, Editor::Level::Right, value); break;
   }
 }
 

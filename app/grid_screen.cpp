@@ -215,27 +215,26 @@ CellHit rowsHeld(App& app) {
 }
 
 // The channel level the volume keys change, when one is selected: true then.
-bool changeSelectedLevel(History& history, LevelSelection& levels, Song& song, int32_t delta) {
+bool changeSelectedLevel(Editor& editor, const LevelSelection& levels, int32_t delta) {
   struct Level {
     int32_t LevelSelection::*which;
-    bool (Channel::*change)(int32_t);
+    Editor::Level level;
   };
-  static constexpr Level LEVELS[] = {{&LevelSelection::volume, &Channel::changeVolume},
-                                     {&LevelSelection::left, &Channel::changeLeft},
-                                     {&LevelSelection::right, &Channel::changeRight}};
+  static constexpr Level LEVELS[] = {{&LevelSelection::volume, Editor::Level::Volume},
+                                     {&LevelSelection::left, Editor::Level::Left},
+                                     {&LevelSelection::right, Editor::Level::Right}};
   for (const Level& level : LEVELS) {
     const int32_t c = levels.*level.which;
     if (c == -1) continue;
-    if (!song.hasChannel(c)) return true;
-    history.touchChannel(song, c);
-    (song.channels[static_cast<size_t>(c)].*level.change)(delta);
+    editor.changeLevel(c, level.level, delta);
     return true;
   }
   return false;
 }
 
 // Without a selected level: the offset tool's percentage, else the tempo.
-void changeOffsetOrTempo(Editing& editing, Editor& editor, int32_t delta) {
+void changeOffsetOrTempo(Editor& editor, int32_t delta) {
+  Editing& editing = editor.editing;
   if (editing.stepTool == StepTool::Offset) {
     const int32_t p = editing.offsetPercent + delta;
     if (p >= 0 && p <= 100) editing.offsetPercent = p;
@@ -329,8 +328,7 @@ void gridVolumeKey(App& app, int32_t delta) {
   // ends, as a held key would.
   const int32_t unit = delta < 0 ? -1 : 1;
   for (int32_t done = 0; done != delta; done += unit)
-    if (!changeSelectedLevel(app.history, app.levels, app.song, unit))
-      changeOffsetOrTempo(app.editing, app.editor, unit);
+    if (!changeSelectedLevel(app.editor, app.levels, unit)) changeOffsetOrTempo(app.editor, unit);
   markRedraw(app);
 }
 

@@ -37,10 +37,7 @@ bool flashing(const Live& live, int32_t pad, uint32_t now) {
 
 // Writes a note into step `place` of channel `c` while a take runs.
 void recordHit(App& app, int32_t c, const StepPlace& place) {
-  Channel& channel = app.song.channels[static_cast<size_t>(c)];
-  if (place.pattern < 0 || place.pattern >= static_cast<int32_t>(channel.patterns.size())) return;
-  app.history.touchPattern(app.song, c, place.pattern);
-  channel.patterns[static_cast<size_t>(place.pattern)][place.step].kind = Note;
+  if (!app.editor.recordNote(c, place.pattern, place.step).any()) return;
   // The hit has sounded already: the clock does not start it again.
   if (place.upcoming) app.live.sounded.set(static_cast<size_t>(c));
   if (place.pattern == app.transport.currentPattern) markRedraw(app);

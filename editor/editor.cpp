@@ -75,6 +75,57 @@ Changed Editor::toggleChannelMute(int32_t channel) {
   return Changed::of(Changed::ChannelHead, channel);
 }
 
+Changed Editor::changeLevel(int32_t channel, Level level, int32_t delta) {
+  if (!song.hasChannel(channel)) return {};
+  history.touchChannel(song, channel);
+  Channel& c = song.channels[static_cast<size_t>(channel)];
+  switch (level) {
+    case Level::Volume: c.changeVolume(delta); break;
+    case Level::Left: c.changeLeft(delta); break;
+    case Level::Right: c.changeRight(delta); break;
+  }
+  return Changed::of(Changed::ChannelHead, channel);
+}
+
+namespace {
+
+// Volume moves both shares at once, so not every figure is reachable: it
+// goes the way of the typed one for as long as a step brings it closer.
+void setVolume(Channel& channel, int64_t target) {
+  const int32_t unit = target < channel.volume ? -1 : 1;
+  for (;;) {
+    const int64_t before = std::llabs(target - channel.volume);
+    if (before == 0) return;
+    Channel trial = channel;
+    if (!trial.changeVolume(unit) || std::llabs(target - trial.volume) >= before) return;
+    channel.changeVolume(unit);
+  }
+}
+
+}  // namespace
+
+Changed Editor::setLevel(int32_t channel, Level level, int64_t value) {
+  if (!song.hasChannel(channel)) return {};
+  history.touchChannel(song, channel);
+  Channel& c = song.channels[static_cast<size_t>(channel)];
+  const int32_t share = static_cast<int32_t>(std::min<int64_t>(value, c.volume));
+  switch (level) {
+    case Level::Volume: setVolume(c, value); break;
+    case Level::Left: c.changeLeft(share - c.left); break;
+    case Level::Right: c.changeRight(share - c.right); break;
+  }
+  return Changed::of(Changed::ChannelHead, channel);
+}
+
+Changed Editor::recordNote(int32_t channel, int32_t pattern, int32_t step) {
+  if (!song.hasChannel(channel)) return {};
+  Channel& c = song.channels[static_cast<size_t>(channel)];
+  if (pattern < 0 || pattern >= static_cast<int32_t>(c.patterns.size())) return {};
+  history.touchPattern(song, channel, pattern);
+  c.patterns[static_cast<size_t>(pattern)][step].kind = Note;
+  return Changed::of(Changed::Cells, channel);
+}
+
 Changed Editor::toggleMuteAll() {
   if (song.channels.empty()) return {};
   history.touchExternal(editing.muteAll);

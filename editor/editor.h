@@ -100,6 +100,16 @@ class Editor {
   Pattern* currentPatternOf(int32_t c);
   Changed writeStep(int32_t channel, int32_t step, int32_t kind);
   Changed toggleChannelMute(int32_t channel);
+  enum class Level { Volume, Left, Right };
+  // A channel's level moved by delta within its range; nothing when there
+  // is no such channel.
+  Changed changeLevel(int32_t channel, Level level, int32_t delta);
+  // A channel's level set as near `value` as its range allows (a share
+  // cannot pass the channel's volume: the other share takes the rest).
+  Changed setLevel(int32_t channel, Level level, int64_t value);
+  // A note written into step `step` of pattern `pattern` (a recorded hit);
+  // nothing when the channel lacks the pattern.
+  Changed recordNote(int32_t channel, int32_t pattern, int32_t step);
   Changed toggleMuteAll();
   // Copies the current pattern of the chosen channels to the clipboard
   // (Tools when it did).

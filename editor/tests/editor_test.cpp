@@ -100,6 +100,44 @@ const CommandCase COMMANDS[] = {
      [](Editor& e) { EXPECT_NE(e.song.channels[1].muted, 0); },
      Changed::of(Changed::ChannelHead, 1),
      true},
+    {"LevelDown",
+     {},
+     [](Editor& e, AudioSide&) { return e.changeLevel(0, Editor::Level::Volume, -3); },
+     [](Editor& e) {
+       Channel moved;  // as Channel moves its own volume
+       moved.changeVolume(-3);
+       EXPECT_EQ(e.song.channels[0].volume, moved.volume);
+       EXPECT_LT(moved.volume, Channel{}.volume);
+     },
+     Changed::of(Changed::ChannelHead, 0),
+     true},
+    {"LevelOfAChannelThatIsNot",
+     {},
+     [](Editor& e, AudioSide&) { return e.changeLevel(4, Editor::Level::Left, 1); },
+     {},
+     Changed{},
+     false},
+    {"LeftShareCannotPassTheVolume",
+     [](Editor& e) {
+       e.song.channels[1].changeVolume(-100);
+       e.history.clear();
+       e.markSaved();
+     },
+     [](Editor& e, AudioSide&) { return e.setLevel(1, Editor::Level::Left, 100000); },
+     [](Editor& e) { EXPECT_EQ(e.song.channels[1].left, e.song.channels[1].volume); },
+     Changed::of(Changed::ChannelHead, 1), true},
+    {"RecordNoteIntoAnotherPattern",
+     {},
+     [](Editor& e, AudioSide&) { return e.recordNote(0, 1, 7); },
+     [](Editor& e) { EXPECT_EQ(stepAt(e, 0, 7, 1).kind, Note); },
+     Changed::of(Changed::Cells, 0),
+     true},
+    {"RecordNoteIntoAPatternTheSongLacks",
+     {},
+     [](Editor& e, AudioSide&) { return e.recordNote(0, 5, 7); },
+     {},
+     Changed{},
+     false},
     {"MuteAll",
      {},
      [](Editor& e, AudioSide&) { return e.toggleMuteAll(); },
