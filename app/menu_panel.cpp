@@ -21,19 +21,13 @@ void menuClick(App& app) {
                          : clickArea(ControlId::RandomizeRow);
     if (!pointerIn(app, row)) continue;
     app.screens.configRow = i;
-    if (i == 2 || i == 3) {  // the loop flags: one undo step with the song's changes
-      app.history.touchExternal(app.transport.loopPattern);
-      app.history.touchExternal(app.transport.loopSong);
-    }
     switch (i) {
       case 2:
-        app.transport.loopPattern = !app.transport.loopPattern;
-        app.transport.loopSong = false;
+        app.editor.toggleLoopPattern();
         app.screens.configRow = -1;
         break;
       case 3:
-        app.transport.loopSong = !app.transport.loopSong;
-        app.transport.loopPattern = false;
+        app.editor.toggleLoopSong();
         app.screens.configRow = -1;
         break;
       case 4:

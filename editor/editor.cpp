@@ -311,6 +311,22 @@ Changed Editor::nextPattern() {
   return Changed::of(Changed::Transport);
 }
 
+Changed Editor::toggleLoopPattern() {
+  history.touchExternal(transport.loopPattern);
+  history.touchExternal(transport.loopSong);
+  transport.loopPattern = !transport.loopPattern;
+  transport.loopSong = false;
+  return Changed::of(Changed::Transport);
+}
+
+Changed Editor::toggleLoopSong() {
+  history.touchExternal(transport.loopPattern);
+  history.touchExternal(transport.loopSong);
+  transport.loopSong = !transport.loopSong;
+  transport.loopPattern = false;
+  return Changed::of(Changed::Transport);
+}
+
 Changed Editor::playStop(AudioSide& audio) {
   Transport& t = transport;
   if (t.playing) {

@@ -142,6 +142,9 @@ class Editor {
   Changed previousPattern();
   // Nothing when the current pattern is the last.
   Changed nextPattern();
+  // The loop flags, one of them on at most; undone with the song's changes.
+  Changed toggleLoopPattern();
+  Changed toggleLoopSong();
   // Starts or stops the transport from its first step.
   Changed playStop(AudioSide& audio);
 

@@ -338,6 +338,33 @@ TEST(Editor, ChannelsChangeOnlyUnderTheAudioLock) {
   EXPECT_FALSE(e.transport.playing);
 }
 
+// The loop flags are not in the song file, but a change of them is undone
+// like one of the song's.
+TEST(Editor, LoopFlagsAreOneOnAtMostAndComeBackOnUndo) {
+  Editor e(true);
+  fill(e);
+  AudioSide audio;
+  ASSERT_TRUE(e.transport.loopPattern);
+  e.openStep();
+  EXPECT_EQ(e.toggleLoopSong(), Changed::of(Changed::Transport));
+  e.closeStep();
+  EXPECT_TRUE(e.transport.loopSong);
+  EXPECT_FALSE(e.transport.loopPattern);
+  EXPECT_TRUE(e.unsaved());
+  e.openStep();
+  e.toggleLoopPattern();
+  e.closeStep();
+  EXPECT_TRUE(e.transport.loopPattern);
+  EXPECT_FALSE(e.transport.loopSong);
+  e.undo(audio);
+  EXPECT_TRUE(e.transport.loopSong);
+  EXPECT_FALSE(e.transport.loopPattern);
+  e.undo(audio);
+  EXPECT_TRUE(e.transport.loopPattern);
+  EXPECT_FALSE(e.transport.loopSong);
+  EXPECT_FALSE(e.unsaved());
+}
+
 TEST(Editor, UndoKeepsTheCurrentPatternInsideTheSong) {
   Editor e(true);
   fill(e);
