@@ -216,28 +216,13 @@ void loadSong(App& app, const std::string& entry) {
 }
 
 void newSong(App& app) {
-  app.history.clear();
-  markSaved(app);
   if (clearSolo(app.solo, app.audio)) markRedraw(app);
-  SampleBank oldBank;
-  std::vector<Channel> oldChannels;
-  app.audio.lock();
-  clearVoices(app.audio.voices);
-  std::swap(oldBank, app.song.sampleBank);
-  std::swap(oldChannels, app.song.channels);
-  app.song.resetForNewSong();
-  app.audio.unlock();
-  oldBank.clear();
-  oldChannels.clear();
-
+  app.editor.newSong(app.engineSide);
   app.lines.newSongQuestion = false;
   showTitle(app, app.titleName);
-  app.transport.currentPattern = 0;
-  app.transport.latency = 0;
   app.screens.firstVisibleChannel = 0;
   deselect(app);
   markRedraw(app, ScreenMode::Grid);
-  app.transport.playing = false;
 }
 
 std::string sampleLoadMessage(int code) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace quorvel {
 
@@ -340,6 +341,28 @@ Changed Editor::playStop(AudioSide& audio) {
   t.latency = 0;
   t.currentStep = 0;
   return Changed::of(Changed::Transport);
+}
+
+Changed Editor::newSong(AudioSide& audio) {
+  history.clear();
+  markSaved();
+  // The old song is freed after the lock is given back; once the voices are
+  // cleared and the song holds no channels, the callback reaches nothing of
+  // it.
+  SampleBank oldBank;
+  std::vector<Channel> oldChannels;
+  audio.lock();
+  audio.silenceAll();
+  std::swap(oldBank, song.sampleBank);
+  std::swap(oldChannels, song.channels);
+  song.resetForNewSong();
+  audio.unlock();
+  oldBank.clear();
+  oldChannels.clear();
+  transport.currentPattern = 0;
+  transport.latency = 0;
+  transport.playing = false;
+  return Changed::of(Changed::WholeSong | Changed::Channels | Changed::Transport);
 }
 
 Changed Editor::replay(AudioSide& audio, bool redo) {

@@ -148,6 +148,11 @@ class Editor {
   // Starts or stops the transport from its first step.
   Changed playStop(AudioSide& audio);
 
+  // ---- the whole song ----
+  // An empty song in place of this one, stopped at its first pattern, with a
+  // history of its own and nothing unsaved.
+  Changed newSong(AudioSide& audio);
+
   // ---- undo and redo ----
   // Nothing when there was nothing to take back (or make again); Channels
   // too when channels moved.

@@ -365,6 +365,27 @@ TEST(Editor, LoopFlagsAreOneOnAtMostAndComeBackOnUndo) {
   EXPECT_FALSE(e.unsaved());
 }
 
+TEST(Editor, ANewSongIsEmptyStoppedAndSaved) {
+  Editor e(true);
+  fill(e);
+  RecordingAudio audio;
+  e.openStep();
+  e.writeStep(0, 0, Note);
+  e.closeStep();
+  e.transport.currentPattern = 1;
+  e.transport.playing = true;
+  EXPECT_TRUE(e.newSong(audio).has(Changed::WholeSong));
+  EXPECT_EQ(e.song.channelCount(), 0);
+  EXPECT_EQ(e.song.sampleBank.size(), 0);
+  EXPECT_EQ(e.transport.currentPattern, 0);
+  EXPECT_FALSE(e.transport.playing);
+  EXPECT_FALSE(e.unsaved());
+  EXPECT_FALSE(e.history.canUndo());
+  // Every voice stopped under the lock before the samples went.
+  EXPECT_EQ(audio.silencedUnderLock, 1);
+  EXPECT_FALSE(audio.held);
+}
+
 TEST(Editor, UndoKeepsTheCurrentPatternInsideTheSong) {
   Editor e(true);
   fill(e);
