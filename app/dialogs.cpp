@@ -134,24 +134,9 @@ bool loadSongFrom(App& app, const std::string& path, bool allowed) {
   // on the handheld is small). Freeing and decoding happen outside the lock:
   // once the voices are cleared and the song holds no channels, the callback
   // reaches neither the old samples nor the new.
-  SampleBank bank;
-  // What the history kept of the old song goes first; the new song starts a
-  // history of its own, unchanged. No voice plays what the history holds.
-  app.history.clear();
-  markSaved(app);
   if (clearSolo(app.solo, app.audio)) markRedraw(app);
-  {
-    std::vector<Channel> oldChannels;
-    app.audio.lock();
-    clearVoices(app.audio.voices);
-    app.song.lastPattern = file.header().lastPattern;
-    app.song.bpm = file.header().bpm;
-    app.song.linesPerBeat = file.header().linesPerBeat;
-    std::swap(app.song.sampleBank, bank);
-    std::swap(app.song.channels, oldChannels);
-    app.audio.unlock();
-    bank.clear();
-  }
+  const SongFileData& head = file.header();
+  app.editor.emptyForLoad(head.lastPattern, head.bpm, head.linesPerBeat, app.engineSide);
 
   // Only a file changed since the check, a read error or a lack of memory
   // fails here; the song then stays empty, as after a load that ran out of
@@ -165,6 +150,7 @@ bool loadSongFrom(App& app, const std::string& path, bool allowed) {
   // times must not decode it thousands of times. Running out of memory ends
   // the load with the samples made so far and no channels, since channels
   // are rebuilt after all samples.
+  SampleBank bank;
   std::vector<size_t> missing;
   SampleListOptions options;
   if (DESKTOP_BUILD)
@@ -181,10 +167,7 @@ bool loadSongFrom(App& app, const std::string& path, bool allowed) {
     complete = false;
   }
   if (!complete) data.channels.clear();
-  app.audio.lock();
-  std::swap(app.song.sampleBank, bank);
-  std::swap(app.song.channels, data.channels);
-  app.audio.unlock();
+  app.editor.takeLoaded(bank, data.channels, app.engineSide);
 
   app.status.next.clear();
   if (complete) {
@@ -198,9 +181,6 @@ bool loadSongFrom(App& app, const std::string& path, bool allowed) {
   } else {
     setStatus(app, loadError);
   }
-  app.transport.currentStep = 0;
-  app.transport.currentPattern = 0;
-  app.transport.playing = false;
   app.screens.firstVisibleChannel = 0;
   deselect(app);  // a level selection may name a channel the new song lacks
   markRedraw(app, ScreenMode::Grid);

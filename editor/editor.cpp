@@ -365,6 +365,38 @@ Changed Editor::newSong(AudioSide& audio) {
   return Changed::of(Changed::WholeSong | Changed::Channels | Changed::Transport);
 }
 
+Changed Editor::emptyForLoad(int32_t lastPattern, int32_t bpm, int32_t linesPerBeat,
+                             AudioSide& audio) {
+  // No voice plays what the history holds.
+  history.clear();
+  markSaved();
+  // Freeing happens outside the lock: once the voices are cleared and the
+  // song holds no channels, the callback reaches nothing of the old song.
+  SampleBank oldBank;
+  std::vector<Channel> oldChannels;
+  audio.lock();
+  audio.silenceAll();
+  song.lastPattern = lastPattern;
+  song.bpm = bpm;
+  song.linesPerBeat = linesPerBeat;
+  std::swap(song.sampleBank, oldBank);
+  std::swap(song.channels, oldChannels);
+  audio.unlock();
+  oldBank.clear();
+  transport.currentStep = 0;
+  transport.currentPattern = 0;
+  transport.playing = false;
+  return Changed::of(Changed::WholeSong | Changed::Channels | Changed::Transport);
+}
+
+Changed Editor::takeLoaded(SampleBank& bank, std::vector<Channel>& channels, AudioSide& audio) {
+  audio.lock();
+  std::swap(song.sampleBank, bank);
+  std::swap(song.channels, channels);
+  audio.unlock();
+  return Changed::of(Changed::WholeSong | Changed::Channels);
+}
+
 Changed Editor::replay(AudioSide& audio, bool redo) {
   // The key's own press opened a step; it holds nothing to keep apart.
   while (history.open()) history.end(song);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "editor/state.h"
 #include "song/history.h"
@@ -152,6 +153,14 @@ class Editor {
   // An empty song in place of this one, stopped at its first pattern, with a
   // history of its own and nothing unsaved.
   Changed newSong(AudioSide& audio);
+
+  // A load, in two halves around the decoding of its samples: first the old
+  // song goes (its history too: the new song starts one of its own,
+  // unchanged) and the file's settings come in, stopped at the first
+  // pattern; then the samples and channels made from the file (swapped in:
+  // the caller's are left empty).
+  Changed emptyForLoad(int32_t lastPattern, int32_t bpm, int32_t linesPerBeat, AudioSide& audio);
+  Changed takeLoaded(SampleBank& bank, std::vector<Channel>& channels, AudioSide& audio);
 
   // ---- undo and redo ----
   // Nothing when there was nothing to take back (or make again); Channels

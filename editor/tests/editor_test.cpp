@@ -386,6 +386,42 @@ TEST(Editor, ANewSongIsEmptyStoppedAndSaved) {
   EXPECT_FALSE(audio.held);
 }
 
+// A load empties the song under the lock, then takes what was made from the
+// file; the old song's history goes with it.
+TEST(Editor, ALoadReplacesTheSongInTwoHalves) {
+  Editor e(true);
+  fill(e);
+  RecordingAudio audio;
+  e.openStep();
+  e.writeStep(0, 0, Note);
+  e.closeStep();
+  e.transport.currentPattern = 1;
+  e.transport.currentStep = 9;
+  e.transport.playing = true;
+  e.emptyForLoad(3, 97, 8, audio);
+  EXPECT_EQ(e.song.channelCount(), 0);
+  EXPECT_EQ(e.song.sampleBank.size(), 0);
+  EXPECT_EQ(e.song.lastPattern, 3);
+  EXPECT_EQ(e.song.bpm, 97);
+  EXPECT_EQ(e.song.linesPerBeat, 8);
+  EXPECT_EQ(e.transport.currentPattern, 0);
+  EXPECT_EQ(e.transport.currentStep, 0);
+  EXPECT_FALSE(e.transport.playing);
+  EXPECT_FALSE(e.unsaved());
+  EXPECT_FALSE(e.history.canUndo());
+  EXPECT_EQ(audio.silencedUnderLock, 1);
+
+  SampleBank bank;
+  bank.append(std::make_unique<Sample>("samples/b.wav"));
+  std::vector<Channel> channels(2);
+  e.takeLoaded(bank, channels, audio);
+  EXPECT_EQ(e.song.channelCount(), 2);
+  EXPECT_EQ(e.song.sampleBank.size(), 1);
+  EXPECT_TRUE(channels.empty());
+  EXPECT_EQ(audio.locks, 2);
+  EXPECT_FALSE(audio.held);
+}
+
 TEST(Editor, UndoKeepsTheCurrentPatternInsideTheSong) {
   Editor e(true);
   fill(e);
