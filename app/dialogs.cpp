@@ -134,7 +134,7 @@ bool loadSongFrom(App& app, const std::string& path, bool allowed) {
   // on the handheld is small). Freeing and decoding happen outside the lock:
   // once the voices are cleared and the song holds no channels, the callback
   // reaches neither the old samples nor the new.
-  if (clearSolo(app.solo, app.audio)) markRedraw(app);
+  clearSolo(app.solo, app.audio);  // shown by the grid composed at the end
   const SongFileData& head = file.header();
   app.editor.emptyForLoad(head.lastPattern, head.bpm, head.linesPerBeat, app.engineSide);
 
@@ -196,7 +196,7 @@ void loadSong(App& app, const std::string& entry) {
 }
 
 void newSong(App& app) {
-  if (clearSolo(app.solo, app.audio)) markRedraw(app);
+  clearSolo(app.solo, app.audio);  // shown by the grid composed at the end
   app.editor.newSong(app.engineSide);
   app.lines.newSongQuestion = false;
   showTitle(app, app.titleName);
