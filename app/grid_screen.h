@@ -1,4 +1,5 @@
-// The pattern grid: its painting state and its rules (grid_screen.cpp).
+// The pattern grid's rules (grid_screen.cpp); its painting state is in
+// grid_state.h.
 #pragma once
 
 #include <SDL.h>

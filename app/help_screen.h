@@ -1,4 +1,5 @@
-// The desktop help screen: its state and its rules (help_screen.cpp).
+// The desktop help screen's rules (help_screen.cpp); its state is in
+// help_state.h.
 #pragma once
 
 #include <SDL.h>

@@ -1,6 +1,7 @@
-// The bottom line of the screen: the status message, the selector and
-// browser lines that take its place, the questions and the scrolling of long
-// sample names.
+// The bottom line of the screen as each pass draws it: the status message,
+// the selector and browser lines that take its place and the questions. The
+// message itself, the line's drawing and the scrolling of long sample names
+// are in status.cpp.
 #include "app/messages.h"
 
 #include <algorithm>

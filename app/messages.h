@@ -1,4 +1,5 @@
-// The status line and the bottom line's text (messages.cpp).
+// The message stage: the bottom line as each pass draws it, the open line
+// or the status message, and when it changes by itself (messages.cpp).
 #pragma once
 
 #include <cstdint>

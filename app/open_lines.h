@@ -1,5 +1,5 @@
-// The lines at the foot of the grid and the questions: their state and
-// their rules (open_lines.cpp).
+// The rules of the lines at the foot of the grid and of the questions
+// (open_lines.cpp); their state is in lines_state.h.
 #pragma once
 
 #include <cstdint>
