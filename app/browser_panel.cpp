@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/commands.h"
-#include "app/screens.h"
+#include "app/app.h"
+#include "app/dialogs.h"
+#include "app/open_lines.h"
+#include "app/status.h"
 #include "audio/sample_loader.h"
 #include "song/listing.h"
 #include "ui/browser_panel.h"

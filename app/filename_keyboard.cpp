@@ -1,12 +1,14 @@
 // The filename keyboard over the menu panel: its on-screen keys, the desktop
 // keys that type on it, and what B, X and clicks do while it is up. START
 // saves (dialogs.cpp).
+#include "app/filename_keyboard.h"
+
 #include <cstring>
 #include <string>
 
 #include "app/app.h"
-#include "app/commands.h"
-#include "app/screens.h"
+#include "app/open_lines.h"
+#include "app/status.h"
 #include "ui/layout.h"
 
 namespace quorvel {
@@ -20,10 +22,10 @@ static_assert(sizeof KEYBOARD_ALPHABET - 1 == control(ControlId::KeysTop).column
                                                   control(ControlId::KeysBottom).columns);
 
 // The key under the pointer (its index in KEYBOARD_ALPHABET), or -1.
-int32_t keyAtPointer(const App& app) {
+int32_t keyAtPointer(const PointerState& pointer) {
   int32_t first = 0;
   for (ControlId keys : {ControlId::KeysTop, ControlId::KeysMiddle, ControlId::KeysBottom}) {
-    const int32_t column = columnAt(keys, 0, app.pointer.x, app.pointer.y);
+    const int32_t column = columnAt(keys, 0, pointer.x, pointer.y);
     if (column >= 0) return first + column;
     first += control(keys).columns;
   }
@@ -33,9 +35,9 @@ int32_t keyAtPointer(const App& app) {
 // The overwrite question was about the name as it was: once the name
 // changes, a START must ask again about the new one instead of writing over
 // a file nobody was asked about.
-void nameChanged(App& app, const std::string& before) {
-  if (app.lines.overwrite == OpenLines::Overwrite::Asked && app.song.songName != before)
-    app.lines.overwrite = OpenLines::Overwrite::None;
+void nameChanged(OpenLines& lines, Song& song, const std::string& before) {
+  if (lines.overwrite == OpenLines::Overwrite::Asked && song.songName != before)
+    lines.overwrite = OpenLines::Overwrite::None;
 }
 
 // Without a character from SDL, the keys that name one.
@@ -75,10 +77,10 @@ void keyboardClick(App& app) {
   const bool wasSelected = app.screens.nameSelected;
   app.screens.nameSelected = false;
   if (wasSelected && pointerIn(app, filenameArea(static_cast<int32_t>(app.song.songName.size())))) {
-    compose(app, ScreenMode::Menu);
+    markRedraw(app, ScreenMode::Menu);
     return;
   }
-  const int32_t key = keyAtPointer(app);
+  const int32_t key = keyAtPointer(app.pointer);
   std::string& name = app.song.songName;
   const std::string before = name;
   if (key >= 0) {
@@ -92,22 +94,22 @@ void keyboardClick(App& app) {
     // Before the first load this region is empty.
     name = app.song.lastLoadedName;
   }
-  nameChanged(app, before);
-  compose(app, ScreenMode::Menu);
+  nameChanged(app.lines, app.song, before);
+  markRedraw(app, ScreenMode::Menu);
 }
 
 void typeOnKeyboard(App& app, char c) {
   const std::string before = app.song.songName;
   app.song.songName.push_back(c);
-  nameChanged(app, before);
-  compose(app, ScreenMode::Menu);
+  nameChanged(app.lines, app.song, before);
+  markRedraw(app, ScreenMode::Menu);
 }
 
 void eraseOnKeyboard(App& app) {
   const std::string before = app.song.songName;
   if (!app.song.songName.empty()) app.song.songName.pop_back();
-  nameChanged(app, before);
-  compose(app, ScreenMode::Menu);
+  nameChanged(app.lines, app.song, before);
+  markRedraw(app, ScreenMode::Menu);
 }
 
 bool keyboardShown(const App& app) {
@@ -139,7 +141,7 @@ bool keyboardB(App& app) {
 void bringUpKeyboard(App& app) {
   if (app.song.channels.empty()) {
     app.screens.filenameKeyboard = false;
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
   } else {
     app.screens.mode = ScreenMode::Menu;
     hideStatus(app);
@@ -157,7 +159,7 @@ int keyboardKey(App& app, const SDL_keysym& key) {
     if (app.screens.nameSelected) {
       const std::string before = app.song.songName;
       app.song.songName.clear();
-      nameChanged(app, before);
+      nameChanged(app.lines, app.song, before);
     }
     app.screens.nameSelected = false;
     typeOnKeyboard(app, c);

@@ -63,9 +63,9 @@ class DialogsTest : public test::AppFixture {
     app->song.channels[1].changeLeft(40);
     app->song.channels[2].mute();
     app->editing.offsetPercent = 50;
-    writeStep(*app, 1, 4, Offset);
+    app->editor.writeStep(1, 4, Offset);
     app->transport.currentPattern = 1;
-    writeStep(*app, 0, 15, NoteReverse);
+    app->editor.writeStep(0, 15, NoteReverse);
     app->transport.currentPattern = 0;
   }
 };

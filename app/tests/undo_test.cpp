@@ -157,7 +157,7 @@ const PressCase PRESS_CASES[] = {
        t.app->editing.randomTarget = -1;
        t.command([&t] { randomizePattern(*t.app); });
      }},
-    {"mute all", [](UndoTest& t) { t.command([&t] { toggleMuteAll(*t.app); }); }},
+    {"mute all", [](UndoTest& t) { t.command([&t] { t.app->editor.toggleMuteAll(); }); }},
     {"lines per beat",
      [](UndoTest& t) {
        t.app->screens.lr = LrMode::LinesPerBeat;
