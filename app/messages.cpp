@@ -18,7 +18,6 @@ namespace quorvel {
 namespace {
 
 constexpr uint32_t STATUS_SHOWN_MS = 2000;
-constexpr int32_t LINE_Y = 229;
 void drawLine(Screen& screen, const char* text, int32_t x, int32_t y) { screen.text(text, x, y); }
 
 }  // namespace
