@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/commands.h"
 #include "app/screens.h"
+#include "ui/glyphs.h"
 #include "ui/layout.h"
 
 namespace quorvel {
@@ -88,7 +89,7 @@ void keyboardClick(App& app) {
   } else if (pointerIn(app, clickArea(ControlId::ClearName))) {
     name.clear();
   } else if (pointerIn(app,
-                       lastLoadedArea(static_cast<int32_t>(app.song.lastLoadedLabel.size())))) {
+                       lastLoadedArea(static_cast<int32_t>(textChars(app.song.lastLoadedLabel))))) {
     // Before the first load the label is empty and so is this region.
     name = app.song.lastLoadedName;
   }

@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/press_order.h"
+#include "ui/glyphs.h"
 
 namespace quorvel {
 
@@ -23,7 +24,8 @@ void drawLine(App& app, const char* text, int32_t x, int32_t y) { app.screen->te
 void drawBottomLine(App& app, const char* text, int32_t x) { drawLine(app, text, x, LINE_Y); }
 
 void scrollLongName(App& app, const std::string& entry) {
-  if (entry.size() <= MARQUEE_THRESHOLD) return;
+  const size_t chars = textChars(entry);
+  if (chars <= MARQUEE_THRESHOLD) return;
   app.marquee.scrolling = true;
   uint32_t now = app.pass.now;
   if (app.marquee.dwell < MARQUEE_REST_MS) {
@@ -36,7 +38,7 @@ void scrollLongName(App& app, const std::string& entry) {
     app.marquee.x += app.marquee.step;
     if (app.marquee.x >= 2) {
       app.marquee.step = -app.marquee.step;
-    } else if (static_cast<int64_t>(app.marquee.x) <= -7 * static_cast<int64_t>(entry.size())) {
+    } else if (static_cast<int64_t>(app.marquee.x) <= -7 * static_cast<int64_t>(chars)) {
       app.marquee.step = -app.marquee.step;
     }
     app.marquee.lastMove = now;

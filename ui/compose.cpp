@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "ui/glyphs.h"
 #include "ui/layout.h"
 
 namespace quorvel {
@@ -288,7 +289,8 @@ void drawKeyboard(Painter& p, const Shown& v, const Song& song, char (&buffer)[2
   if (!song.lastLoadedName.empty()) {
     // The box follows the label's length; anything past the screen is
     // clipped, so the length is capped only to keep the arithmetic small.
-    const int labelChars = static_cast<int>(std::min<size_t>(song.lastLoadedLabel.size(), 1000));
+    const int labelChars =
+        static_cast<int>(std::min<size_t>(textChars(song.lastLoadedLabel), 1000));
     p.framed(lastLoadedDrawn(labelChars), BUTTON_FACE, GREEN);
     p.text(formatLine(buffer, charsToEdge(14), "Last loaded: %s", song.lastLoadedName.c_str()), 14,
            110);
@@ -297,7 +299,7 @@ void drawKeyboard(Painter& p, const Shown& v, const Song& song, char (&buffer)[2
   p.text("[START] To save, [X] To go back", 0, 218);
   const char* name = formatLine(buffer, charsToEdge(92), "%s", song.songName.c_str());
   if (v.screens.nameSelected) {
-    const Area a = filenameArea(static_cast<int>(std::strlen(name)));
+    const Area a = filenameArea(static_cast<int>(textChars(name)));
     p.fill(a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0, SELECTED_NAME);
   }
   p.text(name, 92, 85);
@@ -349,16 +351,21 @@ Area tempoClickArea(const View& view) {
 }
 
 const char* formatLine(char (&buffer)[255], int maxChars, const char* format, ...) {
+  // Formatted at more than the buffer holds, so that the cut below finds
+  // where the last whole character ends rather than taking bytes of one.
+  char whole[4 * sizeof buffer];
   va_list args;
   va_start(args, format);
-  const int written = std::vsnprintf(buffer, sizeof buffer, format, args);
+  const int written = std::vsnprintf(whole, sizeof whole, format, args);
   va_end(args);
   if (written < 0) {
     buffer[0] = '\0';
     return buffer;
   }
-  const int keep = std::clamp(maxChars, 0, static_cast<int>(sizeof buffer) - 1);
-  if (written > keep) buffer[keep] = '\0';
+  const std::string_view text(whole, std::min(static_cast<size_t>(written), sizeof whole - 1));
+  const size_t keep = fitChars(text, static_cast<size_t>(std::max(maxChars, 0)), sizeof buffer - 1);
+  std::memcpy(buffer, whole, keep);
+  buffer[keep] = '\0';
   return buffer;
 }
 
