@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -173,6 +174,15 @@ bool readSong(const std::string& input, SongFileData& data, Song& song, std::ost
   return true;
 }
 
+// The song file's bytes, for the serial of its bounce; read whole once more
+// (readSong has checked its size), empty when it cannot be read now.
+std::string songBytes(const std::string& input) {
+  std::ifstream in(input, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 void songIsTheOutput(const OutputEncoding& encoding, const std::string& output, std::ostream& err) {
   err << "Error while writing " << encoding.label << " file '" << output
       << "': it is the song file itself.\n";
@@ -296,7 +306,25 @@ int64_t headerFrames(const OutputTarget& target, const OutputEncoding& encoding,
   return dryRun.framesDone();
 }
 
+// FNV-1a, 32 bits: a few lines, and enough to tell songs apart.
+uint32_t fnv1a(uint32_t hash, const void* bytes, size_t size) {
+  const auto* b = static_cast<const uint8_t*>(bytes);
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ b[i]) * 16777619u;
+  return hash;
+}
+
 }  // namespace
+
+uint32_t renderSerial(const std::string& songBytes, const RenderSettings& settings,
+                      const OutputEncoding& encoding, int32_t channel) {
+  uint32_t hash = fnv1a(2166136261u, songBytes.data(), songBytes.size());
+  const std::string what = std::to_string(settings.loops) + "/" +
+                           (settings.tailSeconds ? std::to_string(*settings.tailSeconds) : "-") +
+                           "/" + std::to_string(settings.softClipping) + "/" + encoding.extension +
+                           "/" + (encoding.quality ? std::to_string(*encoding.quality) : "-") +
+                           "/" + std::to_string(channel);
+  return fnv1a(hash, what.data(), what.size());
+}
 
 std::string wavOutputName(const std::string& input) { return exportName(input, "wav"); }
 
@@ -328,6 +356,7 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
   OutputEncoding encoding;
   std::string output;
   if (!chooseOutput(options, toStandardOutput, encoding, output, err)) return 1;
+  encoding.streamSerial = renderSerial(songBytes(options.input), settings, encoding, -1);
   if (!withinLimits(renderer, encoding, err)) return 1;
   std::optional<PendingFileGuard> guard;
   OutputTarget target;

@@ -78,6 +78,8 @@ std::string encodeToDescriptor(int fd, bool stream, SongRenderer& renderer,
   info.channels = 2;
   info.format = encoding.sndfileFormat;
   SoundOutput output(fd, stream);
+  if ((encoding.sndfileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG)
+    output.setOggSerial(encoding.streamSerial);
   SNDFILE* file = output.open(info);
   if (!file) {
     return output.error() != 0 ? writeFailure(output.error())
@@ -90,6 +92,7 @@ std::string encodeToDescriptor(int fd, bool stream, SongRenderer& renderer,
     failure = "not enough memory";
   }
   const int closed = sf_close(file);
+  output.flush();
   if (output.error() != 0) return writeFailure(output.error());
   if (failure.empty() && closed != 0) failure = std::string("close: ") + sf_error_number(closed);
   // Synced here, while the guard still holds: the wait for the disk is the
