@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "ui/glyphs.h"
 #include "ui/layout.h"
@@ -114,6 +115,20 @@ class Painter {
   SDL_Surface* target_;
 };
 
+// A channel row's short name: the sample's, five bytes of its file's name as
+// the song keeps it. On the desktop five characters instead, from the path
+// it was cut from, so that no letter of a UTF-8 name is cut in two.
+std::string_view rowName(const Sample& sample) {
+  const std::string_view name = sample.name;
+  if (SCREEN_TEXT != TextEncoding::Utf8) return name;
+  const std::string_view path = sample.path;
+  const size_t slash = path.rfind('/');
+  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (base.size() >= 4) base.remove_suffix(4);
+  if (base.size() <= name.size() || base.substr(0, name.size()) != name) return name;
+  return base.substr(0, fitChars(base, 5));
+}
+
 void drawHeader(Painter& p, const Shown& v, const Song& song, char (&buffer)[255]) {
   const bool hasChannels = !song.channels.empty();
   if (hasChannels) p.framed(drawnRect(ControlId::Eraser), ERASER, ERASER);
@@ -182,15 +197,19 @@ void drawRows(Painter& p, const Shown& v, const Song& song, char (&buffer)[255])
     // A channel whose sample is not in the bank (damaged file, half-built
     // song) shows an empty name instead of reading past the bank.
     const bool known = song.sampleBank.validIndex(channel.sampleIndex);
-    const char* name = known ? song.sampleBank[channel.sampleIndex].name.c_str() : "";
+    const std::string_view shown =
+        known ? rowName(song.sampleBank[channel.sampleIndex]) : std::string_view();
+    const int nameBytes = static_cast<int>(shown.size());
+    const char* name = shown.data();
     // A sample whose file was missing at the load reads as such.
     const DesktopView* d = v.desktop;
     const bool soloed = d && d->soloed && d->soloed[c] != 0;
     const bool quiet = d && d->soloCount > 0 && !soloed;
     if (known && song.sampleBank[channel.sampleIndex].missing)
-      p.text(formatLine(buffer, charsToEdge(4), "C%i:%s?", c, name), 4, y + 1, RED_TEXT);
+      p.text(formatLine(buffer, charsToEdge(4), "C%i:%.*s?", c, nameBytes, name), 4, y + 1,
+             RED_TEXT);
     else
-      p.text(formatLine(buffer, charsToEdge(4), "C%i:%s", c, name), 4, y + 1,
+      p.text(formatLine(buffer, charsToEdge(4), "C%i:%.*s", c, nameBytes, name), 4, y + 1,
              quiet ? QUIET_TEXT : textColour);
     const struct {
       ControlId id;

@@ -39,34 +39,40 @@ TEST_P(Utf8Glyphs, EachCharacterIsOneGlyph) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Utf8Glyphs,
-    ::testing::Values(
-        MapCase{"Ascii", "Az 09~", {'A', 'z', ' ', '0', '9', '~'}},
-        MapCase{"ControlBytesStayThemselves", "\x01\x7f", {1, 127}},
-        MapCase{"Cafe", "caf\xc3\xa9.wav", {'c', 'a', 'f', 130, '.', 'w', 'a', 'v'}},
-        // u-umlaut, n-tilde, pound, sharp s, A-ring, inverted question mark
-        MapCase{"Latin1Letters",
-                "\xc3\xbc\xc3\xb1\xc2\xa3\xc3\x9f\xc3\x85\xc2\xbf",
-                {129, 164, 156, 225, 143, 168}},
-        // alpha, pi, Sigma, Omega; beta shares the sharp s; mu the micro sign
-        MapCase{"Greek",
-                "\xce\xb1\xcf\x80\xce\xa3\xce\xa9\xce\xb2\xce\xbc",
-                {224, 227, 228, 234, 225, 230}},
-        // box pieces, the full block, the white smiling face
-        MapCase{"BoxAndPictograms", "\xe2\x94\x80\xe2\x95\x9a\xe2\x96\x88\xe2\x98\xba",
-                {196, 200, 219, 1}},
-        // Letters code page 437 lacks: o-slash, e-ogonek, a CJK ideograph, an emoji.
-        MapCase{"LettersTheFontLacks",
-                "\xc3\xb8\xc4\x99\xe4\xb8\xad\xf0\x9f\x8e\xb5",
-                {S, S, S, S}},
-        MapCase{"LoneContinuation", "a\x80" "b", {'a', S, 'b'}},
-        MapCase{"Latin1Byte", "caf\xe9", {'c', 'a', 'f', S}},
-        MapCase{"OverlongSlash", "\xc0\xaf", {S, S}},
-        MapCase{"OverlongThreeBytes", "\xe0\x80\xaf", {S, S, S}},
-        MapCase{"Surrogate", "\xed\xa0\x80", {S, S, S}},
-        MapCase{"PastUnicode", "\xf4\x90\x80\x80\xf5", {S, S, S, S, S}},
-        // A sequence cut short is one stand-in, and the next letter is kept.
-        MapCase{"CutShortBeforeALetter", "\xe2\x94" "a", {S, 'a'}},
-        MapCase{"CutShortAtTheEnd", "a\xf0\x9f\x8e", {'a', S}}),
+    ::testing::Values(MapCase{"Ascii", "Az 09~", {'A', 'z', ' ', '0', '9', '~'}},
+                      MapCase{"ControlBytesStayThemselves", "\x01\x7f", {1, 127}},
+                      MapCase{"Cafe", "caf\xc3\xa9.wav", {'c', 'a', 'f', 130, '.', 'w', 'a', 'v'}},
+                      // u-umlaut, n-tilde, pound, sharp s, A-ring, inverted question mark
+                      MapCase{"Latin1Letters",
+                              "\xc3\xbc\xc3\xb1\xc2\xa3\xc3\x9f\xc3\x85\xc2\xbf",
+                              {129, 164, 156, 225, 143, 168}},
+                      // alpha, pi, Sigma, Omega; beta shares the sharp s; mu the micro sign
+                      MapCase{"Greek",
+                              "\xce\xb1\xcf\x80\xce\xa3\xce\xa9\xce\xb2\xce\xbc",
+                              {224, 227, 228, 234, 225, 230}},
+                      // box pieces, the full block, the white smiling face
+                      MapCase{"BoxAndPictograms",
+                              "\xe2\x94\x80\xe2\x95\x9a\xe2\x96\x88\xe2\x98\xba",
+                              {196, 200, 219, 1}},
+                      // Letters code page 437 lacks: o-slash, e-ogonek, a CJK ideograph, an emoji.
+                      MapCase{"LettersTheFontLacks",
+                              "\xc3\xb8\xc4\x99\xe4\xb8\xad\xf0\x9f\x8e\xb5",
+                              {S, S, S, S}},
+                      MapCase{"LoneContinuation",
+                              "a\x80"
+                              "b",
+                              {'a', S, 'b'}},
+                      MapCase{"Latin1Byte", "caf\xe9", {'c', 'a', 'f', S}},
+                      MapCase{"OverlongSlash", "\xc0\xaf", {S, S}},
+                      MapCase{"OverlongThreeBytes", "\xe0\x80\xaf", {S, S, S}},
+                      MapCase{"Surrogate", "\xed\xa0\x80", {S, S, S}},
+                      MapCase{"PastUnicode", "\xf4\x90\x80\x80\xf5", {S, S, S, S, S}},
+                      // A sequence cut short is one stand-in, and the next letter is kept.
+                      MapCase{"CutShortBeforeALetter",
+                              "\xe2\x94"
+                              "a",
+                              {S, 'a'}},
+                      MapCase{"CutShortAtTheEnd", "a\xf0\x9f\x8e", {'a', S}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Cp437Glyphs, EveryByteIsItsOwnGlyph) {
@@ -104,22 +110,30 @@ TEST_P(CutAtCharacters, KeepsWholeCharactersOnly) {
 }
 
 const std::string CAFE = "caf\xc3\xa9s";
-INSTANTIATE_TEST_SUITE_P(
-    Table, CutAtCharacters,
-    ::testing::Values(CutCase{"AllFit", CAFE, 10, SIZE_MAX, 6},
-                      CutCase{"AfterTheWideOne", CAFE, 4, SIZE_MAX, 5},
-                      CutCase{"BeforeTheWideOne", CAFE, 3, SIZE_MAX, 3},
-                      CutCase{"ByteLimitInsideOne", CAFE, 10, 4, 3},
-                      CutCase{"ByteLimitAfterOne", CAFE, 10, 5, 5},
-                      CutCase{"FourByteCharacter", "a\xf0\x9f\x8e\xb5" "b", 2, SIZE_MAX, 5},
-                      CutCase{"InvalidBytesAreOneEach", "\xff\xfe" "a", 2, SIZE_MAX, 2},
-                      CutCase{"Nothing", CAFE, 0, SIZE_MAX, 0}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, CutAtCharacters,
+                         ::testing::Values(CutCase{"AllFit", CAFE, 10, SIZE_MAX, 6},
+                                           CutCase{"AfterTheWideOne", CAFE, 4, SIZE_MAX, 5},
+                                           CutCase{"BeforeTheWideOne", CAFE, 3, SIZE_MAX, 3},
+                                           CutCase{"ByteLimitInsideOne", CAFE, 10, 4, 3},
+                                           CutCase{"ByteLimitAfterOne", CAFE, 10, 5, 5},
+                                           CutCase{"FourByteCharacter",
+                                                   "a\xf0\x9f\x8e\xb5"
+                                                   "b",
+                                                   2, SIZE_MAX, 5},
+                                           CutCase{"InvalidBytesAreOneEach",
+                                                   "\xff\xfe"
+                                                   "a",
+                                                   2, SIZE_MAX, 2},
+                                           CutCase{"Nothing", CAFE, 0, SIZE_MAX, 0}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(TextChars, CountsCharactersNotBytes) {
   EXPECT_EQ(textChars(CAFE, TextEncoding::Utf8), 5u);
   EXPECT_EQ(textChars(CAFE, TextEncoding::Cp437Bytes), 6u);
-  EXPECT_EQ(textChars("\xe2\x94" "a", TextEncoding::Utf8), 2u);
+  EXPECT_EQ(textChars("\xe2\x94"
+                      "a",
+                      TextEncoding::Utf8),
+            2u);
 }
 
 }  // namespace
