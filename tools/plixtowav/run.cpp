@@ -400,11 +400,21 @@ std::string stemSampleName(std::string_view path) {
 // The stems' paths: the output's name without its extension, the channel's
 // number (as many digits for every channel, two at least, so that they sort
 // in order), the sample's name, the format's extension.
-std::vector<std::string> stemPaths(const std::string& output, const SongFileData& data,
-                                   const Song& song, int32_t count,
+// An output that is a folder (or ends in "/") takes the stems named after the
+// song.
+std::vector<std::string> stemPaths(const std::string& output, const std::string& input,
+                                   const SongFileData& data, const Song& song, int32_t count,
                                    const OutputEncoding& encoding) {
-  const std::string extension = outputExtension(output);
-  const std::string base = output.substr(0, output.size() - extension.size());
+  struct stat st;
+  std::string base;
+  if (output.back() == '/' || (::stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    const size_t slash = input.rfind('/');
+    const std::string song =
+        exportName(slash == std::string::npos ? input : input.substr(slash + 1), "");
+    base = (output.back() == '/' ? output : output + "/") + song.substr(0, song.size() - 1);
+  } else {
+    base = output.substr(0, output.size() - outputExtension(output).size());
+  }
   const int digits = std::max<int>(2, static_cast<int>(std::to_string(count - 1).size()));
   std::vector<std::string> paths;
   for (int32_t c = 0; c < count; ++c) {
@@ -465,7 +475,8 @@ int writeStems(const PlixToWavOptions& options, SongFileData& data, Song& song,
     err << "The song has no channels: there are no stems to write.\n";
     return 1;
   }
-  const std::vector<std::string> paths = stemPaths(output, data, song, count, encoding);
+  const std::vector<std::string> paths =
+      stemPaths(output, options.input, data, song, count, encoding);
   std::vector<OutputEncoding> encodings(static_cast<size_t>(count), encoding);
   const std::string bytes = songBytes(options.input);
   for (int32_t c = 0; c < count; ++c)

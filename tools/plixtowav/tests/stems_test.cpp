@@ -66,7 +66,8 @@ TEST(PlixToWavStems, LosslessStemsSumToTheMix) {
     const char* format;
     const char* softClipping;
     int tolerance;
-  } cases[] = {{"wav", "0", 0}, {"flac", "0", 0}, {"wav", "1", 3}, {"flac", "2", 3}, {"wav", "4", 3}};
+  } cases[] = {
+      {"wav", "0", 0}, {"flac", "0", 0}, {"wav", "1", 3}, {"flac", "2", 3}, {"wav", "4", 3}};
   for (const auto& c : cases) {
     const std::string what = std::string(c.format) + " soft clipping " + c.softClipping;
     const std::string mix = std::string("mix.") + c.format;
@@ -120,13 +121,21 @@ TEST(PlixToWavStems, LossyStemsDecodeAtTheMixLength) {
   }
 }
 
-TEST(PlixToWavStems, DefaultGoesToExportsAndStandardOutputIsRefused) {
+TEST(PlixToWavStems, DefaultGoesToExportsOrIntoAFolderAndStandardOutputIsRefused) {
   ThreeChannelSong song;
   const test::RunResult r = test::runProgram(song.path(), {"--stems", "song.plix"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> expected;
   for (const std::string& stem : STEM_NAMES) expected.push_back("song" + stem + "wav");
   EXPECT_EQ(namesIn(song.dir / "exports"), expected);
+  // A folder as the output takes them named after the song.
+  std::filesystem::create_directory(song.dir / "stems");
+  ASSERT_EQ(
+      test::runProgram(song.path(), {"--stems", "--format", "flac", "song.plix", "stems"}).status,
+      0);
+  expected.clear();
+  for (const std::string& stem : STEM_NAMES) expected.push_back("song" + stem + "flac");
+  EXPECT_EQ(namesIn(song.dir / "stems"), expected);
   const test::RunResult piped = test::runProgram(song.path(), {"--stems", "song.plix", "-"});
   EXPECT_EQ(piped.status, 1);
   EXPECT_EQ(piped.out, "");
@@ -153,13 +162,25 @@ TEST(PlixToWavExports, TheRunFoldersExportsFolder) {
     const char* written;  // below the scratch folder
     const char* said;
   } cases[] = {
-      {"from the run folder", "run", {"saves/song.plix"}, "run/exports/song.wav",
+      {"from the run folder",
+       "run",
+       {"saves/song.plix"},
+       "run/exports/song.wav",
        "exports/song.wav"},
-      {"from elsewhere", ".", {"run/saves/song.plix"}, "run/exports/song.wav",
+      {"from elsewhere",
+       ".",
+       {"run/saves/song.plix"},
+       "run/exports/song.wav",
        "run/exports/song.wav"},
-      {"--root", ".", {"--root", "run", "run/saves/song.plix"}, "run/exports/song.wav",
+      {"--root",
+       ".",
+       {"--root", "run", "run/saves/song.plix"},
+       "run/exports/song.wav",
        "run/exports/song.wav"},
-      {"format", "run", {"--format", "flac", "saves/song.plix"}, "run/exports/song.flac",
+      {"format",
+       "run",
+       {"--format", "flac", "saves/song.plix"},
+       "run/exports/song.flac",
        "exports/song.flac"},
   };
   for (const auto& c : cases) {
@@ -169,8 +190,7 @@ TEST(PlixToWavExports, TheRunFoldersExportsFolder) {
     ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
     EXPECT_TRUE(test::readWav(dir / c.written).read) << c.what;
     EXPECT_NE(r.out.find(std::string("'") + c.said + "'"), std::string::npos) << r.out;
-    EXPECT_EQ(namesIn(dir / "run/saves"), std::vector<std::string>{"song.plix"})
-        << c.what;
+    EXPECT_EQ(namesIn(dir / "run/saves"), std::vector<std::string>{"song.plix"}) << c.what;
   }
 }
 
@@ -181,9 +201,13 @@ TEST(PlixToWavExports, RefusedExportsFolderLeavesNothing) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {"a file has its name", true, {"saves/song.plix"},
+      {"a file has its name",
+       true,
+       {"saves/song.plix"},
        "Cannot make the exports folder 'exports': something else has its name.\n"},
-      {"the run folder is not there", false, {"--root", "gone", "saves/song.plix"},
+      {"the run folder is not there",
+       false,
+       {"--root", "gone", "saves/song.plix"},
        "Cannot make the exports folder 'gone/exports': No such file or directory.\n"},
   };
   for (const auto& c : cases) {
