@@ -85,7 +85,7 @@ void keyboardClick(App& app) {
   if (key >= 0) {
     name.push_back(KEYBOARD_ALPHABET[key]);
   } else if (pointerIn(app, clickArea(ControlId::Backspace))) {
-    if (!name.empty()) name.pop_back();
+    if (!name.empty()) name.resize(fitChars(name, textChars(name) - 1));
   } else if (pointerIn(app, clickArea(ControlId::ClearName))) {
     name.clear();
   } else if (pointerIn(app,
@@ -106,7 +106,8 @@ void typeOnKeyboard(App& app, char c) {
 
 void eraseOnKeyboard(App& app) {
   const std::string before = app.song.songName;
-  if (!app.song.songName.empty()) app.song.songName.pop_back();
+  std::string& name = app.song.songName;
+  if (!name.empty()) name.resize(fitChars(name, textChars(name) - 1));
   nameChanged(app, before);
   compose(app, ScreenMode::Menu);
 }
