@@ -1,63 +1,26 @@
-// Start-up, the main loop and shutdown, plus the small state helpers every
-// command uses (compose, close all, deselect, marquee reset).
+// The App and the small state helpers every unit uses (compose and the
+// redraw mark, close all, deselect, marquee reset, the title and saved state).
 #include "app/app.h"
 
-#include <algorithm>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <iostream>
-
-#include "app/commands.h"
 #include "app/midi_input.h"
+
 #include "audio/voices.h"
 
 namespace quorvel {
 
-namespace {
+App::App(Seams& seams, Platform& platform)
+    : seams(seams), platform(platform), editor(DESKTOP_BUILD) {}
 
-void freeSurfaces(App& app) {
-  if (app.backBuffer) SDL_FreeSurface(app.backBuffer);
-  if (app.backgroundPicture) SDL_FreeSurface(app.backgroundPicture);
-  app.backBuffer = nullptr;
-  app.backgroundPicture = nullptr;
-}
+void EngineSide::silenceAll() { clearVoices(engine_.voices); }
 
-void destroyScreen(App& app) {
-  app.seams.attachJoystick(nullptr);
-  delete app.screen;
-  app.screen = nullptr;
-}
-
-// The mixer reads its shift from the engine; the settings are where the
-// panel and the configuration file keep it. Copying on every pass means no
-// code path that changes the setting can forget it.
-void publishSettings(App& app) {
-  app.audio.softClipping.store(app.settings.softClipping, std::memory_order_relaxed);
-  app.audio.side.setVolume(app.settings.globalVolume);
-}
-
-uint32_t sdlTicks() { return SDL_GetTicks(); }
-
-// Desktop: the controller's port, when there is a MIDI system.
-void openMidi(App& app) {
-  bool found = false;
-  app.midi = MidiInput::open(app.hits, sdlTicks, app.options.midiSource, &found);
-  if (!app.midi) {
-    if (!app.options.midiSource.empty())
-      *app.errors << "quorvel: no MIDI system to connect " << app.options.midiSource << " to"
-                  << std::endl;
-    return;
+void EngineSide::stopChannels(const Song& song) {
+  for (const Channel& channel : song.channels) {
+    if (channel.id < 0 || channel.id >= VOICE_COUNT) continue;
+    Voice& voice = engine_.voices[static_cast<size_t>(channel.id)];
+    voice.sample = nullptr;
+    voice.position = 0;
   }
-  app.seams.watchDescriptor(app.midi->wakeDescriptor());
-  if (!app.options.midiSource.empty() && !found)
-    *app.errors << "quorvel: no MIDI source named " << app.options.midiSource << std::endl;
 }
-
-}  // namespace
-
-App::App(Seams& seams, Platform& platform) : seams(seams), platform(platform) {}
 
 App::~App() {
   if (midi) seams.watchDescriptor(-1);
@@ -92,6 +55,20 @@ void compose(App& app, ScreenMode mode) {
 
 void compose(App& app) { compose(app, app.screens.mode); }
 
+void markRedraw(App& app, ScreenMode mode) {
+  app.redraw.due = true;
+  app.redraw.mode = mode;
+}
+
+void markRedraw(App& app) { markRedraw(app, app.screens.mode); }
+
+bool composeMarked(App& app) {
+  if (!app.redraw.due) return false;
+  app.redraw.due = false;
+  compose(app, app.redraw.mode);
+  return true;
+}
+
 void closeAll(App& app) {
   app.lines.newSongQuestion = false;
   app.lines.deleteSelector = false;
@@ -114,95 +91,13 @@ void resetMarquee(App& app) {
   app.marquee.dwell = 0;
 }
 
-bool startUp(App& app, int* exitStatus) {
-  *exitStatus = 0;
-  if (!readConfig(CONFIG_FILE, app.settings, *app.errors)) return false;
-  app.platform.setMixerVolume(app.settings.globalVolume, app.settings.globalVolume);
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
-
-  app.screen = new Screen(SCREEN_WIDTH, SCREEN_HEIGHT, 16);
-  if (!app.screen->init(app.options.fullscreen)) {
-    std::printf("%s\n", SDL_GetError());
-    std::fflush(stdout);
-    destroyScreen(app);
-    SDL_Quit();  // SDL_Init may have worked even though the video mode did not
-    return false;
-  }
-  app.seams.attachJoystick(app.screen->getJoystick());
-  app.seams.attachDisplay(app.screen->fit);
-  showTitle(app, "");
-  // The filename keyboard takes typed characters (Shift gives "_").
-  if (DESKTOP_BUILD) SDL_EnableUNICODE(1);
-
-  app.backBuffer = SDL_DisplayFormat(app.screen->getVideoSurface());
-  if (!app.backBuffer) {
-    std::printf("%s\n", SDL_GetError());
-    std::fflush(stdout);
-    destroyScreen(app);
-    return false;
-  }
-  // Without the picture the screens are composed on black; the program is
-  // usable, so a warning is enough.
-  if (SDL_Surface* loaded = SDL_LoadBMP("data/gui/background.bmp")) {
-    app.backgroundPicture = SDL_DisplayFormat(loaded);
-    SDL_FreeSurface(loaded);
-  } else {
-    *app.errors << "warning: cannot load data/gui/background.bmp, using a black background"
-                << std::endl;
-  }
-
-  app.screen->showCursor(true);
-
-  app.audio.song = &app.song;
-  publishSettings(app);
-  if (!app.audio.open()) {
-    *exitStatus = 2;
-    freeSurfaces(app);
-    destroyScreen(app);
-    return false;
-  }
-
-  app.browsers.samples.naturalOrder = DESKTOP_BUILD;
-  if (DESKTOP_BUILD) openMidi(app);
-
-  startSampleBrowser(app.browsers.samples);
-  refreshSongList(app);
-  app.browsers.songCursor = 0;
-
-  uint32_t now = app.seams.ticks();
-  app.transport.lastTick = now;
-  app.pointer.x = app.screen->getWidth() / 2;
-  app.pointer.y = app.screen->getHeight() / 2;
-
-  app.platform.loadMmuhack();
-
-  now = app.seams.ticks();
-  app.repeat.volumeKey = now;
-  app.repeat.volumeHeldSince = now;
-  app.painting.lastArm = now;
-  app.status.setAt = now;
-  resetMarquee(app);
-  app.marquee.lastMove = now;
-
-  compose(app, ScreenMode::Grid);
-  offerRecovery(app);
-
-  app.running = true;
-  app.screens.quitPending = false;
-  app.transport.playing = false;
-  app.screens.lr = LrMode::Pattern;
-  app.painting.armed = true;
-  app.painting.kind = 0;
-  return true;
-}
-
 std::string windowTitle(const std::string& songName) {
   return songName.empty() ? "quorvel" : "quorvel \u2014 " + songName;
 }
 
-bool unsavedChanges(const App& app) { return app.history.state() != app.savedState; }
+bool unsavedChanges(const App& app) { return app.editor.unsaved(); }
 
-void markSaved(App& app) { app.savedState = app.history.state(); }
+void markSaved(App& app) { app.editor.markSaved(); }
 
 void showTitle(App& app, const std::string& name) {
   app.titleName = name;
@@ -210,150 +105,6 @@ void showTitle(App& app, const std::string& name) {
   app.platform.setWindowTitle(windowTitle(name) + (app.titleUnsaved ? " *" : ""));
 }
 
-void openUndoStep(App& app) {
-  if (DESKTOP_BUILD && !app.history.open()) app.history.begin(app.song);
-}
-
-void closeUndoStepOnRelease(App& app) {
-  // A take is one step, however many presses and hits it holds.
-  if (takeRunning(app)) return;
-  // A step that noted nothing stays open for the next pass: there is
-  // nothing to close, and no button to read.
-  if (!app.history.open() || !app.history.pending()) return;
-  if (app.seams.mouseButtons() != 0) return;
-  for (int button = BTN_UP; button <= BTN_VOLDOWN; ++button)
-    if (app.seams.buttonHeld(button)) return;
-  const uint64_t before = app.history.state();
-  app.history.end(app.song);
-  if (app.history.state() != before && app.history.lastFit() == History::Fit::Cleared)
-    setStatus(app, "Too big to undo: history cleared.");
-}
-
-int presentFrame(App& app) {
-  SDL_Surface* video = app.screen->getVideoSurface();
-  Pacing& p = app.pacing;
-  p.rectCount = app.screen->shown.changes(video, p.rects.data());
-  if (p.rectCount == 0) return 0;
-  if (SDL_Surface* display = app.screen->display) {
-    showScaled(video, display, app.screen->fit, p.rectCount, p.rects.data());
-    app.seams.updateRects(display, p.rectCount, p.rects.data());
-  } else {
-    app.seams.updateRects(video, p.rectCount, p.rects.data());
-  }
-  return p.rectCount;
-}
-
-void runPass(App& app) {
-  const uint32_t compositions = app.pacing.compositions;
-  SDL_Surface* video = app.screen->getVideoSurface();
-  SDL_BlitSurface(app.backBuffer, nullptr, video, nullptr);
-  drawInformationLine(*app.screen, makeView(app));
-  publishSettings(app);
-
-  PassTimes& pass = app.pass;
-  pass.now = app.seams.ticks();
-  pass.sinceListMove = pass.now - app.repeat.listMove;
-  pass.sinceTick = pass.now - app.transport.lastTick;
-  pass.sinceVolumeKey = pass.now - app.repeat.volumeKey;
-  pass.sinceArm = pass.now - app.painting.lastArm;
-
-  // Only a pointer the program moved itself (the d-pad) is handed to SDL. A
-  // warp to where SDL's mouse already is changes nothing on the handheld, but
-  // under a window system it travels through the server and can arrive after
-  // the user's own mouse motion, throwing the pointer back.
-  if (app.pointer.x != app.pointer.mouseX || app.pointer.y != app.pointer.mouseY) {
-    app.seams.warpMouse(static_cast<uint16_t>(app.pointer.x), static_cast<uint16_t>(app.pointer.y));
-    app.pointer.mouseX = app.pointer.x;
-    app.pointer.mouseY = app.pointer.y;
-  }
-
-  app.seams.setTyping(keyboardShown(app));
-  openUndoStep(app);
-  pollHeldButtons(app);
-  const int events = handleEvents(app);
-  if (DESKTOP_BUILD) liveInputStage(app);
-  closeUndoStepOnRelease(app);
-  browserPanelStage(app);
-  if (unsavedChanges(app) != app.titleUnsaved) showTitle(app, app.titleName);
-  autosaveStage(app);
-  clockStage(app);
-  if (DESKTOP_BUILD) drawLiveOverlays(app);
-  messageStage(app);
-
-  const int shown = presentFrame(app);
-  Pacing& p = app.pacing;
-  p.changed = shown > 0 || events > 0 || p.compositions != compositions || p.waited;
-  p.waited = false;
-}
-
-void paceLoop(App& app) {
-  uint32_t now = app.seams.ticks();
-  const bool busy = app.pacing.changed || pacedButtonHeld(app);
-  int32_t wait = static_cast<int32_t>(app.pass.now + PASS_PERIOD_MS - now);
-  // A timed change shows in the pass after the one that finds it due.
-  bool timedChange = false;
-  if (!busy) {
-    const uint32_t untilChange = std::min({untilMessagesChange(app, now), untilAutosave(app, now),
-                                           untilPreviewDue(app, now), untilLiveChange(app, now)});
-    timedChange = untilChange <= IDLE_LIMIT_MS;
-    wait = static_cast<int32_t>(std::min(untilChange, IDLE_LIMIT_MS));
-  }
-  bool stepDue = false;
-  if (app.transport.playing) {
-    uint32_t due = app.transport.lastTick + static_cast<uint32_t>(app.song.stepDuration());
-    int32_t untilDue = static_cast<int32_t>(due - now);
-    if (untilDue <= wait) {
-      wait = untilDue;
-      stepDue = true;
-    }
-  }
-  app.pacing.waited = timedChange;
-  if (wait <= 0) return;
-  if (stepDue) {
-    app.seams.idlePrecisely(static_cast<uint32_t>(wait));
-  } else {
-    app.seams.idle(static_cast<uint32_t>(wait));
-  }
-}
-
-void mainLoop(App& app) {
-  while (app.running) {
-    runPass(app);
-    if (app.running) paceLoop(app);
-  }
-}
-
-void shutDown(App& app) {
-  // A quit the player chose: what was not saved was let go.
-  removeRecovery(app);
-  stopPreviewDecoder(app);
-  app.platform.unloadMmuhack();
-  freeSurfaces(app);
-  // The controller's thread stops before the song it plays goes.
-  if (app.midi) app.seams.watchDescriptor(-1);
-  app.midi.reset();
-  app.audio.close();
-  // The device is closed, so no voice can still read a sample.
-  clearVoices(app.audio.voices);
-  app.song.sampleBank.clear();
-  app.song.channels.clear();
-  destroyScreen(app);
-  app.platform.startSystemMenu();
-}
-
-int runProgram(Seams& seams, Platform& platform, std::ostream& errors, const Options& options) {
-  // A reader of the step trace that goes away (`quorvel | head`, a log
-  // viewer restarted) must not end the program with the song: the failed
-  // write is seen and the trace stopped instead.
-  std::signal(SIGPIPE, SIG_IGN);
-  App app(seams, platform);
-  app.errors = &errors;
-  app.options = options;
-  int status = 0;
-  if (!startUp(app, &status)) return status;
-  mainLoop(app);
-  shutDown(app);
-  return 0;
-}
+void openUndoStep(App& app) { app.editor.openStep(); }
 
 }  // namespace quorvel

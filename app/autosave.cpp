@@ -2,6 +2,8 @@
 // file in the run folder, so that a crash, a killed process or a power cut
 // loses at most the last AUTOSAVE_PERIOD_MS of edits.
 
+#include "app/autosave.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,46 +12,32 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/commands.h"
+#include "app/status.h"
 #include "song/recovery.h"
 
 namespace quorvel {
 
 void writeRecoveryNow(App& app) {
   if (!DESKTOP_BUILD) return;
-  Autosave& a = app.autosave;
-  a.lastWrite = app.seams.ticks();
-  a.written = true;
+  const uint32_t now = app.seams.ticks();
   const WriteResult result =
       writeRecoveryFile(RECOVERY_FILE_NAME, app.song, SongNames::of(app.song, app.titleName));
-  if (result.ok) {
-    a.writtenState = app.history.state();
-    a.fileHolds = true;
-    a.failing = false;
-  } else if (!a.failing) {
-    // Said once, not every ten seconds while the folder stays unwritable.
-    a.failing = true;
+  if (app.editor.recoveryWritten(now, result.ok))
     setStatus(app, "Autosave failed: " + result.reason);
-  }
 }
 
 void removeRecovery(App& app) {
   if (!DESKTOP_BUILD) return;
-  Autosave& a = app.autosave;
-  if (a.fileHolds || a.failing) ::unlink(RECOVERY_FILE_NAME);
-  a.fileHolds = false;
-  a.failing = false;
-  a.writtenState = 0;
+  if (app.autosave.fileHolds || app.autosave.failing) ::unlink(RECOVERY_FILE_NAME);
+  app.editor.recoveryRemoved();
 }
 
 void autosaveStage(App& app) {
-  if (!DESKTOP_BUILD || app.autosave.paused) return;
-  if (!unsavedChanges(app)) {
-    // Saved, or undone back to what was saved: nothing to recover.
-    if (app.autosave.fileHolds) removeRecovery(app);
-    return;
+  switch (app.editor.autosaveAction(app.seams.ticks())) {
+    case Editor::AutosaveAction::Write: writeRecoveryNow(app); break;
+    case Editor::AutosaveAction::Remove: removeRecovery(app); break;
+    case Editor::AutosaveAction::None: break;
   }
-  if (untilAutosave(app, app.seams.ticks()) == 0) writeRecoveryNow(app);
 }
 
 void offerRecovery(App& app) {
@@ -60,40 +48,6 @@ void offerRecovery(App& app) {
   app.lines.unsaved = OpenLines::Unsaved::Restore;
 }
 
-void restoreRecovery(App& app) {
-  app.autosave.paused = false;
-  SongFileData song;
-  SongNames names;
-  if (readRecoveryFile(RECOVERY_FILE_NAME, song, names).status != ReadStatus::Ok) {
-    // Left where it is: a later version, or a look by hand, may still get
-    // something out of it.
-    app.autosave.paused = true;
-    setStatus(app, "The unsaved song cannot be read.");
-    return;
-  }
-  if (!loadSongFrom(app, RECOVERY_FILE_NAME)) return;
-  names.applyTo(app.song);
-  // Unsaved still: no state after a load is 0.
-  app.savedState = 0;
-  showTitle(app, names.title);
-  // The file holds this very song: it is this run's to keep up to date.
-  app.autosave.fileHolds = true;
-  app.autosave.writtenState = app.history.state();
-  setStatus(app, "Unsaved song restored.");
-}
-
-void dropRecovery(App& app) {
-  app.autosave.paused = false;
-  ::unlink(RECOVERY_FILE_NAME);
-}
-
-uint32_t untilAutosave(const App& app, uint32_t now) {
-  const Autosave& a = app.autosave;
-  if (!DESKTOP_BUILD || a.paused || !unsavedChanges(app)) return UINT32_MAX;
-  if (a.fileHolds && a.writtenState == app.history.state()) return UINT32_MAX;
-  if (!a.written) return 0;
-  const uint32_t since = now - a.lastWrite;
-  return since >= AUTOSAVE_PERIOD_MS ? 0 : AUTOSAVE_PERIOD_MS - since;
-}
+uint32_t untilAutosave(const App& app, uint32_t now) { return app.editor.untilAutosave(now); }
 
 }  // namespace quorvel

@@ -1,17 +1,16 @@
 // Desktop: the sample browser as a list box over the grid (its keys, clicks
-// and wheel) and the preview of the sample at its cursor (browser_panel.cpp).
+// and wheel) and the preview of the sample at its cursor (browser_panel.cpp;
+// the decoding is audio/preview_decoder's).
 // The handheld keeps the one-line browser.
 #pragma once
 
 #include <SDL.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
+#include "audio/preview_decoder.h"
 #include "song/song.h"
 
 namespace quorvel {
@@ -27,46 +26,6 @@ constexpr uint32_t TYPE_AHEAD_MS = 1000;
 constexpr uint32_t DOUBLE_CLICK_MS = 400;
 // Entries one turn of the wheel scrolls.
 constexpr int32_t WHEEL_ROWS = 3;
-
-// Decodes the sample to preview on a thread of its own, so that neither the
-// main loop nor the audio callback waits for a long file. One request at a
-// time: a newer one replaces a request not yet begun.
-class PreviewDecoder {
- public:
-  struct Result {
-    std::string path;
-    std::unique_ptr<Sample> sample;  // none when it could not be read
-    std::string error;               // what the status line says then
-  };
-  PreviewDecoder() = default;
-  PreviewDecoder(const PreviewDecoder&) = delete;
-  PreviewDecoder& operator=(const PreviewDecoder&) = delete;
-  ~PreviewDecoder() { stop(); }
-
-  void request(const std::string& path, const SDL_AudioSpec& deviceSpec);
-  // A finished decode, taken over; false when there is none.
-  bool take(Result& out);
-  // A request is waiting, being decoded or its result not yet taken.
-  bool busy() const;
-  // Until nothing is waiting or being decoded.
-  void waitIdle();
-  // Ends the thread after the decode under way.
-  void stop();
-
- private:
-  void run();
-
-  mutable std::mutex mutex;
-  std::condition_variable wake, idle;
-  std::thread thread;
-  bool stopping = false;
-  bool working = false;
-  bool hasRequest = false;
-  std::string requestPath;
-  SDL_AudioSpec requestSpec{};
-  bool hasResult = false;
-  Result result;
-};
 
 struct BrowserPanel {
   bool wasOpen = false;

@@ -1,45 +1,23 @@
-// The commands that change the song or the dialogs, reached from buttons and
-// pointer regions.
+// Every command and stage of the units in one include, for the tests and
+// benchmarks that drive the program through them. Code in app/ includes the
+// headers of the units it calls instead.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "app/app.h"
-#include "song/step_kind.h"
-
-namespace quorvel {
-
-// ---- editing (editing.cpp) ----
-void writeStep(App& app, int32_t channel, int32_t step, int32_t kind);
-int32_t offsetParam(uint32_t sampleLength, int32_t offsetPercent);
-void selectTool(App& app, StepTool tool);
-void toggleChannelMute(App& app, int32_t channel);
-void toggleMuteAll(App& app);
-void copyChannels(App& app);
-void pasteChannels(App& app);
-void deleteChannel(App& app);
-void nextRandomTarget(App& app);
-void nextRandomKind(App& app);
-void randomizePattern(App& app);
-// Desktop: takes back the last change, or makes it again.
-void undoChange(App& app);
-void redoChange(App& app);
-
-// ---- dialogs and song files (dialogs.cpp) ----
-void saveSong(App& app);
-void loadSong(App& app, const std::string& entry);
-// Loads the song file at `path` in place of the current song (refused with
-// the load error when `allowed` is false); true when the whole song loaded.
-// The names and title are the caller's.
-bool loadSongFrom(App& app, const std::string& path, bool allowed = true);
-void newSong(App& app);
-void addChannelFromFile(App& app, const std::string& entry);
-// What the status line says about a sample loadSample refused with `code`.
-std::string sampleLoadMessage(int code);
-void confirmSampleEntry(App& app);
-void sampleBrowserBack(App& app);
-// The song list read again, after removing what saves killed half-way left.
-void refreshSongList(App& app);
-
-}  // namespace quorvel
+#include "app/autosave.h"
+#include "app/browser_panel.h"
+#include "app/desktop_keys.h"
+#include "app/dialogs.h"
+#include "app/editing.h"
+#include "app/filename_keyboard.h"
+#include "app/grid_screen.h"
+#include "app/help_screen.h"
+#include "app/input.h"
+#include "app/live.h"
+#include "app/menu_panel.h"
+#include "app/messages.h"
+#include "app/status.h"
+#include "app/open_lines.h"
+#include "app/shell.h"
+#include "app/solo.h"
+#include "app/transport.h"

@@ -1,14 +1,19 @@
 // Desktop keys and gestures beyond the handheld's buttons: the keys that act
 // whatever L and R change, the growing steps of a held volume key, and the
 // number typed for a value after a double click on it.
+#include "app/desktop_keys.h"
+
 #include <SDL.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 
-#include "app/commands.h"
-#include "app/screens.h"
+#include "app/app.h"
+#include "app/browser_panel.h"
+#include "app/solo.h"
+#include "app/transport.h"
+#include "app/grid_screen.h"
 
 namespace quorvel {
 
@@ -36,37 +41,14 @@ int64_t typedValue(const NumberEntry& e) {
   return std::strtoll(e.digits, nullptr, 10);
 }
 
-// Volume moves both shares at once, so not every figure is reachable: it
-// goes the way of the typed one for as long as a step brings it closer.
-void setVolume(Channel& channel, int64_t target) {
-  const int32_t unit = target < channel.volume ? -1 : 1;
-  for (;;) {
-    const int64_t before = std::llabs(target - channel.volume);
-    if (before == 0) return;
-    Channel trial = channel;
-    if (!trial.changeVolume(unit) || std::llabs(target - trial.volume) >= before) return;
-    channel.changeVolume(unit);
-  }
-}
-
-void commitEntry(App& app) {
-  const NumberEntry& e = app.entry;
+void commitEntry(Editor& editor, const NumberEntry& e) {
   const int64_t value = typedValue(e);
   if (value < 0) return;
-  if (e.target == EntryTarget::Tempo) {
-    setTempo(app, value);
-    return;
-  }
-  if (!app.song.hasChannel(e.channel)) return;
-  app.history.touchChannel(app.song, e.channel);
-  Channel& channel = app.song.channels[static_cast<size_t>(e.channel)];
-  // A share cannot pass the channel's volume: the other share takes the rest.
-  const int32_t share = static_cast<int32_t>(std::min<int64_t>(value, channel.volume));
   switch (e.target) {
-    case EntryTarget::Volume: setVolume(channel, value); break;
-    case EntryTarget::Left: channel.changeLeft(share - channel.left); break;
-    case EntryTarget::Right: channel.changeRight(share - channel.right); break;
-    case EntryTarget::Tempo: break;
+    case EntryTarget::Tempo: editor.setTempo(value); break;
+    case EntryTarget::Volume: editor.setLevel(e.channel, Editor::Level::Volume, value); break;
+    case EntryTarget::Left: editor.setLevel(e.channel, Editor::Level::Left, value); break;
+    case EntryTarget::Right: editor.setLevel(e.channel, Editor::Level::Right, value); break;
   }
 }
 
@@ -96,7 +78,7 @@ void openEntry(App& app, EntryTarget target, int32_t channel) {
   app.entry.open = true;
   app.entry.target = target;
   app.entry.channel = channel;
-  compose(app);
+  markRedraw(app);
 }
 
 }  // namespace
@@ -111,9 +93,9 @@ bool directKey(App& app, const SDL_keysym& key) {
   switch (sym) {
     case SDLK_PAGEUP:
       if (ctrl(key)) {
-        shortenSong(app);
+        app.editor.shortenSong();
       } else {
-        previousPattern(app);
+        app.editor.previousPattern();
       }
       break;
     case SDLK_PAGEDOWN:
@@ -123,40 +105,40 @@ bool directKey(App& app, const SDL_keysym& key) {
         nextPattern(app);
       }
       break;
-    case SDLK_LEFTBRACKET: linesPerBeatDown(app); break;
-    case SDLK_RIGHTBRACKET: linesPerBeatUp(app); break;
+    case SDLK_LEFTBRACKET: app.editor.linesPerBeatDown(); break;
+    case SDLK_RIGHTBRACKET: app.editor.linesPerBeatUp(); break;
     case SDLK_s: {
       if (ctrl(key) || app.screens.mode != ScreenMode::Grid) return false;
-      const int32_t c = channelRowAtPointer(app);
-      if (c >= 0) toggleSolo(app, c);
+      const int32_t c = channelRowAtPointer(app.pointer, app.screens, app.song);
+      if (c >= 0 && toggleSolo(app.solo, app.audio, app.song, c)) markRedraw(app);
       return true;
     }
     default: return false;
   }
-  compose(app);
+  markRedraw(app);
   return true;
 }
 
-int32_t volumeStep(App& app, uint32_t repeatMs) {
+int32_t volumeStep(PassTimes& times, Repeats& repeat, Seams& seams, uint32_t repeatMs) {
   if (!DESKTOP_BUILD) return 1;
   // A repeat this late means the key was let go in between (a press whose
   // event has not been read yet): a new hold.
-  if (app.pass.sinceVolumeKey > repeatMs + LET_GO_SLACK_MS) volumeKeyPressed(app);
-  if ((app.seams.modState() & KMOD_SHIFT) != 0) return SHIFT_STEP;
-  const uint32_t held = app.pass.now - app.repeat.volumeHeldSince;
+  if (times.sinceVolumeKey > repeatMs + LET_GO_SLACK_MS) volumeKeyPressed(times, repeat);
+  if ((seams.modState() & KMOD_SHIFT) != 0) return SHIFT_STEP;
+  const uint32_t held = times.now - repeat.volumeHeldSince;
   const size_t stage = std::min<size_t>(held / FAST_AFTER_MS, std::size(HELD_STEPS) - 1);
   return HELD_STEPS[stage];
 }
 
-void volumeKeyPressed(App& app) { app.repeat.volumeHeldSince = app.pass.now; }
+void volumeKeyPressed(PassTimes& times, Repeats& repeat) { repeat.volumeHeldSince = times.now; }
 
-bool noteDoubleClick(App& app) {
-  LastClick& last = app.lastClick;
-  const bool doubled = last.valid && app.pass.now - last.at <= DOUBLE_CLICK_MS &&
-                       std::abs(app.pointer.x - last.x) <= DOUBLE_CLICK_SLACK &&
-                       std::abs(app.pointer.y - last.y) <= DOUBLE_CLICK_SLACK;
+bool noteDoubleClick(LastClick& lastClick, PassTimes& times, PointerState& pointer) {
+  LastClick& last = lastClick;
+  const bool doubled = last.valid && times.now - last.at <= DOUBLE_CLICK_MS &&
+                       std::abs(pointer.x - last.x) <= DOUBLE_CLICK_SLACK &&
+                       std::abs(pointer.y - last.y) <= DOUBLE_CLICK_SLACK;
   // A third click starts a new pair.
-  last = doubled ? LastClick{} : LastClick{true, app.pass.now, app.pointer.x, app.pointer.y};
+  last = doubled ? LastClick{} : LastClick{true, times.now, pointer.x, pointer.y};
   return doubled;
 }
 
@@ -175,7 +157,7 @@ void openEntryAtPointer(App& app) {
 void closeNumberEntry(App& app) {
   if (!app.entry.open) return;
   app.entry = NumberEntry{};
-  compose(app);
+  markRedraw(app);
 }
 
 bool numberEntryKey(App& app, const SDL_keysym& key) {
@@ -190,14 +172,14 @@ bool numberEntryKey(App& app, const SDL_keysym& key) {
   } else if (key.sym == SDLK_BACKSPACE) {
     if (e.length > 0) e.digits[--e.length] = '\0';
   } else if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) {
-    commitEntry(app);
+    commitEntry(app.editor, app.entry);
     e = NumberEntry{};
   } else if (key.sym == SDLK_ESCAPE) {
     e = NumberEntry{};
   } else {
     return true;  // any other key waits until the number is set or dropped
   }
-  compose(app);
+  markRedraw(app);
   return true;
 }
 

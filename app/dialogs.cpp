@@ -1,6 +1,8 @@
 // The save dialog's keyboard, saving and loading songs, the new song, and the
 // sample browser's commands (adding a channel from a WAV file).
 
+#include "app/dialogs.h"
+
 #include <SDL.h>
 
 #include <filesystem>
@@ -14,7 +16,10 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/commands.h"
+#include "app/autosave.h"
+#include "app/solo.h"
+#include "app/status.h"
+#include "song/recovery.h"
 #include "audio/sample_loader.h"
 #include "audio/voices.h"
 #include "song/atomic_file.h"
@@ -53,9 +58,9 @@ std::string songTooBigText(uint64_t need, uint64_t room) {
 
 // Files may have gone from the folder since the cursor was moved: it stays
 // on the last entry instead of pointing past the list.
-void keepSongCursorInRange(App& app) {
-  const int32_t last = static_cast<int32_t>(app.browsers.songEntries.size()) - 1;
-  int32_t& cursor = app.browsers.songCursor;
+void keepSongCursorInRange(Browsers& browsers) {
+  const int32_t last = static_cast<int32_t>(browsers.songEntries.size()) - 1;
+  int32_t& cursor = browsers.songCursor;
   if (cursor > last) cursor = last < 0 ? 0 : last;
   if (cursor < 0) cursor = 0;
 }
@@ -65,7 +70,7 @@ void closeSaveDialog(App& app) {
   app.screens.filenameKeyboard = false;
   app.screens.nameSelected = false;
   app.screens.mode = ScreenMode::Grid;
-  compose(app, ScreenMode::Grid);
+  markRedraw(app, ScreenMode::Grid);
 }
 
 }  // namespace
@@ -95,7 +100,7 @@ void saveSong(App& app) {
     removeRecovery(app);
     showTitle(app, app.song.songName);
     refreshSongList(app);
-    keepSongCursorInRange(app);
+    keepSongCursorInRange(app.browsers);
   } else {
     // KEPT: wording and spelling as players have always seen them.
     setStatus(app, "Error occured while saving \"" + fileName + "\"");
@@ -129,24 +134,9 @@ bool loadSongFrom(App& app, const std::string& path, bool allowed) {
   // on the handheld is small). Freeing and decoding happen outside the lock:
   // once the voices are cleared and the song holds no channels, the callback
   // reaches neither the old samples nor the new.
-  SampleBank bank;
-  // What the history kept of the old song goes first; the new song starts a
-  // history of its own, unchanged. No voice plays what the history holds.
-  app.history.clear();
-  markSaved(app);
-  clearSolo(app);
-  {
-    std::vector<Channel> oldChannels;
-    app.audio.lock();
-    clearVoices(app.audio.voices);
-    app.song.lastPattern = file.header().lastPattern;
-    app.song.bpm = file.header().bpm;
-    app.song.linesPerBeat = file.header().linesPerBeat;
-    std::swap(app.song.sampleBank, bank);
-    std::swap(app.song.channels, oldChannels);
-    app.audio.unlock();
-    bank.clear();
-  }
+  clearSolo(app.solo, app.audio);  // shown by the grid composed at the end
+  const SongFileData& head = file.header();
+  app.editor.emptyForLoad(head.lastPattern, head.bpm, head.linesPerBeat, app.engineSide);
 
   // Only a file changed since the check, a read error or a lack of memory
   // fails here; the song then stays empty, as after a load that ran out of
@@ -160,6 +150,7 @@ bool loadSongFrom(App& app, const std::string& path, bool allowed) {
   // times must not decode it thousands of times. Running out of memory ends
   // the load with the samples made so far and no channels, since channels
   // are rebuilt after all samples.
+  SampleBank bank;
   std::vector<size_t> missing;
   SampleListOptions options;
   if (DESKTOP_BUILD)
@@ -176,10 +167,7 @@ bool loadSongFrom(App& app, const std::string& path, bool allowed) {
     complete = false;
   }
   if (!complete) data.channels.clear();
-  app.audio.lock();
-  std::swap(app.song.sampleBank, bank);
-  std::swap(app.song.channels, data.channels);
-  app.audio.unlock();
+  app.editor.takeLoaded(bank, data.channels, app.engineSide);
 
   app.status.next.clear();
   if (complete) {
@@ -193,12 +181,9 @@ bool loadSongFrom(App& app, const std::string& path, bool allowed) {
   } else {
     setStatus(app, loadError);
   }
-  app.transport.currentStep = 0;
-  app.transport.currentPattern = 0;
-  app.transport.playing = false;
   app.screens.firstVisibleChannel = 0;
   deselect(app);  // a level selection may name a channel the new song lacks
-  compose(app, ScreenMode::Grid);
+  markRedraw(app, ScreenMode::Grid);
   return complete;
 }
 
@@ -206,38 +191,18 @@ void loadSong(App& app, const std::string& entry) {
   if (!loadSongFrom(app, std::string(SONG_DIRECTORY) + "/" + entry, nameStaysInSongFolder(entry)))
     return;
   app.song.lastLoadedName = entry.size() >= 5 ? entry.substr(0, entry.size() - 5) : entry;
-  app.song.lastLoadedLabel = "Last loaded file: " + app.song.lastLoadedName;
+  app.song.loadedOnce = true;
   showTitle(app, app.song.lastLoadedName);
 }
 
 void newSong(App& app) {
-  app.history.clear();
-  markSaved(app);
-  clearSolo(app);
-  SampleBank oldBank;
-  std::vector<Channel> oldChannels;
-  app.audio.lock();
-  clearVoices(app.audio.voices);
-  std::swap(oldBank, app.song.sampleBank);
-  std::swap(oldChannels, app.song.channels);
-  app.song.resetForNewSong();
-  app.audio.unlock();
-  oldBank.clear();
-  oldChannels.clear();
-
+  clearSolo(app.solo, app.audio);  // shown by the grid composed at the end
+  app.editor.newSong(app.engineSide);
   app.lines.newSongQuestion = false;
   showTitle(app, app.titleName);
-  app.transport.currentPattern = 0;
-  app.transport.latency = 0;
   app.screens.firstVisibleChannel = 0;
   deselect(app);
-  compose(app, ScreenMode::Grid);
-  app.transport.playing = false;
-}
-
-std::string sampleLoadMessage(int code) {
-  return code == -2 || code == -3 ? std::string("Internal audio conversion failed.")
-                                  : std::string(SDL_GetError());
+  markRedraw(app, ScreenMode::Grid);
 }
 
 void addChannelFromFile(App& app, const std::string& entry) {
@@ -299,7 +264,7 @@ void addChannelFromFile(App& app, const std::string& entry) {
   }
 
   app.lines.sampleBrowser = false;
-  compose(app);
+  markRedraw(app);
 }
 
 void confirmSampleEntry(App& app) {
@@ -345,6 +310,31 @@ void refreshSongList(App& app) {
   for (const char* extension : {".plix", ".wav", ".flac", ".ogg", ".oga", ".opus", ".mp3", ".mid"})
     removeLeftoverTemporaries(SONG_DIRECTORY, extension);
   app.browsers.songEntries = listSongDirectory();
+}
+
+void restoreRecovery(App& app) {
+  app.autosave.paused = false;
+  SongFileData song;
+  SongNames names;
+  if (readRecoveryFile(RECOVERY_FILE_NAME, song, names).status != ReadStatus::Ok) {
+    // Left where it is: a later version, or a look by hand, may still get
+    // something out of it.
+    app.autosave.paused = true;
+    setStatus(app, "The unsaved song cannot be read.");
+    return;
+  }
+  if (!loadSongFrom(app, RECOVERY_FILE_NAME)) return;
+  names.applyTo(app.song);
+  // Unsaved still, and the file holds this very song: it is this run's to
+  // keep up to date.
+  app.editor.recoveryRestored();
+  showTitle(app, names.title);
+  setStatus(app, "Unsaved song restored.");
+}
+
+void dropRecovery(Autosave& autosave) {
+  autosave.paused = false;
+  ::unlink(RECOVERY_FILE_NAME);
 }
 
 }  // namespace quorvel

@@ -1,12 +1,14 @@
 // The filename keyboard over the menu panel: its on-screen keys, the desktop
 // keys that type on it, and what B, X and clicks do while it is up. START
 // saves (dialogs.cpp).
+#include "app/filename_keyboard.h"
+
 #include <cstring>
 #include <string>
 
 #include "app/app.h"
-#include "app/commands.h"
-#include "app/screens.h"
+#include "app/open_lines.h"
+#include "app/status.h"
 #include "ui/glyphs.h"
 #include "ui/layout.h"
 
@@ -21,10 +23,10 @@ static_assert(sizeof KEYBOARD_ALPHABET - 1 == control(ControlId::KeysTop).column
                                                   control(ControlId::KeysBottom).columns);
 
 // The key under the pointer (its index in KEYBOARD_ALPHABET), or -1.
-int32_t keyAtPointer(const App& app) {
+int32_t keyAtPointer(const PointerState& pointer) {
   int32_t first = 0;
   for (ControlId keys : {ControlId::KeysTop, ControlId::KeysMiddle, ControlId::KeysBottom}) {
-    const int32_t column = columnAt(keys, 0, app.pointer.x, app.pointer.y);
+    const int32_t column = columnAt(keys, 0, pointer.x, pointer.y);
     if (column >= 0) return first + column;
     first += control(keys).columns;
   }
@@ -34,9 +36,9 @@ int32_t keyAtPointer(const App& app) {
 // The overwrite question was about the name as it was: once the name
 // changes, a START must ask again about the new one instead of writing over
 // a file nobody was asked about.
-void nameChanged(App& app, const std::string& before) {
-  if (app.lines.overwrite == OpenLines::Overwrite::Asked && app.song.songName != before)
-    app.lines.overwrite = OpenLines::Overwrite::None;
+void nameChanged(OpenLines& lines, Song& song, const std::string& before) {
+  if (lines.overwrite == OpenLines::Overwrite::Asked && song.songName != before)
+    lines.overwrite = OpenLines::Overwrite::None;
 }
 
 // Without a character from SDL, the keys that name one.
@@ -75,11 +77,12 @@ void keyboardClick(App& app) {
   // Any click edits the name as it stands; one on the name does only that.
   const bool wasSelected = app.screens.nameSelected;
   app.screens.nameSelected = false;
-  if (wasSelected && pointerIn(app, filenameArea(static_cast<int32_t>(app.song.songName.size())))) {
-    compose(app, ScreenMode::Menu);
+  if (wasSelected &&
+      pointerIn(app, filenameArea(static_cast<int32_t>(textChars(app.song.songName))))) {
+    markRedraw(app, ScreenMode::Menu);
     return;
   }
-  const int32_t key = keyAtPointer(app);
+  const int32_t key = keyAtPointer(app.pointer);
   std::string& name = app.song.songName;
   const std::string before = name;
   if (key >= 0) {
@@ -88,28 +91,28 @@ void keyboardClick(App& app) {
     if (!name.empty()) name.resize(fitChars(name, textChars(name) - 1));
   } else if (pointerIn(app, clickArea(ControlId::ClearName))) {
     name.clear();
-  } else if (pointerIn(app,
-                       lastLoadedArea(static_cast<int32_t>(textChars(app.song.lastLoadedLabel))))) {
-    // Before the first load the label is empty and so is this region.
+  } else if (pointerIn(app, lastLoadedArea(lastLoadedLabelChars(
+                                app.song.loadedOnce, textChars(app.song.lastLoadedName))))) {
+    // Before the first load this region is empty.
     name = app.song.lastLoadedName;
   }
-  nameChanged(app, before);
-  compose(app, ScreenMode::Menu);
+  nameChanged(app.lines, app.song, before);
+  markRedraw(app, ScreenMode::Menu);
 }
 
 void typeOnKeyboard(App& app, char c) {
   const std::string before = app.song.songName;
   app.song.songName.push_back(c);
-  nameChanged(app, before);
-  compose(app, ScreenMode::Menu);
+  nameChanged(app.lines, app.song, before);
+  markRedraw(app, ScreenMode::Menu);
 }
 
 void eraseOnKeyboard(App& app) {
   const std::string before = app.song.songName;
   std::string& name = app.song.songName;
   if (!name.empty()) name.resize(fitChars(name, textChars(name) - 1));
-  nameChanged(app, before);
-  compose(app, ScreenMode::Menu);
+  nameChanged(app.lines, app.song, before);
+  markRedraw(app, ScreenMode::Menu);
 }
 
 bool keyboardShown(const App& app) {
@@ -121,7 +124,7 @@ bool keyboardShown(const App& app) {
 
 char typedCharacter(const SDL_keysym& key) {
   int c = key.unicode < 0x80 ? key.unicode : 0;
-  if (c == 0) c = namedCharacter(key.sym);
+  if (c == 0) c = static_cast<unsigned char>(namedCharacter(key.sym));
   if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
   if (c == 0 || !std::strchr(KEYBOARD_ALPHABET, c)) return 0;
   return static_cast<char>(c);
@@ -141,7 +144,7 @@ bool keyboardB(App& app) {
 void bringUpKeyboard(App& app) {
   if (app.song.channels.empty()) {
     app.screens.filenameKeyboard = false;
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
   } else {
     app.screens.mode = ScreenMode::Menu;
     hideStatus(app);
@@ -159,7 +162,7 @@ int keyboardKey(App& app, const SDL_keysym& key) {
     if (app.screens.nameSelected) {
       const std::string before = app.song.songName;
       app.song.songName.clear();
-      nameChanged(app, before);
+      nameChanged(app.lines, app.song, before);
     }
     app.screens.nameSelected = false;
     typeOnKeyboard(app, c);

@@ -2,11 +2,18 @@
 // (levels, mute boxes, step cells), the painting done while the left button
 // is held, and what B, X, the volume keys and the wheel do on it.
 
+#include "app/grid_screen.h"
+
 #include <SDL.h>
 
 #include "app/app.h"
-#include "app/commands.h"
-#include "app/screens.h"
+#include "app/autosave.h"
+#include "app/browser_panel.h"
+#include "app/editing.h"
+#include "app/help_screen.h"
+#include "app/solo.h"
+#include "app/transport.h"
+#include "app/status.h"
 #include "ui/layout.h"
 
 namespace quorvel {
@@ -41,9 +48,9 @@ RowHit hitRow(const App& app, int32_t r) {
   return hit;
 }
 
-int32_t cellKind(const App& app, int32_t c, int32_t s) {
-  const Channel& channel = app.song.channels[static_cast<size_t>(c)];
-  const int32_t p = app.transport.currentPattern;
+int32_t cellKind(const Song& song, const Transport& transport, int32_t c, int32_t s) {
+  const Channel& channel = song.channels[static_cast<size_t>(c)];
+  const int32_t p = transport.currentPattern;
   if (p < 0 || p >= static_cast<int32_t>(channel.patterns.size())) return 0;
   return channel.patterns[static_cast<size_t>(p)][s].kind;
 }
@@ -72,7 +79,7 @@ void topBar(App& app) {
     }
     app.screens.filenameKeyboard = !app.screens.filenameKeyboard;
     deselect(app);
-    compose(app, ScreenMode::Menu);
+    markRedraw(app, ScreenMode::Menu);
   } else if (pointerIn(app, clickArea(ControlId::LoadSong))) {
     app.lines.songBrowser = !app.lines.songBrowser;
     deselect(app);
@@ -85,13 +92,13 @@ void topBar(App& app) {
     const int32_t column = columnAt(ControlId::StepTools, 0, app.pointer.x, app.pointer.y);
     if (column >= 0) {
       selectTool(app, static_cast<StepTool>(static_cast<int32_t>(FIRST_PART_TOOL) + column));
-      compose(app, ScreenMode::Grid);
+      markRedraw(app, ScreenMode::Grid);
       deselect(app);
       return;
     }
     if (pointerIn(app, clickArea(ControlId::HeaderStrip))) {
       deselect(app);
-      compose(app, ScreenMode::Grid);
+      markRedraw(app, ScreenMode::Grid);
       app.screens.quitPending = false;
     }
   }
@@ -106,9 +113,9 @@ struct CellHit {
 // A press on a mute box mutes; on the desktop, with Shift, it solos.
 void muteBoxPress(App& app, int32_t c) {
   if (DESKTOP_BUILD && (app.seams.modState() & KMOD_SHIFT) != 0) {
-    toggleSolo(app, c);
+    if (toggleSolo(app.solo, app.audio, app.song, c)) markRedraw(app);
   } else {
-    toggleChannelMute(app, c);
+    app.editor.toggleChannelMute(c);
   }
 }
 
@@ -127,7 +134,7 @@ bool levelClick(App& app, int32_t c, RowPart part) {
     if (level.part != part) continue;
     deselect(app);
     app.levels.*level.which = c;
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
     return true;
   }
   return false;
@@ -145,28 +152,30 @@ CellHit rowsClick(App& app, bool bForm) {
     if (bForm && hit.part == RowPart::Mute) {
       muteBoxPress(app, c);
       deselect(app);
-      compose(app, ScreenMode::Grid);
+      markRedraw(app, ScreenMode::Grid);
       return {};
     }
     deselect(app);
     if (bForm && hit.part == RowPart::Cell) {
       if (app.painting.armed)
-        app.painting.kind = toggleKind(app.editing.stepTool, cellKind(app, c, hit.step));
+        app.painting.kind =
+            toggleKind(app.editing.stepTool, cellKind(app.song, app.transport, c, hit.step));
       return {c, hit.step};
     }
   }
   return {};
 }
 
-void rearm(App& app) {
-  app.painting.lastArm = app.pass.now;
-  app.painting.armed = true;
+void rearm(Painting& painting, PassTimes& times) {
+  painting.lastArm = times.now;
+  painting.armed = true;
 }
 
 // The mouse buttons held. SDL_GetMouseState tells how the button is now,
 // which for a quick click is already up again: the event says how it was.
-uint8_t heldMouseButtons(App& app, const SDL_Event* event) {
-  uint8_t buttons = app.seams.mouseButtons();
+uint8_t heldMouseButtons(Painting& painting, PassTimes& times, Seams& seams,
+                         const SDL_Event* event) {
+  uint8_t buttons = seams.mouseButtons();
   const bool leftEvent = event &&
                          (event->type == SDL_MOUSEBUTTONDOWN || event->type == SDL_MOUSEBUTTONUP) &&
                          event->button.button == SDL_BUTTON_LEFT;
@@ -174,7 +183,7 @@ uint8_t heldMouseButtons(App& app, const SDL_Event* event) {
   if (event->type == SDL_MOUSEBUTTONDOWN) buttons |= SDL_BUTTON_LMASK;
   if (event->type == SDL_MOUSEBUTTONUP) {
     buttons &= static_cast<uint8_t>(~SDL_BUTTON_LMASK);
-    if (app.painting.rearmOnRelease) rearm(app);
+    if (painting.rearmOnRelease) rearm(painting, times);
   }
   return buttons;
 }
@@ -190,14 +199,15 @@ CellHit rowsHeld(App& app) {
       if (app.painting.armed) {
         muteBoxPress(app, c);
         deselect(app);
-        compose(app, ScreenMode::Grid);
+        markRedraw(app, ScreenMode::Grid);
       }
       return {};
     }
     if (hit.part == RowPart::Cell) {
       deselect(app);
       if (app.painting.armed)
-        app.painting.kind = toggleKind(app.editing.stepTool, cellKind(app, c, hit.step));
+        app.painting.kind =
+            toggleKind(app.editing.stepTool, cellKind(app.song, app.transport, c, hit.step));
       return {c, hit.step};
     }
   }
@@ -205,34 +215,33 @@ CellHit rowsHeld(App& app) {
 }
 
 // The channel level the volume keys change, when one is selected: true then.
-bool changeSelectedLevel(App& app, int32_t delta) {
+bool changeSelectedLevel(Editor& editor, const LevelSelection& levels, int32_t delta) {
   struct Level {
     int32_t LevelSelection::*which;
-    bool (Channel::*change)(int32_t);
+    Editor::Level level;
   };
-  static constexpr Level LEVELS[] = {{&LevelSelection::volume, &Channel::changeVolume},
-                                     {&LevelSelection::left, &Channel::changeLeft},
-                                     {&LevelSelection::right, &Channel::changeRight}};
+  static constexpr Level LEVELS[] = {{&LevelSelection::volume, Editor::Level::Volume},
+                                     {&LevelSelection::left, Editor::Level::Left},
+                                     {&LevelSelection::right, Editor::Level::Right}};
   for (const Level& level : LEVELS) {
-    const int32_t c = app.levels.*level.which;
+    const int32_t c = levels.*level.which;
     if (c == -1) continue;
-    if (!app.song.hasChannel(c)) return true;
-    app.history.touchChannel(app.song, c);
-    (app.song.channels[static_cast<size_t>(c)].*level.change)(delta);
+    editor.changeLevel(c, level.level, delta);
     return true;
   }
   return false;
 }
 
 // Without a selected level: the offset tool's percentage, else the tempo.
-void changeOffsetOrTempo(App& app, int32_t delta) {
-  if (app.editing.stepTool == StepTool::Offset) {
-    const int32_t p = app.editing.offsetPercent + delta;
-    if (p >= 0 && p <= 100) app.editing.offsetPercent = p;
+void changeOffsetOrTempo(Editor& editor, int32_t delta) {
+  Editing& editing = editor.editing;
+  if (editing.stepTool == StepTool::Offset) {
+    const int32_t p = editing.offsetPercent + delta;
+    if (p >= 0 && p <= 100) editing.offsetPercent = p;
   } else if (delta < 0) {
-    tempoDown(app);
+    editor.tempoDown();
   } else {
-    tempoUp(app);
+    editor.tempoUp();
   }
 }
 
@@ -253,20 +262,20 @@ void gridClick(App& app, bool bForm) {
     selectTool(app, StepTool::Eraser);
     deselect(app);
     app.painting.kind = 0;  // a drag that starts on the button erases
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
   }
 
   if (cell.channel >= 0) {
-    writeStep(app, cell.channel, cell.step, app.painting.kind);
-    compose(app, ScreenMode::Grid);
+    app.editor.writeStep(cell.channel, cell.step, app.painting.kind);
+    markRedraw(app, ScreenMode::Grid);
   }
 }
 
 void heldButtonCheck(App& app, const SDL_Event* event) {
-  const uint8_t buttons = heldMouseButtons(app, event);
-  if (buttons == 0 && app.pass.sinceArm >= REARM_MS) rearm(app);
+  const uint8_t buttons = heldMouseButtons(app.painting, app.pass, app.seams, event);
+  if (buttons == 0 && app.pass.sinceArm >= REARM_MS) rearm(app.painting, app.pass);
   const bool leftHeld = (buttons & SDL_BUTTON_LMASK) != 0;
-  if (helpClosingPressHeld(app, leftHeld)) return;
+  if (helpClosingPressHeld(app.help, leftHeld)) return;
   // Nothing is painted under the browser's box, nor by a press that began
   // in it.
   if (browserPanelPressHeld(app, leftHeld) || browserPanelTakesClick(app)) return;
@@ -274,8 +283,8 @@ void heldButtonCheck(App& app, const SDL_Event* event) {
 
   const CellHit cell = rowsHeld(app);
   if (cell.channel >= 0) {
-    writeStep(app, cell.channel, cell.step, app.painting.kind);
-    compose(app, ScreenMode::Grid);
+    app.editor.writeStep(cell.channel, cell.step, app.painting.kind);
+    markRedraw(app, ScreenMode::Grid);
   }
   app.painting.armed = false;
 }
@@ -309,7 +318,7 @@ bool gridOpenPasteX(App& app) {
 
 bool closeToGrid(App& app) {
   closeAll(app);
-  compose(app, ScreenMode::Grid);
+  markRedraw(app, ScreenMode::Grid);
   app.screens.quitPending = false;
   return true;
 }
@@ -319,19 +328,34 @@ void gridVolumeKey(App& app, int32_t delta) {
   // ends, as a held key would.
   const int32_t unit = delta < 0 ? -1 : 1;
   for (int32_t done = 0; done != delta; done += unit)
-    if (!changeSelectedLevel(app, unit)) changeOffsetOrTempo(app, unit);
-  compose(app);
+    if (!changeSelectedLevel(app.editor, app.levels, unit)) changeOffsetOrTempo(app.editor, unit);
+  markRedraw(app);
 }
 
 void gridWheel(App& app, int button) {
   if (app.screens.mode != ScreenMode::Grid) return;
   if (button == 4 && app.screens.firstVisibleChannel > 0) {
     --app.screens.firstVisibleChannel;
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
   } else if (button == 5 && app.screens.firstVisibleChannel + 1 < app.song.channelCount()) {
     ++app.screens.firstVisibleChannel;
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
   }
+}
+
+int32_t channelRowAtPointer(const PointerState& pointer, const Screens& screens, const Song& song) {
+  for (int32_t r = 0; r < GRID_ROWS; ++r) {
+    const Area cells = clickArea(ControlId::StepCells, 0, r);
+    const Area levels = clickArea(ControlId::VolumeLevel, 0, r);
+    // From the top of the cells to the bottom of the level texts; rows
+    // meet, so a row ends a pixel above the next one's cells.
+    const int32_t bottom = std::min(levels.y1, cells.y0 + control(ControlId::StepCells).dy - 1);
+    if (pointer.y < cells.y0 || pointer.y > bottom) continue;
+    if (pointer.x < 0 || pointer.x >= SCREEN_WIDTH) return -1;
+    const int32_t c = screens.firstVisibleChannel + r;
+    return song.hasChannel(c) ? c : -1;
+  }
+  return -1;
 }
 
 }  // namespace quorvel

@@ -1,25 +1,17 @@
-// The pattern grid: its painting state and its rules (grid_screen.cpp).
+// The pattern grid's rules (grid_screen.cpp); its painting state is in
+// grid_state.h.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 
-#include "app/platform.h"
+#include "app/grid_state.h"
+#include "app/interface_state.h"
 
 namespace quorvel {
 
 struct App;
-
-// Painting cells while the left button is held.
-struct Painting {
-  bool armed = true;
-  int32_t kind = 0;
-  uint32_t lastArm = 0;
-  // A mouse release re-arms at once, so that every click starts a new
-  // stroke. The handheld keeps the 380 ms rule alone: a touch screen bounces.
-  bool rearmOnRelease = DESKTOP_BUILD;
-};
 
 // A click or B on the grid. bForm: the B button's form (mute box, step
 // cells), else the mouse form.
@@ -39,6 +31,8 @@ bool gridOpenPasteX(App& app);
 void gridVolumeKey(App& app, int32_t delta);
 // The mouse wheel scrolls the channels.
 void gridWheel(App& app, int button);
+// The channel row under the pointer on the grid, or -1.
+int32_t channelRowAtPointer(const PointerState& pointer, const Screens& screens, const Song& song);
 // Back to the plain grid from whatever is open; the X of most units.
 bool closeToGrid(App& app);
 

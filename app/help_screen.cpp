@@ -1,15 +1,17 @@
 // The desktop help screen: opened by F1 or "?", drawn over whatever is
 // shown, paged with the page keys, and closed by any other key, button or
 // click, which does nothing else.
-#include "app/screens.h"
+#include "app/help_screen.h"
+
+#include "app/app.h"
 #include "ui/help.h"
 
 namespace quorvel {
 
-bool helpKey(App& app, const SDL_keysym& key) {
+bool helpKey(HelpState& help, const SDL_keysym& key) {
   if (key.sym != SDLK_F1 && key.unicode != '?') return false;
-  app.help.open = true;
-  app.help.page = 0;
+  help.open = true;
+  help.page = 0;
   return true;
 }
 
@@ -17,17 +19,17 @@ namespace {
 
 // A page key turns the page; false for any other key. Turning on from the
 // last page closes the help, so paging on is always a way out.
-bool turnPage(App& app, SDLKey key) {
+bool turnPage(HelpState& help, SDLKey key) {
   switch (key) {
     case SDLK_PAGEDOWN:
     case SDLK_RIGHT:
     case SDLK_DOWN:
-      if (++app.help.page >= helpPageCount()) app.help.open = false;
+      if (++help.page >= helpPageCount()) help.open = false;
       return true;
     case SDLK_PAGEUP:
     case SDLK_LEFT:
     case SDLK_UP:
-      if (app.help.page > 0) --app.help.page;
+      if (help.page > 0) --help.page;
       return true;
     default: return false;
   }
@@ -38,14 +40,14 @@ bool turnPage(App& app, SDLKey key) {
 bool helpEvent(App& app, const SDL_Event& event) {
   if (!app.help.open) return false;
   switch (event.type) {
-    case SDL_MOUSEMOTION: followMouse(app, event.motion); break;
+    case SDL_MOUSEMOTION: followMouse(app.pointer, event.motion); break;
     case SDL_MOUSEBUTTONDOWN:
       // The button is still down: no painting until it comes up.
       if (event.button.button == SDL_BUTTON_LEFT) app.help.pressClosedIt = true;
       app.help.open = false;
       break;
     case SDL_KEYDOWN:
-      if (!turnPage(app, event.key.keysym.sym)) app.help.open = false;
+      if (!turnPage(app.help, event.key.keysym.sym)) app.help.open = false;
       break;
     case SDL_JOYBUTTONDOWN: app.help.open = false; break;
     case SDL_QUIT: app.running = false; break;
@@ -54,14 +56,14 @@ bool helpEvent(App& app, const SDL_Event& event) {
   return true;
 }
 
-void drawHelpScreen(App& app) {
-  if (app.help.open) drawHelp(*app.screen, app.help.page);
+void drawHelpScreen(HelpState& help, Screen& screen) {
+  if (help.open) drawHelp(screen, help.page);
 }
 
-bool helpClosingPressHeld(App& app, bool leftHeld) {
-  if (!app.help.pressClosedIt) return false;
+bool helpClosingPressHeld(HelpState& help, bool leftHeld) {
+  if (!help.pressClosedIt) return false;
   if (leftHeld) return true;
-  app.help.pressClosedIt = false;
+  help.pressClosedIt = false;
   return false;
 }
 

@@ -1,9 +1,22 @@
 // The input stage of a pass: held buttons, then the event queue, turned into
 // commands according to the screen mode, the L/R mode and the open lines (B,
 // X and clicks along press_order.h).
-#include "app/commands.h"
+#include "app/input.h"
+
+#include "app/app.h"
 #include "app/press_order.h"
-#include "app/screens.h"
+#include "app/browser_panel.h"
+#include "app/desktop_keys.h"
+#include "app/dialogs.h"
+#include "app/editing.h"
+#include "app/filename_keyboard.h"
+#include "app/grid_screen.h"
+#include "app/help_screen.h"
+#include "app/live.h"
+#include "app/menu_panel.h"
+#include "app/open_lines.h"
+#include "app/transport.h"
+#include "app/status.h"
 
 namespace quorvel {
 
@@ -13,7 +26,7 @@ constexpr uint32_t LIST_REPEAT_MS = 275;
 constexpr uint32_t VOLUME_REPEAT_MS = 155;
 constexpr int32_t POINTER_STEP = 2;
 
-void movePointer(App& app) {
+void movePointer(PointerState& pointer, Seams& seams) {
   struct Move {
     int button;
     int32_t dx, dy;
@@ -23,9 +36,9 @@ void movePointer(App& app) {
       {BTN_LEFT, -1, 0},    {BTN_RIGHT, 1, 0},    {BTN_UP, 0, -1},       {BTN_DOWN, 0, 1},
   };
   for (const Move& m : MOVES) {
-    if (app.seams.buttonHeld(m.button)) {
-      app.pointer.x += m.dx * POINTER_STEP;
-      app.pointer.y += m.dy * POINTER_STEP;
+    if (seams.buttonHeld(m.button)) {
+      pointer.x += m.dx * POINTER_STEP;
+      pointer.y += m.dy * POINTER_STEP;
       return;
     }
   }
@@ -45,7 +58,7 @@ void buttonY(App& app) {
   if (app.screens.mode == ScreenMode::Menu) {
     closeAll(app);
     deselect(app);
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
     app.screens.quitPending = false;
   }
   app.screens.lr = static_cast<LrMode>((static_cast<int32_t>(app.screens.lr) + 1) % LR_MODE_COUNT);
@@ -58,37 +71,37 @@ void buttonY(App& app) {
       deselect(app);
       app.screens.mode = ScreenMode::Menu;
       hideStatus(app);
-      compose(app, ScreenMode::Menu);
+      markRedraw(app, ScreenMode::Menu);
       app.screens.quitPending = false;
       break;
   }
   // The grid's tag shows what L and R change.
-  if (DESKTOP_BUILD && app.screens.lr != LrMode::Menu) compose(app, ScreenMode::Grid);
+  if (DESKTOP_BUILD && app.screens.lr != LrMode::Menu) markRedraw(app, ScreenMode::Grid);
 }
 
 void buttonL(App& app) {
   switch (app.screens.lr) {
-    case LrMode::Pattern: previousPattern(app); break;
-    case LrMode::LinesPerBeat: linesPerBeatDown(app); break;
+    case LrMode::Pattern: app.editor.previousPattern(); break;
+    case LrMode::LinesPerBeat: app.editor.linesPerBeatDown(); break;
     case LrMode::Channels:
       if (app.screens.firstVisibleChannel > 0) --app.screens.firstVisibleChannel;
       break;
     case LrMode::Menu: break;
   }
-  compose(app);
+  markRedraw(app);
 }
 
 void buttonR(App& app) {
   switch (app.screens.lr) {
     case LrMode::Pattern: nextPattern(app); break;
-    case LrMode::LinesPerBeat: linesPerBeatUp(app); break;
+    case LrMode::LinesPerBeat: app.editor.linesPerBeatUp(); break;
     case LrMode::Channels:
       if (app.screens.firstVisibleChannel + 1 < app.song.channelCount())
         ++app.screens.firstVisibleChannel;
       break;
     case LrMode::Menu: break;
   }
-  compose(app);
+  markRedraw(app);
 }
 
 void buttonStart(App& app) {
@@ -109,7 +122,7 @@ void buttonStart(App& app) {
   closeAll(app);
   hideStatus(app);
   if (app.screens.quitPending) app.running = false;
-  compose(app, ScreenMode::Grid);
+  markRedraw(app, ScreenMode::Grid);
   // Unsaved changes are asked about instead, with words that say so.
   if (!askBeforeQuit(app)) app.screens.quitPending = true;
 }
@@ -131,8 +144,8 @@ bool pressButton(App& app, int button) {
   switch (button) {
     case BTN_B: return serve(app, Press::B);
     case BTN_SELECT: playStop(app); break;
-    case BTN_UP: linesUp(app); break;
-    case BTN_DOWN: linesDown(app); break;
+    case BTN_UP: linesUp(app.lines); break;
+    case BTN_DOWN: linesDown(app.lines, app.song); break;
     case BTN_Y: buttonY(app); break;
     case BTN_L: buttonL(app); break;
     case BTN_R: buttonR(app); break;
@@ -140,7 +153,7 @@ bool pressButton(App& app, int button) {
     case BTN_X: return serve(app, Press::X);
     case BTN_A: return buttonA(app);
     case BTN_VOLUP:
-    case BTN_VOLDOWN: volumeKeyPressed(app); break;
+    case BTN_VOLDOWN: volumeKeyPressed(app.pass, app.repeat); break;
     default: break;
   }
   return true;
@@ -191,7 +204,7 @@ bool liveKey(App& app, const SDL_keysym& key) {
 bool keyDown(App& app, const SDL_keysym& key) {
   int button = keyboardButton(key.sym);
   if (DESKTOP_BUILD) {
-    if (helpKey(app, key)) return false;
+    if (helpKey(app.help, key)) return false;
     if (numberEntryKey(app, key)) return false;
     if (!keyboardShown(app) && undoKey(app, key)) return false;
     if (!keyboardShown(app) && browserPanelKey(app, key)) return false;
@@ -216,7 +229,7 @@ void leftPress(App& app) {
     serve(app, Press::Click);
     return;
   }
-  const bool doubled = noteDoubleClick(app);
+  const bool doubled = noteDoubleClick(app.lastClick, app.pass, app.pointer);
   closeNumberEntry(app);
   serve(app, Press::Click);
   if (doubled) openEntryAtPointer(app);
@@ -224,34 +237,34 @@ void leftPress(App& app) {
 
 }  // namespace
 
-void followMouse(App& app, const SDL_MouseMotionEvent& motion) {
-  app.pointer.x = app.pointer.mouseX = motion.x;
-  app.pointer.y = app.pointer.mouseY = motion.y;
+void followMouse(PointerState& pointer, const SDL_MouseMotionEvent& motion) {
+  pointer.x = pointer.mouseX = motion.x;
+  pointer.y = pointer.mouseY = motion.y;
 }
 
 void pollHeldButtons(App& app) {
   if (app.help.open) return;
-  if (!pointerLinesOpen(app)) movePointer(app);
+  if (!pointerLinesOpen(app)) movePointer(app.pointer, app.seams);
   if (app.pass.sinceListMove >= LIST_REPEAT_MS) moveListCursor(app);
   // A number being typed: "-" and "+" are not volume keys then.
   if (app.entry.open) return;
   if (app.pass.sinceVolumeKey >= VOLUME_REPEAT_MS) {
     if (app.seams.buttonHeld(BTN_VOLDOWN)) {
-      volumeKey(app, -volumeStep(app, VOLUME_REPEAT_MS));
+      volumeKey(app, -volumeStep(app.pass, app.repeat, app.seams, VOLUME_REPEAT_MS));
       app.repeat.volumeKey = app.pass.now;
     } else if (app.seams.buttonHeld(BTN_VOLUP)) {
-      volumeKey(app, volumeStep(app, VOLUME_REPEAT_MS));
+      volumeKey(app, volumeStep(app.pass, app.repeat, app.seams, VOLUME_REPEAT_MS));
       app.repeat.volumeKey = app.pass.now;
     }
   }
 }
 
-bool pacedButtonHeld(App& app) {
-  if (app.help.open) return false;
+bool pacedButtonHeld(HelpState& help, Seams& seams) {
+  if (help.open) return false;
   for (int button = BTN_UP; button <= BTN_UPRIGHT; ++button) {
-    if (app.seams.buttonHeld(button)) return true;
+    if (seams.buttonHeld(button)) return true;
   }
-  return app.seams.buttonHeld(BTN_VOLUP) || app.seams.buttonHeld(BTN_VOLDOWN);
+  return seams.buttonHeld(BTN_VOLUP) || seams.buttonHeld(BTN_VOLDOWN);
 }
 
 int handleEvents(App& app) {
@@ -264,7 +277,7 @@ int handleEvents(App& app) {
     if (helpEvent(app, event)) continue;
     bool check = true;
     switch (event.type) {
-      case SDL_MOUSEMOTION: followMouse(app, event.motion); break;
+      case SDL_MOUSEMOTION: followMouse(app.pointer, event.motion); break;
       case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == 1) leftPress(app);
         break;
@@ -274,7 +287,7 @@ int handleEvents(App& app) {
       case SDL_JOYBUTTONDOWN: check = pressButton(app, event.jbutton.button); break;
       case SDL_KEYDOWN: check = keyDown(app, event.key.keysym); break;
       case SDL_KEYUP:
-        if (DESKTOP_BUILD) releasePad(app, padOfKey(event.key.keysym.sym));
+        if (DESKTOP_BUILD) releasePad(app.live, padOfKey(event.key.keysym.sym));
         break;
       case SDL_QUIT:
         // Closing the window ends the program like the confirmed quit; with

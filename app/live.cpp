@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/midi_input.h"
+#include "app/status.h"
 #include "audio/voices.h"
 #include "song/step_kind.h"
 #include "ui/layout.h"
@@ -36,22 +37,19 @@ bool flashing(const Live& live, int32_t pad, uint32_t now) {
 
 // Writes a note into step `place` of channel `c` while a take runs.
 void recordHit(App& app, int32_t c, const StepPlace& place) {
-  Channel& channel = app.song.channels[static_cast<size_t>(c)];
-  if (place.pattern < 0 || place.pattern >= static_cast<int32_t>(channel.patterns.size())) return;
-  app.history.touchPattern(app.song, c, place.pattern);
-  channel.patterns[static_cast<size_t>(place.pattern)][place.step].kind = Note;
+  if (!app.editor.recordNote(c, place.pattern, place.step).any()) return;
   // The hit has sounded already: the clock does not start it again.
   if (place.upcoming) app.live.sounded.set(static_cast<size_t>(c));
-  if (place.pattern == app.transport.currentPattern) compose(app);
+  if (place.pattern == app.transport.currentPattern) markRedraw(app);
 }
 
 // Hits go into steps while the clock runs, and for the last step of a song
 // that ended by itself until that step is over.
-bool recordingAt(const App& app, uint32_t at) {
-  if (!app.live.armed) return false;
-  if (app.transport.playing) return true;
-  const StepClock& clock = app.live.clock;
-  return app.live.songEnded && at - clock.lastStepAt < clock.stepDuration;
+bool recordingAt(const Live& live, const Transport& transport, uint32_t at) {
+  if (!live.armed) return false;
+  if (transport.playing) return true;
+  const StepClock& clock = live.clock;
+  return live.songEnded && at - clock.lastStepAt < clock.stepDuration;
 }
 
 }  // namespace
@@ -88,7 +86,7 @@ void hitPad(App& app, int32_t pad, uint32_t at, bool held) {
   runStepAction(Note, app.audio.voices[static_cast<size_t>(channel.id)], channel, note,
                 app.song.sampleBank);
   app.audio.unlock();
-  if (!recordingAt(app, at)) return;
+  if (!recordingAt(app.live, app.transport, at)) return;
   // The clock's next step as it stands now: L and R may have chosen another
   // pattern since the last step.
   StepClock clock = live.clock;
@@ -97,8 +95,8 @@ void hitPad(App& app, int32_t pad, uint32_t at, bool held) {
   if (const std::optional<StepPlace> place = quantiseHit(clock, at)) recordHit(app, c, *place);
 }
 
-void releasePad(App& app, int32_t pad) {
-  if (pad >= 0 && pad < PAD_COUNT) app.live.held[static_cast<size_t>(pad)] = false;
+void releasePad(Live& live, int32_t pad) {
+  if (pad >= 0 && pad < PAD_COUNT) live.held[static_cast<size_t>(pad)] = false;
 }
 
 void toggleRecording(App& app) {
@@ -120,8 +118,9 @@ std::unique_ptr<Sample> makeClick(double hertz) {
     const double v = PEAK * std::exp(-t / 0.005) * std::sin(2.0 * std::numbers::pi * hertz * t);
     const auto value = static_cast<uint16_t>(static_cast<int16_t>(std::lround(v)));
     for (int32_t side = 0; side < 2; ++side) {
-      click->data[static_cast<size_t>(f * 4 + side * 2)] = static_cast<uint8_t>(value & 0xFF);
-      click->data[static_cast<size_t>(f * 4 + side * 2 + 1)] = static_cast<uint8_t>(value >> 8);
+      const size_t at = 4 * static_cast<size_t>(f) + 2 * static_cast<size_t>(side);
+      click->data[at] = static_cast<uint8_t>(value & 0xFF);
+      click->data[at + 1] = static_cast<uint8_t>(value >> 8);
     }
   }
   return click;
@@ -137,13 +136,15 @@ void toggleMetronome(App& app) {
   setStatus(app, app.live.metronome ? "Metronome on." : "Metronome off.");
 }
 
-bool takeRunning(const App& app) { return recordingAt(app, app.pass.now); }
+bool takeRunning(const Live& live, const PassTimes& times, const Transport& transport) {
+  return recordingAt(live, transport, times.now);
+}
 
-void stepPlayed(App& app, int32_t pattern, int32_t step) {
-  Live& live = app.live;
-  const Transport& t = app.transport;
+void stepPlayed(AudioEngine& audio, Live& live, Song& song, Transport& transport, int32_t pattern,
+                int32_t step) {
+  const Transport& t = transport;
   live.clock.lastStepAt = t.lastTick;
-  live.clock.stepDuration = static_cast<uint32_t>(app.song.stepDuration());
+  live.clock.stepDuration = static_cast<uint32_t>(song.stepDuration());
   live.clock.lastPattern = pattern;
   live.clock.lastStep = step;
   live.songEnded = !t.playing;
@@ -152,19 +153,18 @@ void stepPlayed(App& app, int32_t pattern, int32_t step) {
   live.sounded.reset();
   // A click on every beat, outside the song: the grid's beat marks fall
   // every linesPerBeat steps from the first.
-  const int32_t linesPerBeat = app.song.linesPerBeat;
+  const int32_t linesPerBeat = song.linesPerBeat;
   if (live.metronome && linesPerBeat > 0 && step % linesPerBeat == 0)
-    app.audio.side.start(SideVoiceId::Metronome, step == 0 ? live.accent.get() : live.click.get());
+    audio.side.start(SideVoiceId::Metronome, step == 0 ? live.accent.get() : live.click.get());
 }
 
-void transportStarted(App& app, bool playing) {
-  Live& live = app.live;
+void transportStarted(Live& live, Transport& transport, bool playing) {
   live.songEnded = false;
   live.sounded.reset();
   // Nothing has played yet: every hit goes to the first step, which is due
   // at once.
   live.clock.lastStep = -1;
-  live.clock.nextPattern = playing ? app.transport.currentPattern : -1;
+  live.clock.nextPattern = playing ? transport.currentPattern : -1;
   live.clock.nextStep = 0;
 }
 
@@ -174,17 +174,15 @@ void liveInputStage(App& app) {
   while (app.hits.pop(hit)) hitPad(app, hit.pad, hit.at, false);
 }
 
-void drawLiveOverlays(App& app) {
-  Live& live = app.live;
-  Screen& screen = *app.screen;
+void drawLiveOverlays(Live& live, PassTimes& times, Screen& screen, Screens& screens, Song& song) {
   if (live.armed) screen.text("REC", ARMED_MARK_X, MARK_Y, ARMED_RED);
   if (live.metronome) screen.text("MET", METRONOME_MARK_X, MARK_Y, METRONOME_YELLOW);
-  const bool grid = app.screens.mode == ScreenMode::Grid;
+  const bool grid = screens.mode == ScreenMode::Grid;
   const Rect cells = drawnRect(ControlId::StepCells);
   const Rect lastCell = drawnRect(ControlId::StepCells, STEPS_PER_PATTERN - 1);
   for (int32_t pad = 0; pad < PAD_COUNT; ++pad) {
-    const bool on = grid && flashing(live, pad, app.pass.now) &&
-                    app.song.hasChannel(app.screens.firstVisibleChannel + pad);
+    const bool on = grid && flashing(live, pad, times.now) &&
+                    song.hasChannel(screens.firstVisibleChannel + pad);
     live.shownFlash[static_cast<size_t>(pad)] = on;
     if (!on) continue;
     const Rect row = drawnRect(ControlId::StepCells, 0, pad);
@@ -193,16 +191,16 @@ void drawLiveOverlays(App& app) {
   }
 }
 
-uint32_t untilLiveChange(const App& app, uint32_t now) {
+uint32_t untilLiveChange(const Live& live, uint32_t now) {
   uint32_t soonest = UINT32_MAX;
   for (int32_t pad = 0; pad < PAD_COUNT; ++pad) {
     const size_t p = static_cast<size_t>(pad);
-    if (app.live.held[p]) continue;  // the release is an event
-    const int32_t left = static_cast<int32_t>(app.live.flashUntil[p] - now);
+    if (live.held[p]) continue;  // the release is an event
+    const int32_t left = static_cast<int32_t>(live.flashUntil[p] - now);
     // A flash that ended still shows until a pass draws the row without it.
     if (left > 0)
       soonest = std::min(soonest, static_cast<uint32_t>(left));
-    else if (app.live.shownFlash[p])
+    else if (live.shownFlash[p])
       soonest = 0;
   }
   return soonest;

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "app/app.h"
+#include "app/shell.h"
 #include "app/sdl_seams.h"
 #include "song/standard_streams.h"
 

@@ -1,9 +1,12 @@
 // The configuration panel: its setting rows, the randomizer and the
 // configuration's save button, and what B and the volume keys do on it.
 
+#include "app/menu_panel.h"
+
 #include "app/app.h"
-#include "app/commands.h"
-#include "app/screens.h"
+#include "app/editing.h"
+#include "app/transport.h"
+#include "app/status.h"
 #include "song/config.h"
 #include "ui/layout.h"
 
@@ -18,19 +21,13 @@ void menuClick(App& app) {
                          : clickArea(ControlId::RandomizeRow);
     if (!pointerIn(app, row)) continue;
     app.screens.configRow = i;
-    if (i == 2 || i == 3) {  // the loop flags: one undo step with the song's changes
-      app.history.touchExternal(app.transport.loopPattern);
-      app.history.touchExternal(app.transport.loopSong);
-    }
     switch (i) {
       case 2:
-        app.transport.loopPattern = !app.transport.loopPattern;
-        app.transport.loopSong = false;
+        app.editor.toggleLoopPattern();
         app.screens.configRow = -1;
         break;
       case 3:
-        app.transport.loopSong = !app.transport.loopSong;
-        app.transport.loopPattern = false;
+        app.editor.toggleLoopSong();
         app.screens.configRow = -1;
         break;
       case 4:
@@ -39,7 +36,7 @@ void menuClick(App& app) {
         app.screens.configRow = -1;
         break;
       case 5:
-        if (!app.song.channels.empty()) toggleMuteAll(app);
+        if (!app.song.channels.empty()) app.editor.toggleMuteAll();
         app.screens.configRow = -1;
         break;
       case 6: app.screens.configRow = -1; break;
@@ -47,19 +44,19 @@ void menuClick(App& app) {
     }
     break;
   }
-  compose(app, ScreenMode::Menu);
+  markRedraw(app, ScreenMode::Menu);
 
   if (pointerIn(app, clickArea(ControlId::RandomTarget))) {
-    nextRandomTarget(app);
-    compose(app, ScreenMode::Menu);
+    app.editor.nextRandomTarget();
+    markRedraw(app, ScreenMode::Menu);
   } else if (pointerIn(app, clickArea(ControlId::RandomKind))) {
-    nextRandomKind(app);
-    compose(app, ScreenMode::Menu);
+    app.editor.nextRandomKind();
+    markRedraw(app, ScreenMode::Menu);
   } else if (pointerIn(app, clickArea(ControlId::Randomize))) {
     randomizePattern(app);
     app.screens.configRow = -1;
     app.screens.mode = ScreenMode::Grid;
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
   }
 
   if (pointerIn(app, clickArea(ControlId::SaveConfiguration))) {
@@ -68,7 +65,7 @@ void menuClick(App& app) {
     else
       setStatus(app, "Error while saving configuration.");
     app.screens.mode = ScreenMode::Grid;
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
   }
 }
 
@@ -89,16 +86,16 @@ void menuVolumeKey(App& app, int32_t delta) {
       if (delta > 0 && volume < 255) ++volume;
     }
     app.platform.setMixerVolume(volume, volume);
-    compose(app, ScreenMode::Menu);
+    markRedraw(app, ScreenMode::Menu);
   } else if (app.screens.configRow == 1) {
     for (int32_t done = 0; done != delta; done += unit) {
       if (delta < 0) {
-        shortenSong(app);
+        app.editor.shortenSong();
       } else {
-        lengthenSong(app);
+        app.editor.lengthenSong();
       }
     }
-    compose(app, ScreenMode::Menu);
+    markRedraw(app, ScreenMode::Menu);
   }
 }
 

@@ -2,11 +2,17 @@
 // (the browsers, the delete selector, the copy and paste choosers, the new
 // song question) and the questions that START answers: whether each is
 // open, what B, X, up and down do to it and what it draws.
+#include "app/open_lines.h"
+
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/screens.h"
+#include "app/app.h"
+#include "app/autosave.h"
+#include "app/browser_panel.h"
+#include "app/dialogs.h"
+#include "app/editing.h"
+#include "app/status.h"
 
 namespace quorvel {
 
@@ -37,12 +43,12 @@ bool stepSampleCursor(App& app, int32_t delta) {
   return true;
 }
 
-bool stepSongCursor(App& app, int32_t delta) {
-  if (!app.lines.songBrowser ||
-      !canStep(app.browsers.songCursor, delta, app.browsers.songEntries.size()))
+bool stepSongCursor(Browsers& browsers, OpenLines& lines, PassTimes& times, Repeats& repeat,
+                    int32_t delta) {
+  if (!lines.songBrowser || !canStep(browsers.songCursor, delta, browsers.songEntries.size()))
     return false;
-  app.browsers.songCursor += delta;
-  app.repeat.listMove = app.pass.now;
+  browsers.songCursor += delta;
+  repeat.listMove = times.now;
   return true;
 }
 
@@ -81,7 +87,7 @@ bool sampleBrowserB(App& app) {
 bool sampleBrowserX(App& app) {
   if (app.screens.mode == ScreenMode::Menu) {
     closeAll(app);
-    compose(app, ScreenMode::Grid);
+    markRedraw(app, ScreenMode::Grid);
   } else {
     sampleBrowserBack(app);
   }
@@ -114,7 +120,7 @@ bool unsavedB(App& app) {
 }
 
 bool unsavedX(App& app) {
-  if (app.lines.unsaved == OpenLines::Unsaved::Restore) dropRecovery(app);
+  if (app.lines.unsaved == OpenLines::Unsaved::Restore) dropRecovery(app.autosave);
   app.lines.unsaved = OpenLines::Unsaved::None;
   return true;
 }
@@ -258,30 +264,31 @@ void drawPasteLine(App& app) {
   drawChoice(app, app.lines.paste, "Paste on: All channels.", "Paste on: C%s");
 }
 
-void linesUp(App& app) {
-  if (app.lines.deleteSelector && app.lines.deleteCursor > 0) {
-    --app.lines.deleteCursor;
-  } else if (app.lines.copy.open()) {
-    app.lines.copy = app.lines.copy.previous();
-  } else if (app.lines.paste.open()) {
-    app.lines.paste = app.lines.paste.previous();
+void linesUp(OpenLines& lines) {
+  if (lines.deleteSelector && lines.deleteCursor > 0) {
+    --lines.deleteCursor;
+  } else if (lines.copy.open()) {
+    lines.copy = lines.copy.previous();
+  } else if (lines.paste.open()) {
+    lines.paste = lines.paste.previous();
   }
 }
 
-void linesDown(App& app) {
-  const int32_t count = app.song.channelCount();
-  if (app.lines.deleteSelector && app.lines.deleteCursor < count - 1) {
-    ++app.lines.deleteCursor;
-  } else if (app.lines.copy.open() && app.lines.copy.channelIndex() < count - 1) {
-    app.lines.copy = app.lines.copy.next();
-  } else if (app.lines.paste.open() && app.lines.paste.channelIndex() < count - 1) {
-    app.lines.paste = app.lines.paste.next();
+void linesDown(OpenLines& lines, Song& song) {
+  const int32_t count = song.channelCount();
+  if (lines.deleteSelector && lines.deleteCursor < count - 1) {
+    ++lines.deleteCursor;
+  } else if (lines.copy.open() && lines.copy.channelIndex() < count - 1) {
+    lines.copy = lines.copy.next();
+  } else if (lines.paste.open() && lines.paste.channelIndex() < count - 1) {
+    lines.paste = lines.paste.next();
   }
 }
 
 void moveListCursor(App& app) {
   const int32_t delta = app.seams.buttonHeld(BTN_UP) ? -1 : app.seams.buttonHeld(BTN_DOWN) ? 1 : 0;
-  if (delta != 0 && !stepSampleCursor(app, delta)) stepSongCursor(app, delta);
+  if (delta != 0 && !stepSampleCursor(app, delta))
+    stepSongCursor(app.browsers, app.lines, app.pass, app.repeat, delta);
 }
 
 }  // namespace quorvel

@@ -1,43 +1,19 @@
-// The lines at the foot of the grid and the questions: their state and
-// their rules (open_lines.cpp).
+// The rules of the lines at the foot of the grid and of the questions
+// (open_lines.cpp); their state is in lines_state.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/lines_state.h"
 #include "song/listing.h"
 #include "ui/view.h"
+#include "song/song.h"
 
 namespace quorvel {
 
 struct App;
-
-// The lines that take the place of the status line, the questions and the
-// save dialog. Which of them takes a press is declared in press_order.h.
-struct OpenLines {
-  bool sampleBrowser = false;
-  bool songBrowser = false;
-  bool deleteSelector = false;
-  int32_t deleteCursor = 0;
-  bool newSongQuestion = false;
-  ChannelChoice copy = ChannelChoice::closed();
-  ChannelChoice paste = ChannelChoice::closed();
-  // START on the filename keyboard with a name that exists asks first.
-  enum class Overwrite : int32_t { None = 0, Asked = 1, Confirmed = 2 };
-  Overwrite overwrite = Overwrite::None;
-  // Desktop: a question before something that would throw away unsaved
-  // changes (or, at start-up, whether to take back what an earlier run left).
-  enum class Unsaved : int32_t { None, Quit, Load, Restore };
-  Unsaved unsaved = Unsaved::None;
-  std::string unsavedLoad;  // the song the Load question is about
-};
-
-struct Browsers {
-  SampleBrowser samples;
-  std::vector<std::string> songEntries;
-  int32_t songCursor = 0;
-};
 
 bool sampleBrowserOpen(const App& app);
 bool songBrowserOpen(const App& app);
@@ -77,8 +53,8 @@ void drawNewSongQuestion(App& app);
 void drawCopyLine(App& app);
 void drawPasteLine(App& app);
 // Up and down on the line that has a cursor.
-void linesUp(App& app);
-void linesDown(App& app);
+void linesUp(OpenLines& lines);
+void linesDown(OpenLines& lines, Song& song);
 // The browsers' cursors, moved by the held d-pad.
 void moveListCursor(App& app);
 // Whether a line that shuts out the pointer is open.

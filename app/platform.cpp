@@ -3,13 +3,9 @@
 #include "app/platform.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <langinfo.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 
 #include <algorithm>
@@ -22,7 +18,7 @@ namespace {
 constexpr unsigned long MIXER_WRITE_PCM = 0xc0044d04UL;
 
 // Compiled in every build so that tests can run it over a recording double;
-// only the GP2X build hands it the real calls.
+// only the GP2X build hands it the real calls (real_platform.cpp).
 class Gp2xPlatform : public Platform {
  public:
   explicit Gp2xPlatform(SystemCalls& calls) : calls_(calls) {}
@@ -84,26 +80,6 @@ class DesktopPlatform : public Platform {
   }
 };
 
-#ifdef QUORVEL_GP2X
-class RealSystemCalls : public SystemCalls {
- public:
-  int open(const std::string& path) override { return ::open(path.c_str(), O_RDWR); }
-  void ioctl(int fd, unsigned long request, int value) override { ::ioctl(fd, request, &value); }
-  void close(int fd) override { ::close(fd); }
-  void system(const std::string& command) override {
-    int ignored = std::system(command.c_str());
-    (void)ignored;
-  }
-  void chdir(const std::string& path) override {
-    int ignored = ::chdir(path.c_str());
-    (void)ignored;
-  }
-  void execl(const std::string& path) override {
-    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-  }
-};
-#endif
-
 }  // namespace
 
 namespace {
@@ -118,15 +94,6 @@ int mixerLevelWord(int right, int left) { return scaledLevel(left) | scaledLevel
 std::unique_ptr<Platform> makePlatform(PlatformKind kind, SystemCalls& calls) {
   if (kind == PlatformKind::Gp2x) return std::make_unique<Gp2xPlatform>(calls);
   return std::make_unique<DesktopPlatform>();
-}
-
-std::unique_ptr<Platform> makePlatform() {
-#ifdef QUORVEL_GP2X
-  static RealSystemCalls realCalls;
-  return makePlatform(PlatformKind::Gp2x, realCalls);
-#else
-  return std::make_unique<DesktopPlatform>();
-#endif
 }
 
 }  // namespace quorvel

@@ -6,11 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#include "audio/device.h"
 #include "song/song.h"
 
 namespace quorvel {
-
-struct App;
 
 // Which channels, by position, are soloed.
 struct SoloState {
@@ -18,16 +17,16 @@ struct SoloState {
   int32_t count = 0;
 };
 
+// Each tells the engine's silenced flags what changed, and is true when the
+// solo changed (the grid shows it).
 // Solos channel c, or unsolos it when it is soloed.
-void toggleSolo(App& app, int32_t c);
+bool toggleSolo(SoloState& solo, AudioEngine& audio, const Song& song, int32_t c);
 // No channel soloed (a song loaded or made new, channels moved by undo).
-void clearSolo(App& app);
+bool clearSolo(SoloState& solo, AudioEngine& audio);
 // Channel `at` was deleted: the channels after it keep their solo.
-void soloChannelRemoved(App& app, int32_t at);
-bool soloed(const App& app, int32_t c);
+bool soloChannelRemoved(SoloState& solo, AudioEngine& audio, int32_t at);
+bool soloed(const SoloState& solo, int32_t c);
 // Silenced by a solo elsewhere: some channel is soloed, this one is not.
-bool silencedBySolo(const App& app, int32_t c);
-// The channel row under the pointer on the grid, or -1.
-int32_t channelRowAtPointer(const App& app);
+bool silencedBySolo(const SoloState& solo, int32_t c);
 
 }  // namespace quorvel

@@ -1,21 +1,17 @@
 // The wall-clock step clock and the transport commands.
+#include "app/transport.h"
+
 #include <algorithm>
 #include <array>
-#include <climits>
 
 #include "app/app.h"
+#include "app/live.h"
+#include "app/status.h"
 #include "audio/voices.h"
 
 namespace quorvel {
 
 namespace {
-
-// Below 5 BPM a step would last over three seconds. There is no ceiling but
-// the integer's: a song may have been saved with any tempo, and past 15000
-// BPM the clock simply plays a step on every pass.
-constexpr int32_t MIN_BPM = 5;
-constexpr int32_t MIN_LINES_PER_BEAT = 1;
-constexpr int32_t MAX_LINES_PER_BEAT = 16;
 
 bool hasVoice(const Channel& channel) { return channel.id >= 0 && channel.id < VOICE_COUNT; }
 
@@ -34,13 +30,14 @@ using DueActions = std::array<DueAction, MAX_CHANNELS>;
 
 // Gathers the actions of the current step for every channel; empty steps
 // need none. Returns how many there are.
-size_t gatherDueStep(App& app, DueActions& dueActions) {
-  const Transport& t = app.transport;
+size_t gatherDueStep(AudioEngine& audio, Live& live, Song& song, Transport& transport,
+                     DueActions& dueActions) {
+  const Transport& t = transport;
   size_t count = 0;
   size_t position = 0;
-  for (const Channel& channel : app.song.channels) {
+  for (const Channel& channel : song.channels) {
     // A pad hit recorded into this step has started the sample already.
-    const bool sounded = DESKTOP_BUILD && app.live.sounded.test(position++);
+    const bool sounded = DESKTOP_BUILD && live.sounded.test(position++);
     // A pattern the channel lacks (or a voice it cannot have) plays nothing
     // rather than reading out of bounds.
     if (!hasVoice(channel) || t.currentPattern < 0 ||
@@ -50,7 +47,7 @@ size_t gatherDueStep(App& app, DueActions& dueActions) {
     const Step& step = channel.patterns[static_cast<size_t>(t.currentPattern)][t.currentStep];
     if (step.kind == Empty || count == dueActions.size() || (sounded && step.kind == Note))
       continue;
-    Voice& voice = app.audio.voices[static_cast<size_t>(channel.id)];
+    Voice& voice = audio.voices[static_cast<size_t>(channel.id)];
     __builtin_prefetch(&voice, 1);
     dueActions[count++] = {&voice, &channel, &step};
   }
@@ -82,7 +79,7 @@ void advance(App& app) {
       t.latency = 0;
       t.playing = false;
     }
-    compose(app);
+    markRedraw(app);
   }
   t.lastTick = app.seams.ticks();
 }
@@ -98,7 +95,7 @@ void clockStage(App& app) {
     if (elapsed >= static_cast<uint32_t>(duration)) {
       // Only the step actions touch what the callback reads.
       DueActions dueActions;  // filled up to `due`; the rest is never read
-      const size_t due = gatherDueStep(app, dueActions);
+      const size_t due = gatherDueStep(app.audio, app.live, app.song, app.transport, dueActions);
       app.audio.lock();
       runDueStep(dueActions, due, app.song.sampleBank);
       app.audio.unlock();
@@ -111,7 +108,8 @@ void clockStage(App& app) {
       }
       const int32_t playedPattern = t.currentPattern;
       advance(app);
-      if (DESKTOP_BUILD) stepPlayed(app, playedPattern, t.previousStep);
+      if (DESKTOP_BUILD)
+        stepPlayed(app.audio, app.live, app.song, app.transport, playedPattern, t.previousStep);
     }
   }
   if (!t.playing) return;
@@ -123,92 +121,27 @@ void clockStage(App& app) {
 }
 
 void playStop(App& app) {
-  Transport& t = app.transport;
-  if (t.playing) {
-    app.audio.lock();
-    for (const Channel& channel : app.song.channels) {
-      if (!hasVoice(channel)) continue;
-      Voice& voice = app.audio.voices[static_cast<size_t>(channel.id)];
-      voice.sample = nullptr;
-      voice.position = 0;
-    }
-    app.audio.unlock();
-    t.playing = false;
-  } else {
-    t.playing = true;
-  }
-  t.latency = 0;
-  t.currentStep = 0;
-  if (DESKTOP_BUILD) transportStarted(app, t.playing);
-  compose(app);
-}
-
-void previousPattern(App& app) {
-  if (app.transport.currentPattern > 0) --app.transport.currentPattern;
+  app.editor.playStop(app.engineSide);
+  if (DESKTOP_BUILD) transportStarted(app.live, app.transport, app.transport.playing);
+  markRedraw(app);
 }
 
 void nextPattern(App& app) {
-  if (app.transport.currentPattern < app.song.lastPattern) {
-    ++app.transport.currentPattern;
-  } else {
-    setStatus(app, "Max song length. (Y) To change it.");
-  }
-}
-
-void tempoDown(App& app) {
-  app.history.touchSong(app.song);
-  if (app.song.bpm > MIN_BPM) --app.song.bpm;
-}
-
-void tempoUp(App& app) {
-  app.history.touchSong(app.song);
-  if (app.song.bpm < INT32_MAX) ++app.song.bpm;
-}
-
-void shortenSong(App& app) {
-  app.transport.currentPattern = 0;
-  app.transport.latency = 0;
-  app.history.touchSong(app.song);
-  app.song.shrinkLastPattern();
-  app.transport.playing = false;
-}
-
-bool lengthenSong(App& app) {
-  app.history.touchSong(app.song);
-  return app.song.growLastPattern();
-}
-
-void setTempo(App& app, int64_t bpm) {
-  app.history.touchSong(app.song);
-  app.song.bpm = static_cast<int32_t>(std::clamp<int64_t>(bpm, MIN_BPM, INT32_MAX));
+  if (!app.editor.nextPattern().any()) setStatus(app, "Max song length. (Y) To change it.");
 }
 
 void songLengthDown(App& app) {
-  shortenSong(app);
-  compose(app, ScreenMode::Menu);
+  app.editor.shortenSong();
+  markRedraw(app, ScreenMode::Menu);
 }
 
 void songLengthUp(App& app) {
-  lengthenSong(app);
-  compose(app, ScreenMode::Menu);
+  app.editor.lengthenSong();
+  markRedraw(app, ScreenMode::Menu);
 }
 
 void appendPattern(App& app) {
-  if (lengthenSong(app)) {
-    app.transport.currentPattern = app.song.lastPattern;
-  } else {
-    setStatus(app, "Max song length.");
-  }
-}
-
-void linesPerBeatDown(App& app) {
-  app.history.touchSong(app.song);
-  if (app.song.linesPerBeat > MIN_LINES_PER_BEAT) --app.song.linesPerBeat;
-}
-
-void linesPerBeatUp(App& app) {
-  app.history.touchSong(app.song);
-  if (app.song.linesPerBeat < MAX_LINES_PER_BEAT) ++app.song.linesPerBeat;
+  if (!app.editor.appendPattern().any()) setStatus(app, "Max song length.");
 }
 
 }  // namespace quorvel

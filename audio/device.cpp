@@ -8,31 +8,23 @@
 
 namespace quorvel {
 
-namespace {
-
-// The engine whose device is open. The callback gets no userdata, so the
-// pointer is set before SDL_OpenAudio starts the audio thread.
-AudioEngine* activeEngine = nullptr;
-
-}  // namespace
-
-SDL_AudioSpec requestedSpec() {
+SDL_AudioSpec requestedSpec(AudioEngine* engine) {
   SDL_AudioSpec audioSpec{};
   audioSpec.freq = 44100;
   audioSpec.format = AUDIO_S16LSB;
   audioSpec.channels = 2;
   audioSpec.samples = 256;
   audioSpec.callback = audioCallback;
-  audioSpec.userdata = nullptr;
+  audioSpec.userdata = engine;
   return audioSpec;
 }
 
 bool AudioEngine::open() {
   if (isOpen) return true;
-  activeEngine = this;
-  SDL_AudioSpec requested = requestedSpec();
+  // The callback reaches this engine through SDL's userdata: set before
+  // SDL_OpenAudio starts the audio thread, fixed until the device closes.
+  SDL_AudioSpec requested = requestedSpec(this);
   if (SDL_OpenAudio(&requested, &deviceSpec) < 0) {
-    activeEngine = nullptr;
     std::printf("SDL_OpenAudio: %s\n", SDL_GetError());
     std::fflush(stdout);
     return false;
@@ -41,17 +33,20 @@ bool AudioEngine::open() {
   // anything else, reopen it and let SDL convert from the requested format.
   if (deviceSpec.format != AUDIO_S16LSB || deviceSpec.channels != 2) {
     SDL_CloseAudio();
-    requested = requestedSpec();
+    requested = requestedSpec(this);
     if (SDL_OpenAudio(&requested, nullptr) < 0) {
-      activeEngine = nullptr;
       std::printf("SDL_OpenAudio: %s\n", SDL_GetError());
       std::fflush(stdout);
       return false;
     }
-    deviceSpec = requestedSpec();
+    deviceSpec = requestedSpec(this);
   }
   isOpen = true;
+  // The audio thread runs from SDL_OpenAudio on: the voices are cleared
+  // under its lock, which also hands them over to it.
+  SDL_LockAudio();
   clearVoices(voices);
+  SDL_UnlockAudio();
   SDL_PauseAudio(0);
   return true;
 }
@@ -61,7 +56,6 @@ void AudioEngine::close() {
   SDL_PauseAudio(1);
   SDL_CloseAudio();
   isOpen = false;
-  if (activeEngine == this) activeEngine = nullptr;
   side.freeAll();
 }
 
@@ -75,9 +69,9 @@ void AudioEngine::unlock() {
   if (isOpen) SDL_UnlockAudio();
 }
 
-void audioCallback(void*, Uint8* stream, int len) {
+void audioCallback(void* userdata, Uint8* stream, int len) {
   if (!stream || len <= 0) return;
-  AudioEngine* engine = activeEngine;
+  AudioEngine* engine = static_cast<AudioEngine*>(userdata);
   if (!engine) {
     std::memset(stream, 0, static_cast<size_t>(len));
     return;

@@ -1,4 +1,14 @@
 // The SDL audio device and the callback that runs the mixer.
+//
+// Threads: the main thread owns the AudioEngine: it opens and closes the
+// device, sets `song`, and changes the song's channels and bank and the
+// voices only between lock() and unlock() (the step clock, clearing, adding
+// and freeing). SDL's audio thread runs audioCallback, which reaches the
+// engine through SDL's userdata and only reads the song and the levels and
+// advances the voices; it takes no lock of its own, allocates nothing, logs
+// nothing and touches no file. softClipping and `silenced` are single
+// writes the callback reads without the lock; the side voices hand over
+// through their own atomic words (side_voices.h).
 #pragma once
 
 #include <SDL.h>
@@ -50,11 +60,12 @@ struct AudioEngine {
   void render(Uint8* stream, int len);
 };
 
-// The SDL callback: a thin wrapper over mixVoices for the engine opened last.
+// The SDL callback: renders `len` bytes for the engine `userdata` points at
+// (AudioEngine::open sets it); silence for none.
 void audioCallback(void* userdata, Uint8* stream, int len);
 
 // The device the program asks SDL for: 44.1 kHz 16-bit stereo in buffers of
-// 256 frames, played by audioCallback.
-SDL_AudioSpec requestedSpec();
+// 256 frames, played by audioCallback for `engine`.
+SDL_AudioSpec requestedSpec(AudioEngine* engine = nullptr);
 
 }  // namespace quorvel

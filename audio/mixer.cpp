@@ -12,7 +12,6 @@
 namespace quorvel {
 
 using mixing::FrameRange;
-using mixing::framesWithin;
 using mixing::VoiceMix;
 
 namespace {

@@ -48,6 +48,24 @@ bool fitsTheLimit(uint64_t frames, int freq, const SDL_AudioSpec& deviceSpec) {
   return converted <= static_cast<long double>(MAX_SAMPLE_BYTES);
 }
 
+// Whether `byteCount` bytes of PCM in the given format can be converted to
+// the device format within the working memory allowed: 0 when they can (and
+// `cvt` is set up), else the result loadSample gives: -2 no conversion, -3
+// more than SDL can count, -1 too long. Asked from a header before the data
+// is read, and again of the data read.
+int conversionRefusal(SDL_AudioCVT& cvt, Uint16 format, Uint8 channels, int freq,
+                      uint64_t byteCount, const SDL_AudioSpec& deviceSpec) {
+  std::memset(&cvt, 0, sizeof cvt);
+  if (SDL_BuildAudioCVT(&cvt, format, channels, freq, deviceSpec.format, deviceSpec.channels,
+                        deviceSpec.freq) < 0) {
+    return -2;
+  }
+  // SDL counts the bytes in an int; a file too large for that cannot be converted.
+  if (cvt.len_mult <= 0 || byteCount > static_cast<uint64_t>(INT_MAX / cvt.len_mult)) return -3;
+  if (byteCount * static_cast<uint64_t>(cvt.len_mult) > MAX_CONVERSION_BYTES) return tooLong();
+  return 0;
+}
+
 // Converts `byteCount` bytes of PCM in the given format into `sample`, in the
 // device format. Returns 0, -1 (too long), -2, -3 or -4 like loadSample.
 int convertInto(Sample& sample, Uint16 format, Uint8 channels, int freq, const Uint8* bytes,
@@ -55,15 +73,9 @@ int convertInto(Sample& sample, Uint16 format, Uint8 channels, int freq, const U
   const uint64_t frameBytes = valueBytes(format) * std::max<uint64_t>(channels, 1);
   if (!fitsTheLimit(byteCount / frameBytes, freq, deviceSpec)) return tooLong();
   SDL_AudioCVT cvt;
-  std::memset(&cvt, 0, sizeof cvt);
-  if (SDL_BuildAudioCVT(&cvt, format, channels, freq, deviceSpec.format, deviceSpec.channels,
-                        deviceSpec.freq) < 0) {
-    return -2;
-  }
-  // SDL counts the bytes in an int; a file too large for that cannot be converted.
-  if (cvt.len_mult <= 0 || byteCount > static_cast<Uint32>(INT_MAX / cvt.len_mult)) return -3;
+  const int refused = conversionRefusal(cvt, format, channels, freq, byteCount, deviceSpec);
+  if (refused != 0) return refused;
   size_t workSize = static_cast<size_t>(byteCount) * static_cast<size_t>(cvt.len_mult);
-  if (workSize > MAX_CONVERSION_BYTES) return tooLong();
   std::unique_ptr<Uint8[]> work(new (std::nothrow) Uint8[workSize > 0 ? workSize : 1]);
   if (!work) return outOfMemory();
   if (byteCount > 0) std::memcpy(work.get(), bytes, byteCount);
@@ -202,6 +214,15 @@ int loadWithSndfile(Sample& sample, WavInput& input, const SDL_AudioSpec& device
     sf_close(file);
     return tooLong();
   }
+  // What the conversion of all of it would refuse is refused before reading.
+  SDL_AudioCVT cvt;
+  const int refused =
+      conversionRefusal(cvt, AUDIO_S16SYS, static_cast<Uint8>(info.channels), info.samplerate,
+                        static_cast<uint64_t>(info.frames * frameBytes), deviceSpec);
+  if (refused != 0) {
+    sf_close(file);
+    return refused;
+  }
   // Read as floats (+-1.0 full scale for every encoding) and round to 16 bits
   // ourselves: libsndfile's own float-to-short path either truncates to zero
   // or normalises to the file's peak, and neither keeps the level.
@@ -268,11 +289,22 @@ bool chunksFitTheFile(WavInput& input) {
   return true;
 }
 
-// The frames a RIFF WAVE file's header promises, from its fmt and data
-// chunks, and their rate; false when the header does not say (no such
-// chunks, or a coding whose frames the header does not give). A long
-// honest file is then refused before SDL's loader reads it whole.
-bool framesFromHeader(WavInput& input, uint64_t& frames, int& rate) {
+// What a RIFF WAVE file's header promises, from its fmt and data chunks.
+struct HeaderSound {
+  uint64_t frames = 0;
+  uint64_t dataBytes = 0;  // what the data chunk holds
+  int rate = 0;
+  uint32_t channels = 0;
+  uint32_t tag = 0;   // the coding: 1 PCM, 3 float, 6 A-law, ...
+  uint32_t bits = 0;  // of one value as stored
+};
+
+// The frames a RIFF WAVE file's header promises, their rate and coding;
+// false when the header does not say (no such chunks, or a coding whose
+// frames the header does not give). A long honest file is then refused
+// before SDL's loader reads it whole.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one walk over the chunks
+bool soundFromHeader(WavInput& input, HeaderSound& sound) {
   const uint64_t size = input.size();
   uint64_t at = firstChunk(input);
   if (at == 0) return false;
@@ -290,15 +322,19 @@ bool framesFromHeader(WavInput& input, uint64_t& frames, int& rate) {
       if (!haveFormat) return false;
       const uint32_t tag = u16(fmt);
       const uint32_t blockAlign = u16(fmt + 12);
-      rate = static_cast<int>(u32(fmt + 4));
-      if (blockAlign == 0 || rate <= 0) return false;
+      sound.rate = static_cast<int>(u32(fmt + 4));
+      sound.channels = u16(fmt + 2);
+      sound.tag = tag;
+      sound.bits = u16(fmt + 14);
+      sound.dataBytes = length;
+      if (blockAlign == 0 || sound.rate <= 0) return false;
       const uint64_t blocks = length / blockAlign;
       // PCM, float, A-law, mu-law and the extensible form hold one frame a
       // block; the ADPCM codings give their frames a block after cbSize.
       if (tag == 1 || tag == 3 || tag == 6 || tag == 7 || tag == 0xFFFE)
-        frames = blocks;
+        sound.frames = blocks;
       else if ((tag == 2 || tag == 0x11) && u16(fmt + 16) >= 2)
-        frames = blocks * u16(fmt + 18);
+        sound.frames = blocks * u16(fmt + 18);
       else
         return false;
       return true;
@@ -308,6 +344,43 @@ bool framesFromHeader(WavInput& input, uint64_t& frames, int& rate) {
   return false;
 }
 
+bool isPcm(const HeaderSound& sound) { return sound.tag == 1 || sound.tag == 0xFFFE; }
+
+// The codings SDL's loader decodes itself: 8- and 16-bit PCM, the two
+// ADPCMs, A-law and mu-law. It reads the data of any other (24- and 32-bit
+// PCM, floating point) whole before it says that it does not take them.
+bool sdlDecodes(const HeaderSound& sound) {
+  return (isPcm(sound) && (sound.bits == 8 || sound.bits == 16)) || sound.tag == 2 ||
+         sound.tag == 6 || sound.tag == 7 || sound.tag == 0x11;
+}
+
+// SDL's loader reads a file's data whole, and decodes it, before anything
+// can be converted; the conversion then needs a working buffer a few times
+// that size. A header whose data could never be converted (a few gigabytes
+// of 8-bit sound at megahertz rates: short once converted, but far too much
+// to read and convert) is refused from the header with the result the
+// conversion would give, before any of the data is read. Only the codings
+// SDL's loader decodes are judged here, as it decodes them: PCM stays as it
+// is, the others become 16-bit. libsndfile judges its own from its header
+// (loadWithSndfile).
+int refusedFromHeader(const HeaderSound& sound, const SDL_AudioSpec& deviceSpec) {
+  if (!sdlDecodes(sound) || sound.channels < 1 || sound.channels > 255) return 0;
+  const bool eightBit = isPcm(sound) && sound.bits == 8;
+  // PCM is read as it is stored, A-law and mu-law become twice their bytes,
+  // ADPCM two bytes a value.
+  const uint64_t bytes = isPcm(sound)                       ? sound.dataBytes
+                         : sound.tag == 6 || sound.tag == 7 ? 2 * sound.dataBytes
+                                                            : sound.frames * sound.channels * 2;
+  SDL_AudioCVT cvt;
+  const int refused =
+      conversionRefusal(cvt, eightBit ? AUDIO_U8 : AUDIO_S16LSB, static_cast<Uint8>(sound.channels),
+                        sound.rate, bytes, deviceSpec);
+  // No conversion for the coding as guessed: SDL's own reading decides.
+  return refused == -2 ? 0 : refused;
+}
+
+// The decoders in the order they are tried, each step a refusal of its own.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 int loadFrom(Sample& sample, WavInput& input, const SDL_AudioSpec& deviceSpec) {
   sample.free();
   if (!chunksFitTheFile(input)) {
@@ -319,11 +392,25 @@ int loadFrom(Sample& sample, WavInput& input, const SDL_AudioSpec& deviceSpec) {
     if (result != 0) sample.free();
     return result;
   }
-  uint64_t headerFrames = 0;
-  int headerRate = 0;
-  if (framesFromHeader(input, headerFrames, headerRate) &&
-      !fitsTheLimit(headerFrames, headerRate, deviceSpec))
-    return tooLong();
+  HeaderSound header;
+  const bool headerSays = soundFromHeader(input, header);
+  if (headerSays) {
+    if (!fitsTheLimit(header.frames, header.rate, deviceSpec)) return tooLong();
+    const int refused = refusedFromHeader(header, deviceSpec);
+    if (refused != 0) return refused;
+  }
+  // A coding SDL's loader would read whole only to refuse goes to libsndfile
+  // first, which bounds what it reads by its header; SDL's loader is still
+  // asked when libsndfile cannot read the file, for its reason.
+  bool sndfileTried = false;
+  if (headerSays && !sdlDecodes(header)) {
+    const int result = loadWithSndfile(sample, input, deviceSpec);
+    if (result != NOT_DECODED) {
+      if (result != 0) sample.free();
+      return result;
+    }
+    sndfileTried = true;
+  }
   SDL_AudioSpec wavSpec;
   std::memset(&wavSpec, 0, sizeof wavSpec);
   Uint8* wavBytes = nullptr;
@@ -333,7 +420,7 @@ int loadFrom(Sample& sample, WavInput& input, const SDL_AudioSpec& deviceSpec) {
     // A file SDL could not hold in memory is not tried a second way: the
     // other decoder would need as much.
     if (sdlError == OUT_OF_MEMORY_TEXT) return SAMPLE_OUT_OF_MEMORY;
-    int result = loadWithSndfile(sample, input, deviceSpec);
+    int result = sndfileTried ? NOT_DECODED : loadWithSndfile(sample, input, deviceSpec);
     if (result == NOT_DECODED) {
       // The caller shows SDL's reason, not whatever the second attempt left.
       SDL_SetError("%s", sdlError.c_str());
@@ -380,6 +467,11 @@ int loadSample(Sample& sample, const std::string& path, const SDL_AudioSpec& dev
   if (fd < 0) return -1;
   FileInput input(fd);
   return loadFrom(sample, input, deviceSpec);
+}
+
+std::string sampleLoadMessage(int code) {
+  return code == -2 || code == -3 ? std::string("Internal audio conversion failed.")
+                                  : std::string(SDL_GetError());
 }
 
 bool loadSampleList(SampleBank& bank, const SamplePathList& paths, const SDL_AudioSpec& deviceSpec,

@@ -1,5 +1,12 @@
 // WAV files into samples of the device format, through SDL's loader and
 // converter (with libsndfile for the formats SDL's loader refuses).
+//
+// Threads: called on the main thread (a new channel, a loaded song), on the
+// preview decoder's thread (preview_decoder.h) and in plixtowav. Every call
+// works only on what its caller hands it and keeps nothing between calls;
+// its reason for a failure is SDL's error text, which SDL keeps per thread,
+// so it is read on the thread that loaded. Never called on the audio
+// thread: a sample reaches the callback only once it is whole.
 #pragma once
 
 #include <SDL.h>
@@ -33,8 +40,16 @@ constexpr uint64_t MAX_CONVERSION_BYTES = 8 * MAX_SAMPLE_BYTES;
 // conversion can be set up; -3 the conversion failed; -4 not enough memory
 // (SDL_GetError says so). Any non-zero result leaves the sample empty. An
 // empty path fails with -1 without touching the disk.
+// Whatever the header shows cannot be held or converted (too long once
+// converted, or data too large to convert within MAX_CONVERSION_BYTES) is
+// refused from the header, with the result the conversion would give,
+// before the data is read.
 int loadSample(Sample& sample, const std::string& path, const SDL_AudioSpec& deviceSpec);
 constexpr int SAMPLE_OUT_OF_MEMORY = -4;
+
+// What the status line says about a sample loadSample refused with `code`:
+// SDL's reason, so read on the thread that loaded it.
+std::string sampleLoadMessage(int code);
 
 // How loadSampleList treats the lines of a song.
 struct SampleListOptions {

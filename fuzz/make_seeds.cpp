@@ -1,14 +1,16 @@
 // Writes the seed corpora of the fuzz harnesses from our own writers:
 // make_seeds DIR makes DIR/song_reader, DIR/plixtomid, DIR/config,
-// DIR/sample and DIR/listing.
+// DIR/sample, DIR/listing, DIR/plixtowav and DIR/recovery.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "song/config.h"
+#include "song/recovery.h"
 #include "song/song_file.h"
 #include "testing/songs.h"
 #include "testing/wav.h"
@@ -36,6 +38,88 @@ std::string wav(int tag, int channels, int rate, int bits, int frames) {
   return testing::wavBytes(channels, rate, bits, pcm, tag);
 }
 
+// A RIFF file of the given kind ("RIFF", or "RF64" with its ds64 chunk)
+// around a fmt chunk and a data chunk, for the codings wav() cannot write.
+std::string riff(const std::string& fmt, const std::string& data, bool rf64 = false) {
+  std::string chunks = "WAVE";
+  if (rf64) {
+    chunks += "ds64";
+    testing::put32(chunks, 28);
+    for (uint32_t v : {uint32_t(36 + 36 + fmt.size() + data.size()), 0u,
+                       static_cast<uint32_t>(data.size()), 0u, 0u, 0u, 0u})
+      testing::put32(chunks, v);
+  }
+  chunks += "fmt ";
+  testing::put32(chunks, static_cast<uint32_t>(fmt.size()));
+  chunks += fmt;
+  // A chunk of odd length before the data: its pad byte must be skipped
+  // (libsndfile's RF64 reader does not take one).
+  if (!rf64) {
+    chunks += "LIST";
+    testing::put32(chunks, 5);
+    chunks += std::string("INFOx") + '\0';
+  }
+  chunks += "data";
+  testing::put32(chunks, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(data.size()));
+  chunks += data;
+  std::string out = rf64 ? "RF64" : "RIFF";
+  testing::put32(out, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(chunks.size()));
+  return out + chunks;
+}
+
+// The common fields of a fmt chunk.
+std::string fmtFields(int tag, int channels, int rate, int blockAlign, int bits) {
+  std::string f;
+  testing::put16(f, static_cast<uint32_t>(tag));
+  testing::put16(f, static_cast<uint32_t>(channels));
+  testing::put32(f, static_cast<uint32_t>(rate));
+  testing::put32(f, static_cast<uint32_t>(rate * blockAlign));
+  testing::put16(f, static_cast<uint32_t>(blockAlign));
+  testing::put16(f, static_cast<uint32_t>(bits));
+  return f;
+}
+
+std::string pattern(size_t n, int seed) {
+  std::string bytes;
+  for (size_t i = 0; i < n; ++i) bytes.push_back(static_cast<char>((i * 29 + seed) & 0xFF));
+  return bytes;
+}
+
+// Two blocks of IMA ADPCM, mono: a block is a 4-byte header (first value,
+// step index) and 505 values in nibbles.
+std::string imaAdpcm() {
+  std::string fmt = fmtFields(0x11, 1, 22050, 256, 4);
+  testing::put16(fmt, 2);
+  testing::put16(fmt, 505);
+  std::string data;
+  for (int b = 0; b < 2; ++b) data += std::string("\x10\x00\x05\x00", 4) + pattern(252, b);
+  return riff(fmt, data);
+}
+
+// Two blocks of Microsoft ADPCM, mono, with the seven standard predictors.
+std::string msAdpcm() {
+  std::string fmt = fmtFields(2, 1, 22050, 256, 4);
+  testing::put16(fmt, 32);
+  testing::put16(fmt, 500);
+  testing::put16(fmt, 7);
+  for (int c : {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232})
+    testing::put16(fmt, static_cast<uint32_t>(c) & 0xFFFF);
+  std::string data;
+  for (int b = 0; b < 2; ++b)
+    data += std::string("\x01\x10\x00\x00\x01\x00\x02", 7) + pattern(249, b);
+  return riff(fmt, data);
+}
+
+// 16-bit stereo in the extensible form (its sub-format names PCM).
+std::string extensible() {
+  std::string fmt = fmtFields(0xFFFE, 2, 48000, 4, 16);
+  testing::put16(fmt, 22);
+  testing::put16(fmt, 16);
+  testing::put32(fmt, 3);
+  fmt += std::string("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
+  return riff(fmt, pattern(256, 3));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,7 +128,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path dir = argv[1];
-  for (const char* name : {"song_reader", "plixtomid", "config", "sample", "listing", "plixtowav"})
+  for (const char* name :
+       {"song_reader", "plixtomid", "config", "sample", "listing", "plixtowav", "recovery"})
     fs::create_directories(dir / name);
 
   Song empty;
@@ -100,8 +185,36 @@ int main(int argc, char** argv) {
       {"alaw_mono_8k.wav", wav(6, 1, 8000, 8, 64)},
       {"ulaw_mono_8k.wav", wav(7, 1, 8000, 8, 64)},
       {"s16_stereo_1hz.wav", wav(1, 2, 1, 16, 16)},
+      {"s32_mono_48k.wav", wav(1, 1, 48000, 32, 32)},
+      {"f64_stereo_44k.wav", wav(3, 2, 44100, 64, 16)},
+      // Short, but at a rate whose conversion the header is judged by.
+      {"u8_mono_4mhz.wav", wav(1, 1, 4000000, 8, 64)},
+      {"ima_adpcm_mono_22k.wav", imaAdpcm()},
+      {"ms_adpcm_mono_22k.wav", msAdpcm()},
+      {"extensible_s16_stereo_48k.wav", extensible()},
+      {"rf64_s16_mono_44k.wav", riff(fmtFields(1, 1, 44100, 2, 16), pattern(128, 5), true)},
   };
   for (const auto& [name, bytes] : samples) write(dir / "sample" / name, bytes);
+
+  // Recovery files as the autosave writes them, and two it must refuse.
+  Song named = testing::songWithUnnamedSample();
+  named.songName = "groove1";
+  named.lastLoadedName = "groove1";
+  named.lastLoadedLabel = "Last loaded file: groove1";
+  const std::vector<std::pair<std::string, std::pair<const Song*, std::string>>> recoveries = {
+      {"empty.plix", {&empty, ""}},
+      {"one_channel.plix", {&one, "a title"}},
+      {"named.plix", {&named, "groove1"}},
+  };
+  for (const auto& [name, what] : recoveries)
+    writeRecoveryFile((dir / "recovery" / name).string(), *what.first,
+                      SongNames::of(*what.first, what.second));
+  write(dir / "recovery" / "no_names.plix", varied);
+  {
+    std::ifstream in(dir / "recovery" / "named.plix", std::ios::binary);
+    const std::string whole{std::istreambuf_iterator<char>(in), {}};
+    write(dir / "recovery" / "names_cut.plix", whole.substr(0, whole.size() - 20));
+  }
 
   const std::string nul(1, '\0');
   const std::vector<std::pair<std::string, std::string>> listings = {

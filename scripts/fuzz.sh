@@ -2,14 +2,14 @@
 # Runs a libFuzzer harness of fuzz/ for a while (clang, ASan + UBSan):
 #   scripts/fuzz.sh NAME SECONDS [libFuzzer options...]
 #   scripts/fuzz.sh --smoke SECONDS     every harness that long, two at a time
-# NAME is one of: song_reader config sample plixtomid listing plixtowav. The committed
+# NAME is one of: song_reader config sample plixtomid listing recovery plixtowav. The committed
 # seeds (fuzz/corpus/NAME) are read; what the run finds goes to
 # build/fuzz/corpus/NAME, and a failing input to build/fuzz/artifacts/. The
 # last lines give the executions and the coverage reached.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir="$top/build/fuzz"
-harnesses=(song_reader config sample plixtomid listing plixtowav)
+harnesses=(song_reader config sample plixtomid listing recovery plixtowav)
 
 usage() {
   echo "usage: $0 NAME SECONDS [libFuzzer options...] | $0 --smoke SECONDS" >&2

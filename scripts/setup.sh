@@ -18,8 +18,9 @@ packages=(
   # dummy driver for the test that plays notes into the port.
   librtmidi-dev libjack-jackd2-dev jackd2
   xvfb xauth xdotool imagemagick
-  # clang for the ThreadSanitizer build and the libFuzzer harnesses.
-  clang libclang-rt-14-dev
+  # clang for the ThreadSanitizer build and the libFuzzer harnesses; its
+  # formatter and linter for the format and tidy parts of the test command.
+  clang libclang-rt-14-dev clang-format clang-tidy
   # Cross builds of the portable parts and the handheld build; their tests run
   # under qemu-user, GoogleTest is built from its Debian sources per target.
   g++-arm-linux-gnueabi g++-s390x-linux-gnu qemu-user googletest file

@@ -177,8 +177,44 @@ build_tsan() {
     cmake --build "$dir" -j"$jobs" --target app_tests quorvel make_background make_kit layout_points close_request
 }
 
+# The programs linked with link-time optimisation, where GCC sees every
+# translation unit at once and reports a type defined differently in two of
+# them (-Wodr) or a function or variable declared with different types
+# (-Wlto-type-mismatch): either fails the link, and any such report in the
+# output fails the part.
+build_odr() {
+  local dir="$top/build/odr" log="$logs/odr-link.log"
+  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON \
+    -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF -DQUORVEL_WERROR=OFF \
+    "-DCMAKE_EXE_LINKER_FLAGS=-Wodr -Werror=odr -Werror=lto-type-mismatch" >/dev/null || return 1
+  cmake --build "$dir" -j"$jobs" --target quorvel plixtomid plixtowav make_background make_kit \
+    make_icon 2>&1 | tee "$log" || return 1
+  if grep -qE 'One Definition Rule|\[-W(error=)?(odr|lto-type-mismatch)\]' "$log"; then
+    echo "a one-definition break (above)" >&2
+    return 1
+  fi
+}
+
+# The handheld build (-DQUORVEL_GP2X=ON) for this machine, to run the app, ui
+# and audio tests as the handheld builds the program: its own clock,
+# questions and one-line browser, the desktop's additions left out. The
+# platform's calls (mixer, mmuhack, system menu) go to the tests' recording
+# double; the real ones are linked only into the programs.
+build_handheld() {
+  local dir="$top/build/handheld"
+  cmake -S "$top" -B "$dir" -DQUORVEL_GP2X=ON -DQUORVEL_WERROR=ON -DQUORVEL_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=Debug "${g1[@]}" >/dev/null &&
+    cmake --build "$dir" -j"$jobs" --target app_tests app_heap_tests ui_tests audio_tests \
+      audio_core_tests
+}
+
 # The house style, checked first: a file the formatter would change fails.
 part format "C++ files in the house style (clang-format)" "$top/scripts/check_format.sh"
+# The clang-tidy profile of .clang-tidy over the program and tools: any
+# finding fails (a deliberate one carries a NOLINT comment saying why).
+part tidy "clang-tidy over the program and tools (.clang-tidy)" "$top/scripts/check_tidy.sh"
+# A one-definition break found at the link.
+part odr "programs linked with -flto -Wodr (one-definition breaks)" build_odr
 # The normal build is a plain Release build, as users and packagers make it,
 # with warnings as errors (our own test command is where they help; other
 # compilers warn differently, so only this build makes them errors). It also
@@ -214,6 +250,9 @@ build_simd_off() {
 }
 part simd-off "mixer without its x86 vector paths + tests" \
   build_simd_off :: run_tests simd-off --no-tests=error -R '^audio_core_tests$'
+part handheld "handheld mode on x86-64 + app, ui and audio tests" \
+  build_handheld :: run_tests handheld --no-tests=error \
+  -R '^(app_tests|app_heap_tests|ui_tests|audio_tests|audio_core_tests)$'
 part gp2x "GP2X build compiled and linked for armel" gp2x_build
 part fuzz "a minute of each fuzz harness (clang, ASan + UBSan)" "$top/scripts/fuzz.sh" --smoke 60
 finish_tests

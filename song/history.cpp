@@ -6,20 +6,6 @@
 
 namespace quorvel {
 
-ChannelHead ChannelHead::of(const Channel& c) {
-  return {c.sampleIndex, c.volume, c.savedLeft, c.savedRight, c.left, c.right, c.muted};
-}
-
-void ChannelHead::applyTo(Channel& c) const {
-  c.sampleIndex = sampleIndex;
-  c.volume = volume;
-  c.savedLeft = savedLeft;
-  c.savedRight = savedRight;
-  c.left = left;
-  c.right = right;
-  c.muted = muted;
-}
-
 SongHead SongHead::of(const Song& song) { return {song.lastPattern, song.bpm, song.linesPerBeat}; }
 
 namespace {

@@ -16,21 +16,6 @@
 
 namespace quorvel {
 
-// A channel's settings without its patterns.
-struct ChannelHead {
-  int32_t sampleIndex = 0;
-  int32_t volume = MAX_LEVEL;
-  int32_t savedLeft = 127;
-  int32_t savedRight = 127;
-  int32_t left = 127;
-  int32_t right = 127;
-  int32_t muted = 0;
-  bool operator==(const ChannelHead&) const = default;
-
-  static ChannelHead of(const Channel& c);
-  void applyTo(Channel& c) const;
-};
-
 // The song's own settings.
 struct SongHead {
   int32_t lastPattern = 0;

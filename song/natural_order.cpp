@@ -16,6 +16,7 @@ int sign(int v) { return (v > 0) - (v < 0); }
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one walk, a case per rule
 int naturalCompare(std::string_view a, std::string_view b) {
   size_t i = 0;
   size_t j = 0;

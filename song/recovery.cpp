@@ -15,9 +15,18 @@
 namespace quorvel {
 namespace {
 
-// The names go last, then their length and this mark, so that a reader finds
-// them from the end without decoding the song first.
-constexpr char MARK[8] = {'Q', 'R', 'V', 'L', 'N', 'A', 'M', 'E'};
+// The names go last, then their length and a mark, so that a reader finds
+// them from the end without decoding the song first. The names are the
+// title's name, songName and lastLoadedName, each as its length and its
+// bytes, then whether a song had been loaded, 0 or 1. Lengths and the flag
+// are 4 bytes, little-endian.
+constexpr char MARK[8] = {'Q', 'R', 'V', 'L', 'N', 'A', 'M', '2'};
+// KEPT: earlier versions ended the names with this mark and, instead of the
+// flag, the label the filename keyboard showed ("Last loaded file: " and
+// the name once a song had been loaded, empty before): a file such a run
+// left behind is still restored, the label telling whether a song had been
+// loaded.
+constexpr char LABEL_MARK[8] = {'Q', 'R', 'V', 'L', 'N', 'A', 'M', 'E'};
 constexpr size_t FOOTER = 4 + sizeof(MARK);
 constexpr size_t NAME_LIMIT = 64 * 1024;
 
@@ -31,16 +40,52 @@ uint32_t getLength(const uint8_t* p) {
   return n;
 }
 
+bool endsWith(const std::vector<uint8_t>& bytes, const char (&mark)[8]) {
+  return std::equal(std::begin(mark), std::end(mark), bytes.end() - sizeof(mark));
+}
+
+// The names from the block of `size` bytes at `p`: nullptr, or why they
+// cannot be read.
+const char* decodeNames(const uint8_t* p, size_t size, bool withLabel, SongNames& names) {
+  size_t at = 0;
+  const auto takeLength = [&](size_t& length) {
+    if (size - at < 4) return false;
+    length = getLength(p + at);
+    at += 4;
+    return true;
+  };
+  const auto takeName = [&](std::string& name) {
+    size_t length = 0;
+    if (!takeLength(length) || length > size - at) return false;
+    name.assign(reinterpret_cast<const char*>(p + at), length);
+    at += length;
+    return true;
+  };
+  for (std::string* name : {&names.title, &names.songName, &names.lastLoadedName})
+    if (!takeName(*name)) return "names cut short";
+  if (withLabel) {
+    std::string label;
+    if (!takeName(label)) return "names cut short";
+    names.loadedOnce = !label.empty();
+    return nullptr;
+  }
+  size_t loaded = 0;
+  if (!takeLength(loaded)) return "names cut short";
+  if (loaded > 1) return "names end in a flag other than 0 or 1";
+  names.loadedOnce = loaded == 1;
+  return nullptr;
+}
+
 }  // namespace
 
 SongNames SongNames::of(const Song& song, const std::string& title) {
-  return {title, song.songName, song.lastLoadedName, song.lastLoadedLabel};
+  return {title, song.songName, song.lastLoadedName, song.loadedOnce};
 }
 
 void SongNames::applyTo(Song& song) const {
   song.songName = songName;
   song.lastLoadedName = lastLoadedName;
-  song.lastLoadedLabel = lastLoadedLabel;
+  song.loadedOnce = loadedOnce;
 }
 
 WriteResult writeRecoveryFile(const std::string& path, const Song& song, const SongNames& names) {
@@ -48,12 +93,12 @@ WriteResult writeRecoveryFile(const std::string& path, const Song& song, const S
   try {
     bytes = encodeSong(song);
     const size_t start = bytes.size();
-    for (const std::string* name :
-         {&names.title, &names.songName, &names.lastLoadedName, &names.lastLoadedLabel}) {
+    for (const std::string* name : {&names.title, &names.songName, &names.lastLoadedName}) {
       const size_t size = std::min(name->size(), NAME_LIMIT);
       putLength(bytes, size);
       bytes.insert(bytes.end(), name->begin(), name->begin() + static_cast<std::ptrdiff_t>(size));
     }
+    putLength(bytes, names.loadedOnce ? 1 : 0);
     putLength(bytes, bytes.size() - start);
     bytes.insert(bytes.end(), std::begin(MARK), std::end(MARK));
   } catch (const std::bad_alloc&) {
@@ -87,25 +132,17 @@ ReadResult readRecoveryFile(const std::string& path, SongFileData& out, SongName
   }
   ::close(fd);
   const auto damaged = [](const std::string& why) { return ReadResult{ReadStatus::Damaged, why}; };
-  if (bytes.size() < FOOTER ||
-      !std::equal(std::begin(MARK), std::end(MARK), bytes.end() - sizeof(MARK)))
-    return damaged("no names at its end");
+  if (bytes.size() < FOOTER) return damaged("no names at its end");
+  const bool withLabel = endsWith(bytes, LABEL_MARK);
+  if (!withLabel && !endsWith(bytes, MARK)) return damaged("no names at its end");
   const size_t block = getLength(bytes.data() + bytes.size() - FOOTER);
   if (block > bytes.size() - FOOTER) return damaged("names longer than the file");
   const size_t songEnd = bytes.size() - FOOTER - block;
   SongNames read;
-  size_t at = songEnd;
-  for (std::string* name :
-       {&read.title, &read.songName, &read.lastLoadedName, &read.lastLoadedLabel}) {
-    if (songEnd + block - at < 4) return damaged("names cut short");
-    const size_t size = getLength(bytes.data() + at);
-    at += 4;
-    if (size > songEnd + block - at) return damaged("names cut short");
-    name->assign(reinterpret_cast<const char*>(bytes.data() + at), size);
-    at += size;
-  }
+  if (const char* why = decodeNames(bytes.data() + songEnd, block, withLabel, read))
+    return damaged(why);
   SongFileData song;
-  const ReadResult result = parseSongFile(bytes.data(), songEnd, song);
+  ReadResult result = parseSongFile(bytes.data(), songEnd, song);
   if (result.status != ReadStatus::Ok) return result;
   out = std::move(song);
   names = std::move(read);

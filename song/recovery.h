@@ -2,7 +2,7 @@
 // crash or a killed process loses at most the edits since the last write.
 // The file is a song file that any reader of songs takes (they ignore bytes
 // after the last channel), followed by the names the song had, so that a
-// restored song keeps the title and labels it was shown with. No SDL here.
+// restored song is shown under the names it had. No SDL here.
 #pragma once
 
 #include <string>
@@ -18,10 +18,10 @@ constexpr const char RECOVERY_FILE_NAME[] = ".quorvel-unsaved.plix";
 
 // The names a song is shown with, none of which a song file holds.
 struct SongNames {
-  std::string title;  // what the window title names ("" for none)
+  std::string title;  // the name the window title shows ("" for none)
   std::string songName;
   std::string lastLoadedName;
-  std::string lastLoadedLabel;
+  bool loadedOnce = false;
   bool operator==(const SongNames&) const = default;
 
   static SongNames of(const Song& song, const std::string& title);

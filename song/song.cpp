@@ -4,7 +4,8 @@
 
 namespace quorvel {
 
-Channel::Channel(int32_t sampleIndex_, int32_t lastPattern) : sampleIndex(sampleIndex_) {
+Channel::Channel(int32_t sampleIndex_, int32_t lastPattern)
+    : ChannelHead{.sampleIndex = sampleIndex_} {
   patterns.resize(static_cast<size_t>(std::max(lastPattern, 0)) + 1);
 }
 

@@ -47,8 +47,12 @@ struct Pattern {
 static_assert(sizeof(Step) == 8);
 static_assert(sizeof(Pattern) == 128);
 
-struct Channel {
-  int32_t id = 0;
+struct Channel;
+
+// A channel's settings without its patterns: what a channel record of a song
+// file holds besides the steps, and what undo puts back as one. Declared once,
+// as the base of Channel, so that the two cannot drift apart.
+struct ChannelHead {
   int32_t sampleIndex = 0;
   int32_t volume = MAX_LEVEL;
   int32_t savedLeft = 127;
@@ -56,6 +60,14 @@ struct Channel {
   int32_t left = 127;
   int32_t right = 127;
   int32_t muted = 0;
+  bool operator==(const ChannelHead&) const = default;
+
+  static ChannelHead of(const Channel& c);
+  void applyTo(Channel& c) const;
+};
+
+struct Channel : ChannelHead {
+  int32_t id = 0;  // its position in the song
   std::vector<Pattern> patterns;
 
   Channel() = default;
@@ -73,6 +85,9 @@ struct Channel {
   bool changeLeft(int32_t delta);
   bool changeRight(int32_t delta);
 };
+
+inline ChannelHead ChannelHead::of(const Channel& c) { return c; }
+inline void ChannelHead::applyTo(Channel& c) const { static_cast<ChannelHead&>(c) = *this; }
 
 // A decoded sound in the device format (signed 16-bit little-endian stereo).
 // Pure data: decoding lives in the audio subsystem.
@@ -151,8 +166,10 @@ struct Song {
   std::vector<Channel> channels;
   SampleBank sampleBank;
   std::string songName = "mysong";
+  // The file name, without ".plix", of the song loaded last, and whether one
+  // has been loaded at all: a song loaded from ".plix" has an empty name.
   std::string lastLoadedName;
-  std::string lastLoadedLabel;
+  bool loadedOnce = false;
 
   int32_t channelCount() const { return static_cast<int32_t>(channels.size()); }
   // Heap bytes held by the channels, their patterns and the sample bank, about:

@@ -105,7 +105,7 @@ std::vector<uint8_t> encodeHead(const Song& song) {
   size_t size = HEAD_BYTES;
   for (int32_t i = 0; i < song.sampleBank.size(); ++i) size += song.sampleBank.path(i).size() + 1;
   std::vector<uint8_t> out(size);
-  SongHead head;
+  FileHead head;
   head.lastPattern = song.lastPattern;
   head.bpm = song.bpm;
   head.linesPerBeat = song.linesPerBeat;
@@ -115,6 +115,7 @@ std::vector<uint8_t> encodeHead(const Song& song) {
   uint8_t* p = out.data() + HEAD_BYTES;
   for (int32_t i = 0; i < song.sampleBank.size(); ++i) {
     const std::string& path = song.sampleBank.path(i);
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a line of bytes, not a C string
     std::memcpy(p, path.data(), path.size());
     p += path.size();
     *p++ = '\n';
@@ -124,7 +125,7 @@ std::vector<uint8_t> encodeHead(const Song& song) {
 
 // One channel record of recordBytes(lastPattern) bytes.
 void encodeRecord(const Channel& c, int32_t lastPattern, uint8_t* p) {
-  encodeFields<RECORD_FIELDS>(c, p);
+  encodeFields<RECORD_FIELDS>(static_cast<const ChannelHead&>(c), p);
   p += RECORD_FIELD_BYTES;
   const size_t patterns = static_cast<size_t>(lastPattern) + 1;
   const size_t held = std::min(patterns, c.patterns.size());
@@ -214,7 +215,7 @@ struct Counts {
 
 // The head's values go into `data` before they are checked: the version is
 // reported also when the file is refused.
-ReadResult readHead(ByteReader& in, SongHead& head, SongFileData& data) {
+ReadResult readHead(ByteReader& in, FileHead& head, SongFileData& data) {
   const uint8_t* h = in.take(HEAD_BYTES);
   if (!h) return damaged(SHORT_HEAD);
   decodeFields<HEAD_FIELDS>(h, head);
@@ -222,7 +223,7 @@ ReadResult readHead(ByteReader& in, SongHead& head, SongFileData& data) {
   data.lastPattern = head.lastPattern;
   data.bpm = head.bpm;
   data.linesPerBeat = head.linesPerBeat;
-  if (const FileField<SongHead>* bad = firstRefused(HEAD_FIELDS, head, 0))
+  if (const FileField<FileHead>* bad = firstRefused(HEAD_FIELDS, head, 0))
     return damaged(refusal(*bad, head.*bad->member));
   return {};
 }
@@ -250,9 +251,10 @@ ReadResult readRecordFields(ByteReader& in, int32_t n, int32_t sampleCount, Chan
   const uint8_t* f = in.take(RECORD_FIELD_BYTES);
   if (!f) return damaged(SHORT_RECORDS);
   c.id = n;
-  decodeFields<RECORD_FIELDS>(f, c);
-  if (const FileField<Channel>* bad = firstRefused(RECORD_FIELDS, c, sampleCount))
-    return damaged(refusal(*bad, c.*bad->member, n));
+  ChannelHead& head = c;
+  decodeFields<RECORD_FIELDS>(f, head);
+  if (const FileField<ChannelHead>* bad = firstRefused(RECORD_FIELDS, head, sampleCount))
+    return damaged(refusal(*bad, head.*bad->member, n));
   return {};
 }
 
@@ -268,7 +270,7 @@ bool readSteps(ByteReader& in, size_t patterns, Channel& c) {
 }
 
 template <Pass pass>
-ReadResult readRecords(ByteReader& in, const SongHead& head, SongFileData& data) {
+ReadResult readRecords(ByteReader& in, const FileHead& head, SongFileData& data) {
   if (static_cast<size_t>(head.channelCount) > in.remaining() / recordBytes(head.lastPattern))
     return damaged(SHORT_RECORDS);
   const size_t patterns = static_cast<size_t>(head.lastPattern) + 1;
@@ -276,7 +278,7 @@ ReadResult readRecords(ByteReader& in, const SongHead& head, SongFileData& data)
   Channel checked;  // holds no patterns: the check allocates nothing
   for (int32_t n = 0; n < head.channelCount; ++n) {
     Channel& c = pass == Pass::Decode ? data.channels[static_cast<size_t>(n)] : checked;
-    const ReadResult fields = readRecordFields(in, n, head.sampleCount, c);
+    ReadResult fields = readRecordFields(in, n, head.sampleCount, c);
     if (fields.status != ReadStatus::Ok) return fields;
     if (!readSteps<pass>(in, patterns, c)) return damaged(SHORT_RECORDS);
   }
@@ -285,7 +287,7 @@ ReadResult readRecords(ByteReader& in, const SongHead& head, SongFileData& data)
 
 template <Pass pass>
 ReadResult parseInto(ByteReader& in, SongFileData& data, Counts& counts) {
-  SongHead head;
+  FileHead head;
   ReadResult result = readHead(in, head, data);
   size_t pathText = counts.pathText;
   if (result.status == ReadStatus::Ok)

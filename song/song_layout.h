@@ -13,8 +13,9 @@
 
 namespace quorvel {
 
-// The integers at the start of a file.
-struct SongHead {
+// The integers at the start of a song file; SongHead (history.h) is the song's
+// own settings in memory.
+struct FileHead {
   int32_t version = SONG_FILE_VERSION;
   int32_t lastPattern = 0;
   int32_t bpm = 120;
@@ -49,16 +50,16 @@ constexpr const char* LEVEL_REFUSAL = "channel %c has a level outside 0 to 254";
 constexpr size_t HEAD_BYTES = 24;
 // KEPT: any version is taken and kept as read, so files of older versions
 // still load; the converter warns about them and reads on.
-inline constexpr FileField<SongHead> HEAD_FIELDS[] = {
-    {&SongHead::version, "version", 0, 4, ANY_LOW, ANY_HIGH, nullptr},
-    {&SongHead::lastPattern, "lastPattern", 4, 4, 0, MAX_LAST_PATTERN,
+inline constexpr FileField<FileHead> HEAD_FIELDS[] = {
+    {&FileHead::version, "version", 0, 4, ANY_LOW, ANY_HIGH, nullptr},
+    {&FileHead::lastPattern, "lastPattern", 4, 4, 0, MAX_LAST_PATTERN,
      "pattern count %v is out of range"},
-    {&SongHead::bpm, "bpm", 8, 4, 1, ANY_HIGH, "tempo %v is below 1"},
-    {&SongHead::linesPerBeat, "linesPerBeat", 12, 4, 1, MOST_LINES_PER_BEAT,
+    {&FileHead::bpm, "bpm", 8, 4, 1, ANY_HIGH, "tempo %v is below 1"},
+    {&FileHead::linesPerBeat, "linesPerBeat", 12, 4, 1, MOST_LINES_PER_BEAT,
      "lines per beat %v is out of range"},
-    {&SongHead::channelCount, "channelCount", 16, 4, 0, MAX_CHANNELS,
+    {&FileHead::channelCount, "channelCount", 16, 4, 0, MAX_CHANNELS,
      "channel count %v is out of range"},
-    {&SongHead::sampleCount, "sampleCount", 20, 4, 0, ANY_HIGH, "sample count %v is negative"},
+    {&FileHead::sampleCount, "sampleCount", 20, 4, 0, ANY_HIGH, "sample count %v is negative"},
 };
 
 constexpr size_t RECORD_FIELD_BYTES = 28;
@@ -67,15 +68,15 @@ constexpr size_t RECORD_FIELD_BYTES = 28;
 // KEPT: the rows are in the order a record's values are checked, not their
 // order on disk, so a record with several bad values is refused for the same
 // one as it always was: the sample index, the mute flag, then the levels.
-inline constexpr FileField<Channel> RECORD_FIELDS[] = {
-    {&Channel::sampleIndex, "sampleIndex", 0, 4, 0, BELOW_SAMPLE_COUNT,
+inline constexpr FileField<ChannelHead> RECORD_FIELDS[] = {
+    {&ChannelHead::sampleIndex, "sampleIndex", 0, 4, 0, BELOW_SAMPLE_COUNT,
      "channel %c names sample %v, which is not listed"},
-    {&Channel::muted, "muted", 12, 4, 0, 1, "channel %c has mute flag %v"},
-    {&Channel::savedLeft, "savedLeft", 4, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
-    {&Channel::savedRight, "savedRight", 8, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
-    {&Channel::volume, "volume", 16, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
-    {&Channel::left, "left", 20, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
-    {&Channel::right, "right", 24, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
+    {&ChannelHead::muted, "muted", 12, 4, 0, 1, "channel %c has mute flag %v"},
+    {&ChannelHead::savedLeft, "savedLeft", 4, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
+    {&ChannelHead::savedRight, "savedRight", 8, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
+    {&ChannelHead::volume, "volume", 16, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
+    {&ChannelHead::left, "left", 20, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
+    {&ChannelHead::right, "right", 24, 4, 0, MAX_LEVEL, LEVEL_REFUSAL},
 };
 
 // KEPT: step kinds and params are taken and kept as read: a kind this program
@@ -107,9 +108,11 @@ constexpr bool coversExactly(const FileField<Holder> (&fields)[N], size_t bytes)
 }
 
 static_assert(coversExactly(HEAD_FIELDS, HEAD_BYTES));
-static_assert(std::size(HEAD_FIELDS) * sizeof(int32_t) == sizeof(SongHead),
-              "every member of SongHead is a field of the file");
+static_assert(std::size(HEAD_FIELDS) * sizeof(int32_t) == sizeof(FileHead),
+              "every member of FileHead is a field of the file");
 static_assert(coversExactly(RECORD_FIELDS, RECORD_FIELD_BYTES));
+static_assert(std::size(RECORD_FIELDS) * sizeof(int32_t) == sizeof(ChannelHead),
+              "every member of ChannelHead is a field of the file");
 static_assert(coversExactly(STEP_FIELDS, STEP_BYTES));
 static_assert(std::size(STEP_FIELDS) * sizeof(int32_t) == sizeof(Step),
               "every member of Step is a field of the file");

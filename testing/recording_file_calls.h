@@ -1,7 +1,7 @@
 // The real file-system calls, each recorded by name, any one of which can be
-// made to fail; it also notes every way a replacement could be lost in a
-// crash (bytes renamed into place before they were synced, a rename whose
-// folder was never synced).
+// made to fail, and writes made to take fewer bytes than asked; it also notes every way a
+// replacement could be lost in a crash (bytes renamed into place before they were synced, a rename
+// whose folder was never synced).
 #pragma once
 
 #include <fcntl.h>
@@ -24,6 +24,10 @@ class RecordingCalls : public FileCalls {
   std::string failCall;  // name of the call that fails
   int failAt = 1;        // on its n-th use
   int failErrno = EIO;
+  // Short writes: the n-th write that does not fail takes at most
+  // shortWrites[n - 1] bytes (0: none, and it returns 0); those after the
+  // list take what they are given.
+  std::vector<size_t> shortWrites;
 
   int open(const char* path, int flags, mode_t mode) override {
     const bool creates = (flags & O_CREAT) != 0;
@@ -35,6 +39,8 @@ class RecordingCalls : public FileCalls {
   }
   ssize_t write(int fd, const void* bytes, size_t size) override {
     if (hit("write")) return -1;
+    if (writes_ < shortWrites.size()) size = std::min(size, shortWrites[writes_]);
+    ++writes_;
     const ssize_t n = systemFileCalls().write(fd, bytes, size);
     if (n > 0 && created_.count(fd)) unsynced_.insert(created_[fd]);
     return n;
@@ -124,6 +130,7 @@ class RecordingCalls : public FileCalls {
   std::set<std::string> unsynced_;      // created files with bytes not yet synced
   std::vector<std::string> lost_;
   int renamesToSync_ = 0;
+  size_t writes_ = 0;  // writes that did not fail
 };
 
 }  // namespace quorvel::testing

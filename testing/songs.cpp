@@ -1,7 +1,11 @@
 #include "testing/songs.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <sstream>
+
+#include "song/song_layout.h"
 
 namespace quorvel::testing {
 
@@ -88,6 +92,82 @@ Song songFrom(const SongFileData& data) {
     song.sampleBank.append(std::make_unique<Sample>(std::string(data.samplePaths[i])));
   song.channels = data.channels;
   return song;
+}
+
+// A field added to Channel must be copied and compared below.
+static_assert(sizeof(Channel) ==
+                  sizeof(ChannelHead) + sizeof(int32_t) + sizeof(std::vector<Pattern>),
+              "Channel is its head, its id and its patterns");
+
+Song copyOf(const Song& song) {
+  Song copy;
+  copy.lastPattern = song.lastPattern;
+  copy.bpm = song.bpm;
+  copy.linesPerBeat = song.linesPerBeat;
+  copy.songName = song.songName;
+  copy.lastLoadedName = song.lastLoadedName;
+  copy.loadedOnce = song.loadedOnce;
+  for (int32_t i = 0; i < song.sampleBank.size(); ++i)
+    copy.sampleBank.append(std::make_unique<Sample>(song.sampleBank.path(i)));
+  copy.channels = song.channels;
+  return copy;
+}
+
+namespace {
+
+class Differences {
+ public:
+  template <class T>
+  void compare(const std::string& what, const T& expected, const T& actual) {
+    if (expected == actual) return;
+    std::ostringstream line;
+    line << what << ": " << actual << ", not " << expected;
+    found.push_back(line.str());
+  }
+  std::vector<std::string> found;
+};
+
+void compareChannels(Differences& d, const Song& expected, const Song& actual) {
+  const size_t patterns = static_cast<size_t>(expected.lastPattern) + 1;
+  for (int32_t c = 0; c < std::min(expected.channelCount(), actual.channelCount()); ++c) {
+    const Channel& e = expected.channels[static_cast<size_t>(c)];
+    const Channel& a = actual.channels[static_cast<size_t>(c)];
+    const std::string channel = "channel " + std::to_string(c);
+    d.compare(channel + " id", e.id, a.id);
+    for (const FileField<ChannelHead>& field : RECORD_FIELDS)
+      d.compare(channel + " " + field.name, e.*field.member, a.*field.member);
+    if (a.patterns.size() < patterns || e.patterns.size() < patterns) {
+      d.compare(channel + " patterns", e.patterns.size(), a.patterns.size());
+      continue;
+    }
+    for (size_t p = 0; p < patterns; ++p) {
+      for (int32_t s = 0; s < STEPS_PER_PATTERN; ++s) {
+        const std::string step =
+            channel + " pattern " + std::to_string(p) + " step " + std::to_string(s);
+        d.compare(step + " kind", e.patterns[p][s].kind, a.patterns[p][s].kind);
+        d.compare(step + " param", e.patterns[p][s].param, a.patterns[p][s].param);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> songDifferences(const Song& expected, const Song& actual) {
+  Differences d;
+  d.compare("lastPattern", expected.lastPattern, actual.lastPattern);
+  d.compare("bpm", expected.bpm, actual.bpm);
+  d.compare("linesPerBeat", expected.linesPerBeat, actual.linesPerBeat);
+  d.compare("songName", expected.songName, actual.songName);
+  d.compare("lastLoadedName", expected.lastLoadedName, actual.lastLoadedName);
+  d.compare("loadedOnce", expected.loadedOnce, actual.loadedOnce);
+  d.compare("samples", expected.sampleBank.size(), actual.sampleBank.size());
+  for (int32_t i = 0; i < std::min(expected.sampleBank.size(), actual.sampleBank.size()); ++i)
+    d.compare("sample " + std::to_string(i) + " path", expected.sampleBank.path(i),
+              actual.sampleBank.path(i));
+  d.compare("channels", expected.channelCount(), actual.channelCount());
+  compareChannels(d, expected, actual);
+  return d.found;
 }
 
 }  // namespace quorvel::testing

@@ -1,6 +1,10 @@
 #include "testing/wav.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <stdexcept>
 
 namespace quorvel::testing {
 
@@ -35,6 +39,23 @@ void writeWav(const std::filesystem::path& path, int channels, int rate, int bit
   std::error_code ignored;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
   std::ofstream(path, std::ios::binary) << wavBytes(channels, rate, bits, pcm, formatTag);
+}
+
+void writeSparseWav(const std::filesystem::path& path, int channels, int rate, int bits,
+                    uint32_t dataBytes, int formatTag) {
+  std::string header = wavBytes(channels, rate, bits, "", formatTag);
+  std::string sizes;
+  put32(sizes, 36 + dataBytes);
+  header.replace(4, 4, sizes);
+  sizes.clear();
+  put32(sizes, dataBytes);
+  header.replace(header.size() - 4, 4, sizes);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const bool written =
+      fd >= 0 && ::write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size()) &&
+      ::ftruncate(fd, static_cast<off_t>(header.size() + dataBytes)) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!written) throw std::runtime_error("cannot write " + path.string());
 }
 
 std::string stereoBytes(const Frames& frames) {

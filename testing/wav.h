@@ -22,6 +22,12 @@ std::string wavBytes(int channels, int rate, int bits, const std::string& pcm, i
 void writeWav(const std::filesystem::path& path, int channels, int rate, int bits,
               const std::string& pcm, int formatTag = 1);
 
+// A WAV file whose data chunk holds `dataBytes` bytes of zeros that take no
+// disk: the header is written and the file then extended (ftruncate), so a
+// test can hand the loader gigabytes without writing them.
+void writeSparseWav(const std::filesystem::path& path, int channels, int rate, int bits,
+                    uint32_t dataBytes, int formatTag = 1);
+
 using Frames = std::vector<std::pair<int16_t, int16_t>>;
 
 // The bytes of 16-bit stereo frames, little-endian: what such a sample holds

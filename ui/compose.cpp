@@ -129,6 +129,7 @@ std::string_view rowName(const Sample& sample) {
   return base.substr(0, fitChars(base, 5));
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the controls in painting order
 void drawHeader(Painter& p, const Shown& v, const Song& song, char (&buffer)[255]) {
   const bool hasChannels = !song.channels.empty();
   if (hasChannels) p.framed(drawnRect(ControlId::Eraser), ERASER, ERASER);
@@ -184,6 +185,7 @@ void drawKind(Painter& p, int32_t kind, int x, int y, int size) {
   }
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): each row in painting order
 void drawRows(Painter& p, const Shown& v, const Song& song, char (&buffer)[255]) {
   const int32_t channelCount = song.channelCount();
   for (int i = 0; i < GRID_ROWS; ++i) {
@@ -306,11 +308,8 @@ void drawKeyboard(Painter& p, const Shown& v, const Song& song, char (&buffer)[2
   p.text(KEY_TEXT, 14, 37);
 
   if (!song.lastLoadedName.empty()) {
-    // The box follows the label's length; anything past the screen is
-    // clipped, so the length is capped only to keep the arithmetic small.
-    const int labelChars =
-        static_cast<int>(std::min<size_t>(textChars(song.lastLoadedLabel), 1000));
-    p.framed(lastLoadedDrawn(labelChars), BUTTON_FACE, GREEN);
+    p.framed(lastLoadedDrawn(lastLoadedLabelChars(song.loadedOnce, textChars(song.lastLoadedName))),
+             BUTTON_FACE, GREEN);
     p.text(formatLine(buffer, charsToEdge(14), "Last loaded: %s", song.lastLoadedName.c_str()), 14,
            110);
   }

@@ -193,8 +193,18 @@ constexpr int columnAt(ControlId id, int row, int x, int y) {
   return -1;
 }
 
-// The last-loaded box grows with its label ("Last loaded file: NAME"), 7 px
-// a character; its area reaches 12 px further right than the box.
+// The last-loaded box and its area grow with the label "Last loaded file:
+// NAME", 7 px a character, once a song has been loaded (even one loaded from
+// ".plix", whose name is empty); before that the label is empty. Anything
+// past the screen is clipped, so the length is capped only to keep the
+// arithmetic small.
+constexpr int lastLoadedLabelChars(bool loaded, size_t nameChars) {
+  constexpr size_t LABEL_CHARS = sizeof "Last loaded file: " - 1;
+  constexpr size_t MOST = 1000;
+  if (!loaded) return 0;
+  return static_cast<int>(nameChars < MOST - LABEL_CHARS ? LABEL_CHARS + nameChars : MOST);
+}
+// The box for a label of `labelChars`; its area reaches 12 px further right.
 constexpr Rect lastLoadedDrawn(int labelChars) {
   const Rect r = drawnRect(ControlId::LastLoaded);
   const int w = 7 * labelChars - 9;

@@ -20,6 +20,7 @@ SDL_Surface* renderText(const char* text, SDL_Color colour) {
   return renderTextN(text, text ? static_cast<int>(std::strlen(text)) : 0, colour);
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): two passes walk the text alike
 SDL_Surface* renderTextN(const char* text, int length, SDL_Color colour) {
   if (!text || length < 0) length = 0;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
@@ -117,6 +118,7 @@ void putPixel(uint8_t* at, int bytesPerPixel, Uint32 pixel) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one glyph loop, kept inline
 void drawText(SDL_Surface* target, const char* text, int x, int y, SDL_Color colour) {
   if (!target || !text || (!target->pixels && !SDL_MUSTLOCK(target))) return;
   // Placed as a blit of the rendered text would be: the position goes

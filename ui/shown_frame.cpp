@@ -28,6 +28,7 @@ void ShownFrame::touchAll() { touch(0, height_); }
 
 void ShownFrame::forget() { whole_ = true; }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one scan of the frame a pass
 int ShownFrame::changes(SDL_Surface* video, SDL_Rect* rects) {
   if (!shown_ || !video || video->w != width_ || video->h != height_ ||
       video->format->BytesPerPixel != bytesPerPixel_) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "editor/state.h"
 #include "song/config.h"
 #include "song/song.h"
 #include "song/step_kind.h"
@@ -22,18 +23,6 @@ enum class ScreenMode : int32_t {
 // the menu screen.
 enum class LrMode : int32_t { Pattern = 0, LinesPerBeat = 1, Channels = 2, Menu = 3 };
 constexpr int32_t LR_MODE_COUNT = 4;
-
-// The step clock and where it stands.
-struct Transport {
-  bool playing = false;
-  int32_t currentStep = 0;  // the next step to play
-  int32_t previousStep = -1;
-  int32_t currentPattern = 0;
-  bool loopPattern = true;
-  bool loopSong = false;
-  int32_t latency = 0;
-  uint32_t lastTick = 0;
-};
 
 // Which screen shows and what it scrolled to.
 struct Screens {
@@ -54,40 +43,6 @@ struct LevelSelection {
   int32_t volume = -1;
   int32_t left = -1;
   int32_t right = -1;
-};
-
-// A choice on the copy or paste line: closed, all channels, or one channel.
-// The choices run in the order the line steps through them: all, C0, C1...
-class ChannelChoice {
- public:
-  static constexpr ChannelChoice closed() { return ChannelChoice(0); }
-  static constexpr ChannelChoice all() { return ChannelChoice(1); }
-  static constexpr ChannelChoice channel(int32_t c) { return ChannelChoice(c + 2); }
-
-  constexpr bool open() const { return code_ != 0; }
-  constexpr bool isAll() const { return code_ == 1; }
-  constexpr bool isChannel() const { return code_ >= 2; }
-  constexpr int32_t channelIndex() const { return code_ - 2; }  // for isChannel()
-  // One further along the line (all -> C0 -> C1...) or back (never past all).
-  constexpr ChannelChoice next() const { return ChannelChoice(code_ + 1); }
-  constexpr ChannelChoice previous() const { return ChannelChoice(code_ > 1 ? code_ - 1 : code_); }
-  constexpr bool operator==(const ChannelChoice&) const = default;
-
- private:
-  constexpr explicit ChannelChoice(int32_t code) : code_(code) {}
-  int32_t code_ = 0;  // 0 closed, 1 all, n + 2 channel n
-};
-
-// Step tools, the clipboard, mute all and the randomizer.
-struct Editing {
-  StepTool stepTool = StepTool::Note;
-  int32_t offsetPercent = 0;
-  std::vector<Pattern> clipboard;
-  // Where the clipboard came from: all channels, or one channel.
-  ChannelChoice copySource = ChannelChoice::closed();
-  int32_t randomKind = Note;
-  int32_t randomTarget = -1;  // -1 all channels
-  int32_t muteAll = 0;
 };
 
 // Desktop: a value typed in digits after a double click on it.

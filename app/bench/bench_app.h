@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/app.h"
+#include "app/commands.h"
 
 namespace quorvel {
 

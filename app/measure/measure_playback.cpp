@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/commands.h"
 #include "app/commands.h"
 #include "app/sdl_seams.h"
 #include "bench/window_counters.h"

@@ -9,6 +9,8 @@
 #include "app/commands.h"
 #include "app/tests/test_support.h"
 #include "audio/output.h"
+#include "testing/limits.h"
+#include "testing/wav.h"
 
 namespace quorvel::test {
 namespace {
@@ -389,6 +391,23 @@ TEST_F(PreviewTest, AnUnreadableSampleSaysWhy) {
   press({SDLK_b, 'b'});
   EXPECT_EQ(app->song.channelCount(), 0);
   EXPECT_EQ(app->status.text, said);
+}
+
+// The cursor resting on two gigabytes of 8-bit mono at 4 MHz (sparse): the
+// preview's thread refuses it from its header, under an address space cap
+// that reading it would break, and the status line says so.
+TEST_F(PreviewTest, AHugeSampleIsRefusedWithoutBeingRead) {
+  if (const char* why = ::quorvel::testing::whyNoAddressSpaceCap()) GTEST_SKIP() << why;
+  ::quorvel::testing::writeSparseWav(folder->path() + "/samples/huge.wav", 1, 4000000, 8, 2u << 30);
+  openBrowser();
+  {
+    ::quorvel::testing::AddressSpaceCap cap(96u << 20);
+    ASSERT_TRUE(cap.ok());
+    settle();
+  }
+  EXPECT_FALSE(previewing());
+  ASSERT_TRUE(app->status.shown);
+  EXPECT_EQ(app->status.text, "Internal audio conversion failed.");
 }
 
 TEST_F(PreviewTest, AClickOnAChannelsNamePlaysItsSample) {

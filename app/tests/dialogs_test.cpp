@@ -63,9 +63,9 @@ class DialogsTest : public test::AppFixture {
     app->song.channels[1].changeLeft(40);
     app->song.channels[2].mute();
     app->editing.offsetPercent = 50;
-    writeStep(*app, 1, 4, Offset);
+    app->editor.writeStep(1, 4, Offset);
     app->transport.currentPattern = 1;
-    writeStep(*app, 0, 15, NoteReverse);
+    app->editor.writeStep(0, 15, NoteReverse);
     app->transport.currentPattern = 0;
   }
 };
@@ -87,7 +87,7 @@ TEST_F(DialogsTest, TypingBackspaceClearAndTheLastLoadedName) {
   keyAt(14, 110);
   EXPECT_EQ(app->song.songName, "");
   app->song.lastLoadedName = "abc";
-  app->song.lastLoadedLabel = "Last loaded file: abc";  // 21 characters: x 12 to 150
+  app->song.loadedOnce = true;  // "Last loaded file: abc": 21 characters, x 12 to 150
   keyAt(150, 121);
   EXPECT_EQ(app->song.songName, "abc");
   app->song.songName = "x";
@@ -95,7 +95,7 @@ TEST_F(DialogsTest, TypingBackspaceClearAndTheLastLoadedName) {
   EXPECT_EQ(app->song.songName, "x");
   // A song loaded from ".plix" has an empty name but a label: the label copies it.
   app->song.lastLoadedName = "";
-  app->song.lastLoadedLabel = "Last loaded file: ";
+  app->song.loadedOnce = true;
   keyAt(129, 108);
   EXPECT_EQ(app->song.songName, "");
 }
@@ -236,7 +236,7 @@ TEST_F(DialogsTest, SaveThenLoadRestoresTheSong) {
   EXPECT_EQ(app->song.stepDuration(), (60000 / 97) >> 2);
   EXPECT_EQ(app->song.channels[2].id, 2);
   EXPECT_EQ(app->song.lastLoadedName, "round");
-  EXPECT_EQ(app->song.lastLoadedLabel, "Last loaded file: round");
+  EXPECT_TRUE(app->song.loadedOnce);
   EXPECT_EQ(app->song.songName, "round");
   EXPECT_EQ(app->transport.currentStep, 0);
   EXPECT_EQ(app->transport.currentPattern, 0);
@@ -422,7 +422,7 @@ TEST_F(DialogsTest, NewSongResetsTheSongButKeepsNamesClipboardAndLoops) {
   buildSong();
   app->song.songName = "keep";
   app->song.lastLoadedName = "old";
-  app->song.lastLoadedLabel = "Last loaded file: old";
+  app->song.loadedOnce = true;
   app->lines.copy = test::choice(1);
   copyChannels(*app);
   app->transport.currentPattern = 1;
@@ -445,7 +445,7 @@ TEST_F(DialogsTest, NewSongResetsTheSongButKeepsNamesClipboardAndLoops) {
   EXPECT_EQ(app->song.lastPattern, 0);
   EXPECT_EQ(app->song.songName, "keep");
   EXPECT_EQ(app->song.lastLoadedName, "old");
-  EXPECT_EQ(app->song.lastLoadedLabel, "Last loaded file: old");
+  EXPECT_TRUE(app->song.loadedOnce);
   EXPECT_EQ(app->editing.clipboard.size(), 3u);
   EXPECT_EQ(app->transport.currentPattern, 0);
   EXPECT_EQ(app->transport.currentStep, 5);

@@ -428,7 +428,7 @@ TEST_P(Solo, SilencesTheOthersWithoutTouchingTheSong) {
         ++mutes;
         break;
       case Op::MuteAll:
-        toggleMuteAll(*app);
+        app->editor.toggleMuteAll();
         ++mutes;
         break;
     }

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    compose(app);
                                  },
                                  [](DisplayTest&, App& app, FakeSeams&) {
-                                   writeStep(app, 0, 5, Note);
+                                   app.editor.writeStep(0, 5, Note);
                                    compose(app);
                                    runPass(app);
                                  },

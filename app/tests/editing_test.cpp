@@ -123,14 +123,14 @@ TEST(OffsetParam, SinglePrecision) {
 TEST_F(EditingTest, NoteOffClearsNeighbouringNoteOffsUpToOtherSteps) {
   addChannels({100});
   setKinds(0, {1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 1});
-  writeStep(app, 0, 8, NoteOff);
+  app.editor.writeStep(0, 8, NoteOff);
   EXPECT_EQ(kinds(0), (std::vector<int32_t>{1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 1}));
 }
 
 TEST_F(EditingTest, NoteOffAtEdgesAndNextToAnotherStep) {
   addChannels({100});
   setKinds(0, {2, 3, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2});
-  writeStep(app, 0, 2, NoteOff);
+  app.editor.writeStep(0, 2, NoteOff);
   EXPECT_EQ(kinds(0), (std::vector<int32_t>{2, 3, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
@@ -147,7 +147,7 @@ TEST_F(EditingTest, OffsetKindsComputeParamFromTheChannelsSample) {
   for (const Case& c : cases) {
     pattern(1)[3].param = 77;
     app.editing.offsetPercent = c.percent;
-    writeStep(app, 1, 3, c.kind);
+    app.editor.writeStep(1, 3, c.kind);
     EXPECT_EQ(pattern(1)[3].kind, c.kind);
     EXPECT_EQ(pattern(1)[3].param, c.param) << "kind " << c.kind;
   }
@@ -157,11 +157,11 @@ TEST_F(EditingTest, OffsetKindsComputeParamFromTheChannelsSample) {
 TEST_F(EditingTest, OffsetToolOnNoteReverseKeepsItsParam) {
   addChannels({901});
   app.editing.offsetPercent = 50;
-  writeStep(app, 0, 0,
-            toggleKind(StepTool::Reverse, toggleKind(StepTool::Note, 0)));  // note, then reverse: 5
+  app.editor.writeStep(
+      0, 0, toggleKind(StepTool::Reverse, toggleKind(StepTool::Note, 0)));  // note, then reverse: 5
   EXPECT_EQ(pattern(0)[0].param, 450);
   app.editing.offsetPercent = 10;
-  writeStep(app, 0, 0, toggleKind(StepTool::Offset, pattern(0)[0].kind));
+  app.editor.writeStep(0, 0, toggleKind(StepTool::Offset, pattern(0)[0].kind));
   EXPECT_EQ(pattern(0)[0].kind, 8);
   EXPECT_EQ(pattern(0)[0].param, 450);
 }
@@ -171,10 +171,10 @@ TEST_F(EditingTest, WriteStepWorksOnTheCurrentPatternOnly) {
   app.song.growLastPattern();
   app.song.channels[0].patterns.resize(2);
   app.transport.currentPattern = 1;
-  writeStep(app, 0, 5, Note);
+  app.editor.writeStep(0, 5, Note);
   EXPECT_EQ(pattern(0, 1)[5].kind, 1);
   EXPECT_EQ(pattern(0, 0)[5].kind, 0);
-  writeStep(app, 3, 5, Note);  // no such channel: nothing
+  app.editor.writeStep(3, 5, Note);  // no such channel: nothing
 }
 
 TEST_F(EditingTest, SelectToolReportsItsName) {
@@ -200,13 +200,13 @@ TEST_F(EditingTest, MuteAllThenUnmuteAllRestoresEveryChannel) {
   app.song.channels[2].left = 100;
   app.song.channels[2].right = 20;
   app.song.channels[2].volume = 120;
-  toggleChannelMute(app, 2);  // muted one by one before
-  toggleMuteAll(app);
+  app.editor.toggleChannelMute(2);  // muted one by one before
+  app.editor.toggleMuteAll();
   for (const Channel& c : app.song.channels) {
     EXPECT_EQ(c.muted, 1);
     EXPECT_EQ(c.left + c.right + c.volume, 0);
   }
-  toggleMuteAll(app);
+  app.editor.toggleMuteAll();
   EXPECT_EQ(app.editing.muteAll, 0);
   const int32_t expected[3][3] = {{200, 54, 254}, {127, 127, 254}, {100, 20, 120}};
   for (int c = 0; c < 3; ++c) {
@@ -219,7 +219,7 @@ TEST_F(EditingTest, MuteAllThenUnmuteAllRestoresEveryChannel) {
 }
 
 TEST_F(EditingTest, MuteAllWithoutChannelsDoesNothing) {
-  toggleMuteAll(app);
+  app.editor.toggleMuteAll();
   EXPECT_EQ(app.editing.muteAll, 0);
 }
 
@@ -362,7 +362,7 @@ TEST_F(EditingTest, RandomTargetCycle) {
     app.song.channels.clear();
     for (int32_t i = 0; i < c.channels; ++i) app.song.addChannel(0);
     app.editing.randomTarget = c.from;
-    nextRandomTarget(app);
+    app.editor.nextRandomTarget();
     EXPECT_EQ(app.editing.randomTarget, c.to) << c.channels << " channels from " << c.from;
   }
 }
@@ -370,7 +370,7 @@ TEST_F(EditingTest, RandomTargetCycle) {
 TEST_F(EditingTest, RandomKindCycleSkipsEmptyAndNoteOff) {
   std::vector<int32_t> seen;
   for (int i = 0; i < 8; ++i) {
-    nextRandomKind(app);
+    app.editor.nextRandomKind();
     seen.push_back(app.editing.randomKind);
   }
   EXPECT_EQ(seen, (std::vector<int32_t>{3, 4, 5, 6, 7, 8, 1, 3}));

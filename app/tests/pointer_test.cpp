@@ -34,6 +34,7 @@ class PointerTest : public test::AppFixture {
   void gridMouse(int x, int y) {
     at(x, y);
     gridClick(*app, false);
+    composeMarked(*app);  // as the pass that handled the click would
   }
   // One event seen by the held-button check at time t with the given mouse
   // mask, as a pass that starts at t computes it.
@@ -56,6 +57,7 @@ class PointerTest : public test::AppFixture {
     app->screens.mode = ScreenMode::Menu;
     at(x, y);
     menuClick(*app);
+    composeMarked(*app);  // as the pass that handled the click would
   }
   std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -49,9 +49,9 @@ TEST_F(Reliability, LevelsChangeWhileTheCallbackMixes) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
   int changes = 0;
   while (std::chrono::steady_clock::now() < until) {
-    toggleChannelMute(*app, c);
-    toggleMuteAll(*app);
-    toggleMuteAll(*app);
+    app->editor.toggleChannelMute(c);
+    app->editor.toggleMuteAll();
+    app->editor.toggleMuteAll();
     if (channel.muted == 0) {
       channel.changeVolume(changes % 2 ? 1 : -1);
       channel.changeLeft(-1);

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
+#include "app/commands.h"
 
 namespace quorvel {
 // Readable failure messages for the typed state.

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -156,7 +157,7 @@ const PressCase PRESS_CASES[] = {
        t.app->editing.randomTarget = -1;
        t.command([&t] { randomizePattern(*t.app); });
      }},
-    {"mute all", [](UndoTest& t) { t.command([&t] { toggleMuteAll(*t.app); }); }},
+    {"mute all", [](UndoTest& t) { t.command([&t] { t.app->editor.toggleMuteAll(); }); }},
     {"lines per beat",
      [](UndoTest& t) {
        t.app->screens.lr = LrMode::LinesPerBeat;
@@ -447,18 +448,26 @@ TEST_F(UndoTest, TheQuestionSaysTheSongIsUnsaved) {
   EXPECT_TRUE(videoShowsText("Song not saved! Quit? (b: yes, x: no)", BOTTOM_LINE_X, 229));
 }
 
-// What an earlier run left is offered back at start-up.
+// What an earlier run left is offered back at start-up: every field of the
+// song, its names, the title and the unsaved mark.
 TEST_F(UndoTest, AnUnsavedSongLeftBehindComesBackUnsavedUnderItsName) {
-  app->song.songName = "groove1";
+  app->song.songName = "draft";
   app->song.lastLoadedName = "groove1";
-  app->song.lastLoadedLabel = "Last loaded file: groove1";
+  app->song.loadedOnce = true;
+  app->song.bpm = 133;
+  app->song.linesPerBeat = 3;
+  app->song.channels[1].mute();
+  app->song.channels[2].changeLeft(-30);
   showTitle(*app, "groove1");
   tap(cellX(5), cellY(1));
-  const std::vector<uint8_t> painted = bytes();
-  ASSERT_EQ(recoveredSong(), painted);
+  ASSERT_EQ(recoveredSong(), bytes());
+  const Song shown = testing::copyOf(app->song);
   // As if the program had been killed and started again: nothing of the
   // song is left but the file.
   newSong(*app);
+  app->song.songName = "other";
+  app->song.lastLoadedName = "other";
+  app->song.loadedOnce = false;
   showTitle(*app, "");
   offerRecovery(*app);
   ASSERT_EQ(app->lines.unsaved, OpenLines::Unsaved::Restore);
@@ -466,9 +475,27 @@ TEST_F(UndoTest, AnUnsavedSongLeftBehindComesBackUnsavedUnderItsName) {
   EXPECT_TRUE(videoShowsText("Restore unsaved song? b: yes, x: no", BOTTOM_LINE_X, 229));
   tap(cellX(9), cellY(2));  // nothing is written over while it asks
   key(SDLK_b);
-  EXPECT_EQ(bytes(), painted);
+  EXPECT_EQ(testing::songDifferences(shown, app->song), std::vector<std::string>{});
   EXPECT_TRUE(unsavedChanges(*app));
+  EXPECT_EQ(app->titleName, "groove1");
+  EXPECT_EQ(platform.titles.back(), "quorvel \u2014 groove1 *");
+}
+
+// A file the previous version left, which ended in the label the keyboard
+// showed, still comes back with its title and its last loaded name.
+TEST_F(UndoTest, AnUnsavedSongThePreviousVersionLeftComesBack) {
+  const char* source = std::getenv("QUORVEL_SOURCE_DIR");
+  const std::vector<uint8_t> earlier = testing::readBytes(
+      std::string(source ? source : ".") + "/song/tests/fixtures/recovery_label_loaded.plix");
+  ASSERT_FALSE(earlier.empty()) << "missing fixture";
+  testing::writeBytes(RECOVERY_FILE_NAME, earlier);
+  offerRecovery(*app);
+  key(SDLK_b);
+  EXPECT_EQ(app->song.channelCount(), 3);
+  EXPECT_EQ(app->song.songName, "draft");
   EXPECT_EQ(app->song.lastLoadedName, "groove1");
+  EXPECT_TRUE(app->song.loadedOnce);
+  EXPECT_TRUE(unsavedChanges(*app));
   EXPECT_EQ(platform.titles.back(), "quorvel \u2014 groove1 *");
 }
 

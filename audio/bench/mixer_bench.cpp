@@ -5,7 +5,11 @@
 //  - the floor (on x86 with AVX2): a bare AVX2 loop giving the same bytes for
 //    the same voices, with none of the mixer's bookkeeping (edges, ends,
 //    dispatch);
-//  - SDL_MixAudio mixing as many 16-bit streams into a buffer of the same size.
+//  - SDL_MixAudio mixing as many 16-bit streams into a buffer of the same size;
+//  - the portable paths once more from a copy of the mixer built at -O3
+//    (audio/bench/mixer_o3): built with the package's flags (scripts/
+//    bench_hardening.sh does), the benchmark shows what -O2 costs the loops
+//    that cores without vectors run, beside their -O3 figure.
 // Two kinds of sample data: a few short samples that stay in the caches, and
 // one sample per voice, each candidate reading its own stretch of memory so
 // that every buffer comes from main memory.
@@ -26,6 +30,7 @@
 #define BENCH_X86 1
 #endif
 
+#include "audio/bench/mixer_o3/mixer_o3.h"
 #include "audio/mixer.h"
 
 namespace quorvel {
@@ -192,7 +197,7 @@ struct Fixture {
 // ---- Candidates ---------------------------------------------------------------
 
 struct Candidate {
-  enum Kind { Mixer, Floor, Sdl };
+  enum Kind { Mixer, MixerO3, Floor, Sdl };
   Candidate(std::string n, Kind k, MixPath p = MixPath::PortableWords)
       : name(std::move(n)), kind(k), path(p) {}
   std::string name;
@@ -212,6 +217,10 @@ void runOnce(Candidate& c, const Fixture& fx, int32_t index, int16_t* out, int32
   switch (c.kind) {
     case Candidate::Mixer:
       mixVoicesOn(c.path, out, BUFFER_FRAMES, c.voices, fx.channels.data(), fx.voiceCount, shift);
+      break;
+    case Candidate::MixerO3:
+      mixer_o3::mixVoicesOn(c.path, out, BUFFER_FRAMES, c.voices, fx.channels.data(), fx.voiceCount,
+                            shift);
       break;
     case Candidate::Floor:
       (shift ? floorMix<true> : floorMix<false>)(out, c.voices, fx.channels.data(), fx.voiceCount,
@@ -246,6 +255,9 @@ void BM_Mixer(benchmark::State& state, Memory memory) {
   std::vector<Candidate> cands;
   for (MixPath p : ALL_MIX_PATHS) {
     if (mixPathAvailable(p)) cands.emplace_back(mixPathName(p), Candidate::Mixer, p);
+  }
+  for (MixPath p : {MixPath::PortableWords, MixPath::PortableHalfwords}) {
+    cands.emplace_back(std::string(mixPathName(p)) + "-O3", Candidate::MixerO3, p);
   }
   if (floorAvailable()) cands.emplace_back("floor", Candidate::Floor);
   if (openDummyDevice()) cands.emplace_back("SDL_MixAudio", Candidate::Sdl);
@@ -289,6 +301,7 @@ void BM_Mixer(benchmark::State& state, Memory memory) {
   }
 
   double active = 0, floorNs = 0, sdl = 0, sse2 = 0, neon = 0, words = 0, halfwords = 0;
+  double wordsO3 = 0, halfwordsO3 = 0;
   for (const Candidate& c : cands) {
     double ns = median(c.nsPerVoiceFrame);
     state.counters["ns_" + c.name] = ns;
@@ -299,7 +312,12 @@ void BM_Mixer(benchmark::State& state, Memory memory) {
     if (c.kind == Candidate::Mixer && c.path == MixPath::Neon) neon = ns;
     if (c.kind == Candidate::Mixer && c.path == MixPath::PortableWords) words = ns;
     if (c.kind == Candidate::Mixer && c.path == MixPath::PortableHalfwords) halfwords = ns;
+    if (c.kind == Candidate::MixerO3 && c.path == MixPath::PortableWords) wordsO3 = ns;
+    if (c.kind == Candidate::MixerO3 && c.path == MixPath::PortableHalfwords) halfwordsO3 = ns;
   }
+  // This build's portable loops against the same loops at -O3 (1.00: no cost).
+  if (wordsO3 > 0) state.counters["portable-words_per_O3"] = words / wordsO3;
+  if (halfwordsO3 > 0) state.counters["portable-halfwords_per_O3"] = halfwords / halfwordsO3;
   if (floorNs > 0) state.counters["active_per_floor"] = active / floorNs;
   if (sse2 > 0) state.counters["portable_per_sse2"] = words / sse2;
   // Against the faster portable loop: the one a core without NEON would take.

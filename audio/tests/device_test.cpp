@@ -28,7 +28,7 @@ TEST(AudioEngine, OpensTheDeviceFormatAndCallsBackIntoTheMixer) {
   std::vector<Uint8> stream(1024, 0xAB);
   engine.lock();
   // No channels: silence, whatever the buffer held before.
-  audioCallback(nullptr, stream.data(), static_cast<int>(stream.size()));
+  audioCallback(&engine, stream.data(), static_cast<int>(stream.size()));
   EXPECT_EQ(std::vector<Uint8>(1024, 0), stream);
 
   song.channels.push_back(Channel(0, 0));
@@ -37,7 +37,7 @@ TEST(AudioEngine, OpensTheDeviceFormatAndCallsBackIntoTheMixer) {
   engine.voices[0] = Voice{sample.get(), 0, 0, 0};
   engine.softClipping = 1;
   std::fill(stream.begin(), stream.end(), 0xAB);
-  audioCallback(nullptr, stream.data(), static_cast<int>(stream.size()));
+  audioCallback(&engine, stream.data(), static_cast<int>(stream.size()));
   int16_t left = static_cast<int16_t>(stream[0] | (stream[1] << 8));
   int16_t right = static_cast<int16_t>(stream[2] | (stream[3] << 8));
   EXPECT_EQ(left, LOUD_254 / 2);
@@ -48,6 +48,38 @@ TEST(AudioEngine, OpensTheDeviceFormatAndCallsBackIntoTheMixer) {
   engine.close();
   engine.close();
   EXPECT_FALSE(engine.isOpen);
+}
+
+// The device's own thread reaches the engine through SDL's userdata: a voice
+// set going moves on with nobody but the audio thread calling back.
+TEST(AudioEngine, TheAudioThreadPlaysTheEngineItWasOpenedFor) {
+  Song song;
+  song.channels.push_back(Channel(0, 0));
+  AudioEngine engine;
+  engine.song = &song;
+  ASSERT_TRUE(engine.open()) << SDL_GetError();
+  auto sample = testing::makeFrames(Frames(1 << 20, {1000, 1000}));
+  engine.lock();
+  engine.voices[0] = Voice{sample.get(), 0, 0, 0};
+  engine.unlock();
+  // Waits for the state, not for a time; the limit only ends a hung run.
+  bool moved = false;
+  for (int i = 0; i < 60000 && !moved; ++i) {
+    SDL_Delay(1);
+    engine.lock();
+    moved = engine.voices[0].position > 0;
+    engine.unlock();
+  }
+  EXPECT_TRUE(moved);
+  engine.lock();
+  clearVoices(engine.voices);
+  engine.unlock();
+  engine.close();
+
+  // A callback with no engine gives silence.
+  std::vector<Uint8> stream(64, 0xAB);
+  audioCallback(nullptr, stream.data(), static_cast<int>(stream.size()));
+  EXPECT_EQ(std::vector<Uint8>(64, 0), stream);
 }
 
 TEST(AudioEngine, ReportsAFailedOpen) {

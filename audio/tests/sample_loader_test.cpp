@@ -337,6 +337,54 @@ TEST(LoadSample, LongHonestFileIsRefusedBeforeItIsRead) {
   EXPECT_TRUE(sample.empty());
 }
 
+// Two gigabytes of sound at a megahertz rate last a few minutes and would
+// fit once converted, but their data would have to be read whole, and the
+// conversion of them needs several times that: refused from the header with
+// what the conversion would say, before any of the data is read. The files
+// are sparse (no disk), the address space cap shows nothing was read.
+struct HugeDataCase {
+  const char* name;
+  int channels, rate, bits, formatTag;
+  int result;
+  const char* message;  // SDL's reason, for -1
+};
+void PrintTo(const HugeDataCase& c, std::ostream* os) { *os << c.name; }
+
+class HugeData : public ::testing::TestWithParam<HugeDataCase> {};
+
+TEST_P(HugeData, IsRefusedFromTheHeaderBeforeItIsRead) {
+  if (const char* why = testing::whyNoAddressSpaceCap()) GTEST_SKIP() << why;
+  const HugeDataCase& c = GetParam();
+  const testing::ScratchDir scratch;
+  const std::string path = scratch / (std::string(c.name) + ".wav");
+  testing::writeSparseWav(path, c.channels, c.rate, c.bits, 2u << 30, c.formatTag);
+  Sample sample;
+  int result = 0;
+  {
+    testing::AddressSpaceCap cap(64u << 20);
+    ASSERT_TRUE(cap.ok());
+    result = loadSample(sample, path, deviceFormat());
+  }
+  EXPECT_EQ(result, c.result);
+  if (c.message) {
+    EXPECT_EQ(std::string(SDL_GetError()), c.message);
+  }
+  EXPECT_TRUE(sample.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HugeData,
+    ::testing::Values(
+        // 537 s: SDL's loader reads the bytes as they are, then converts.
+        HugeDataCase{"u8_mono_4mhz", 1, 4000000, 8, 1, -3, nullptr},
+        HugeDataCase{"s16_stereo_2mhz", 2, 2000000, 16, 1, -3, nullptr},
+        // Decoded to 16 bits by SDL's loader first: twice the bytes.
+        HugeDataCase{"ulaw_mono_4mhz", 1, 4000000, 8, 7, -3, nullptr},
+        // SDL's loader refuses these; libsndfile's header says as much.
+        HugeDataCase{"s24_stereo_4mhz", 2, 4000000, 24, 1, -1, "Sample longer than 10 minutes."},
+        HugeDataCase{"f32_mono_4mhz", 1, 4000000, 32, 3, -1, "Sample longer than 10 minutes."}),
+    [](const ::testing::TestParamInfo<HugeDataCase>& info) { return info.param.name; });
+
 // A data chunk that claims four gigabytes in a small file: SDL's loader
 // would ask for all of them first. With the RIFF header the frames that are
 // there are loaded; a file that starts at "WAVE" (SDL reads those too) is

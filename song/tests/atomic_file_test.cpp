@@ -401,6 +401,63 @@ INSTANTIATE_TEST_SUITE_P(Table, FailingStep, ::testing::ValuesIn(SAVE_CALLS), []
   return name + (info.param.use > 1 ? std::to_string(info.param.use) : "");
 });
 
+// The system may take fewer bytes than asked (a signal, a full pipe, a file
+// system over the network): the writer goes on from the first byte not
+// taken until every byte is written.
+struct ShortWriteCase {
+  const char* what;
+  std::vector<size_t> takes;  // what each write takes at most, then all
+  bool interruptedFirst;      // the first write fails with EINTR
+  bool ok;                    // false: a write takes nothing, which ends it
+};
+
+void PrintTo(const ShortWriteCase& c, std::ostream* os) { *os << c.what; }
+
+const size_t SHORT_WRITE_BYTES = 1000;
+
+const ShortWriteCase SHORT_WRITES[] = {
+    {"whole", {}, false, true},
+    {"one byte short", {SHORT_WRITE_BYTES - 1}, false, true},
+    {"a byte at a time at first", {1, 1, 1, 1}, false, true},
+    {"uneven pieces", {3, 700, 1, 64, 200}, false, true},
+    {"interrupted then short", {5}, true, true},
+    {"short then nothing taken", {10, 0}, false, false},
+};
+
+class ShortWrites : public ::testing::TestWithParam<ShortWriteCase> {};
+
+TEST_P(ShortWrites, WriteEveryByteOnce) {
+  const ShortWriteCase& c = GetParam();
+  ScratchDir dir;
+  const std::string path = dir / "out.bin";
+  writeText(path, "old");
+  std::vector<uint8_t> bytes(SHORT_WRITE_BYTES);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 % 251);
+  RecordingCalls calls;
+  calls.shortWrites = c.takes;
+  if (c.interruptedFirst) {
+    calls.failCall = "write";
+    calls.failErrno = EINTR;
+  }
+  const AtomicWriteResult result = writeFileAtomically(path, bytes.data(), bytes.size(), calls);
+  EXPECT_EQ(result.ok, c.ok) << result.reason;
+  if (c.ok) {
+    EXPECT_EQ(readBytes(path), bytes);
+  } else {
+    EXPECT_EQ(result.reason, "write: Input/output error");
+    EXPECT_EQ(readText(path), "old");
+  }
+  EXPECT_FALSE(hasTemporaries(dir.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShortWrites, ::testing::ValuesIn(SHORT_WRITES),
+                         [](const auto& info) {
+                           std::string name = info.param.what;
+                           for (char& ch : name)
+                             if (ch == ' ') ch = '_';
+                           return name;
+                         });
+
 TEST(FileWriter, LeftoversAreRemovedButNotATemporaryInUse) {
   ScratchDir dir;
   OutputTarget running = prepareOutput(dir / "live.bin");

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "testing/files.h"
+#include "testing/songs.h"
 
 namespace quorvel {
 namespace {
@@ -24,31 +27,92 @@ Song twoChannels() {
   song.addChannel(0);
   song.channels[1].patterns[0][3] = {Note, 0};
   song.bpm = 97;
-  song.songName = "groove1";
-  song.lastLoadedName = "groove1";
-  song.lastLoadedLabel = "Last loaded file: groove1";
   return song;
 }
 
-TEST(RecoveryFile, GivesBackTheSongAndTheNamesItWasShownWith) {
-  ScratchDir folder;
-  const Song song = twoChannels();
-  const SongNames names = SongNames::of(song, "groove1");
-  ASSERT_TRUE(writeRecoveryFile(recoveryIn(folder), song, names).ok);
+std::string fixture(const std::string& name) {
+  const char* source = std::getenv("QUORVEL_SOURCE_DIR");
+  return std::string(source ? source : ".") + "/song/tests/fixtures/" + name;
+}
+
+// `song` with the names a song holds set by hand, not through SongNames,
+// whose copying is under test.
+Song named(Song song, const SongNames& names) {
+  song.songName = names.songName;
+  song.lastLoadedName = names.lastLoadedName;
+  song.loadedOnce = names.loadedOnce;
+  return song;
+}
+
+// What a restore gets back from the file (the song a load makes of its data,
+// with the names put on it) against the song and the title's name as they
+// were shown.
+void expectRestored(const std::string& path, const Song& shown, const std::string& title) {
   SongFileData data;
   SongNames read;
-  ASSERT_EQ(readRecoveryFile(recoveryIn(folder), data, read).status, ReadStatus::Ok);
-  EXPECT_EQ(read, names);
-  EXPECT_EQ(data.bpm, 97);
-  ASSERT_EQ(data.channels.size(), 2u);
-  EXPECT_EQ(data.channels[1].patterns[0][3], (Step{Note, 0}));
-  // Any song reader takes it for the song it holds.
-  SongFileData plain;
-  ASSERT_EQ(readSongFile(recoveryIn(folder), plain).status, ReadStatus::Ok);
-  const std::vector<uint8_t> songBytes = encodeSong(song);
-  const std::vector<uint8_t> file = testing::readBytes(recoveryIn(folder));
-  ASSERT_GT(file.size(), songBytes.size());
-  EXPECT_TRUE(std::equal(songBytes.begin(), songBytes.end(), file.begin()));
+  ASSERT_EQ(readRecoveryFile(path, data, read).status, ReadStatus::Ok);
+  EXPECT_EQ(read.title, title);
+  Song restored = testing::songFrom(data);
+  read.applyTo(restored);
+  EXPECT_EQ(testing::songDifferences(shown, restored), std::vector<std::string>{});
+}
+
+struct RoundTripCase {
+  const char* what;
+  Song (*song)();
+  SongNames names;
+};
+
+const RoundTripCase ROUND_TRIPS[] = {
+    {"loaded, then edited under another name",
+     testing::songWithHiddenPattern,
+     {"groove1", "draft", "groove1", true}},
+    {"never loaded, never saved", testing::songWithUnnamedSample, {"", "mysong", "", false}},
+    // A song loaded from ".plix" has an empty name but is still offered.
+    {"loaded from a file with an empty name", testing::songAtTheLimits, {"", "", "", true}},
+    {"saved under names of any bytes",
+     testing::songAtTheLimits,
+     {"caf\xc3\xa9 \xff", std::string(3000, 'q') + "\n", "line\nfeed", true}},
+};
+
+TEST(RecoveryFile, GivesBackEverySongFieldAndTheNamesItWasShownWith) {
+  for (const RoundTripCase& c : ROUND_TRIPS) {
+    SCOPED_TRACE(c.what);
+    ScratchDir folder;
+    const Song song = named(c.song(), c.names);
+    ASSERT_TRUE(writeRecoveryFile(recoveryIn(folder), song, SongNames::of(song, c.names.title)).ok);
+    expectRestored(recoveryIn(folder), song, c.names.title);
+    // Any song reader takes it for the song it holds.
+    SongFileData plain;
+    ASSERT_EQ(readSongFile(recoveryIn(folder), plain).status, ReadStatus::Ok);
+    const std::vector<uint8_t> songBytes = encodeSong(song);
+    const std::vector<uint8_t> file = testing::readBytes(recoveryIn(folder));
+    ASSERT_GT(file.size(), songBytes.size());
+    EXPECT_TRUE(std::equal(songBytes.begin(), songBytes.end(), file.begin()));
+  }
+}
+
+// Files the previous version left behind, which ended the names with the
+// label the filename keyboard showed: the label tells whether a song had
+// been loaded.
+struct EarlierFileCase {
+  const char* fixture;
+  SongNames names;
+};
+
+const EarlierFileCase EARLIER_FILES[] = {
+    {"recovery_label_loaded.plix", {"groove1", "draft", "groove1", true}},
+    {"recovery_label_unnamed.plix", {"", "mysong", "", true}},
+    {"recovery_label_none.plix", {"", "mysong", "", false}},
+};
+
+TEST(RecoveryFile, AFileOfThePreviousVersionIsStillRestored) {
+  for (const EarlierFileCase& c : EARLIER_FILES) {
+    SCOPED_TRACE(c.fixture);
+    ASSERT_FALSE(testing::readBytes(fixture(c.fixture)).empty()) << "missing fixture";
+    expectRestored(fixture(c.fixture), named(testing::songWithHiddenPattern(), c.names),
+                   c.names.title);
+  }
 }
 
 struct DamageCase {
@@ -78,6 +142,14 @@ TEST(RecoveryFile, RefusesWhatItCannotReadWhole) {
        },
        ReadStatus::Damaged},
       {"an empty file", [](std::vector<uint8_t>& b) { b.clear(); }, ReadStatus::Damaged},
+      {"a loaded flag other than 0 or 1", [](std::vector<uint8_t>& b) { b[b.size() - 16] = 2; },
+       ReadStatus::Damaged},
+      {"the loaded flag cut off",
+       [](std::vector<uint8_t>& b) {
+         b.erase(b.end() - 16, b.end() - 12);
+         b[b.size() - 12] = static_cast<uint8_t>(b[b.size() - 12] - 4);  // the block's length
+       },
+       ReadStatus::Damaged},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -89,7 +161,7 @@ TEST(RecoveryFile, RefusesWhatItCannotReadWhole) {
     testing::writeBytes(recoveryIn(folder), bytes);
     SongFileData data;
     data.bpm = 55;
-    SongNames names{"keep", "", "", ""};
+    SongNames names{"keep", "", "", false};
     EXPECT_EQ(readRecoveryFile(recoveryIn(folder), data, names).status, c.expected);
     EXPECT_EQ(data.bpm, 55);  // nothing taken from a file refused
     EXPECT_EQ(names.title, "keep");

@@ -135,7 +135,7 @@ TEST(Song, ResetForNewSongEmptiesTheSongAndKeepsItsName) {
   Song song;
   song.songName = "tune";
   song.lastLoadedName = "abc";
-  song.lastLoadedLabel = "Last loaded file: abc";
+  song.loadedOnce = true;
   song.bpm = 150;
   song.linesPerBeat = 3;
   song.sampleBank.append(std::make_unique<Sample>("./samples/a.wav"));
@@ -152,7 +152,7 @@ TEST(Song, ResetForNewSongEmptiesTheSongAndKeepsItsName) {
   EXPECT_EQ(song.lastPattern, 0);
   EXPECT_EQ(song.songName, "tune");
   EXPECT_EQ(song.lastLoadedName, "abc");
-  EXPECT_EQ(song.lastLoadedLabel, "Last loaded file: abc");
+  EXPECT_TRUE(song.loadedOnce);
 }
 
 TEST(Song, DeletingAChannelRenumbersTheOnesAfterIt) {

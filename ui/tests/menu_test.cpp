@@ -185,7 +185,7 @@ TEST_F(ComposeTest, KeyboardKeysAndTexts) {
 TEST_F(ComposeTest, KeyboardLastLoadedBox) {
   screens.filenameKeyboard = true;
   song.lastLoadedName = "groove";
-  song.lastLoadedLabel = "Last loaded file: groove";  // 24 characters
+  song.loadedOnce = true;  // "Last loaded file: groove": 24 characters
   compose(1);
   const int width = 7 * 24 - 9;
   EXPECT_EQ(at(12, 107), green());
@@ -202,7 +202,7 @@ TEST_F(ComposeTest, KeyboardLongNamesAreClippedAtTheEdge) {
   screens.filenameKeyboard = true;
   song.songName = std::string(30, 'q') + std::string(1000, 'z');
   song.lastLoadedName = std::string(2000, 'w');
-  song.lastLoadedLabel = "Last loaded file: " + song.lastLoadedName;
+  song.loadedOnce = true;
   compose(1);
   EXPECT_TRUE(textAt(backBuffer, std::string(29, 'q'), 92, 85, white(), ground()));
   EXPECT_TRUE(textAt(backBuffer, "Last loaded: " + std::string(26, 'w'), 14, 110, white(), face()));

@@ -56,7 +56,7 @@ void sampleSong(Song& song) {
   song.channels[1].changeLeft(-40);
   song.channels[4].mute();
   song.lastLoadedName = "demo";
-  song.lastLoadedLabel = "Last loaded file: demo";
+  song.loadedOnce = true;
   song.songName = "mysong2";
 }
 

@@ -89,7 +89,7 @@ TEST_P(LiveCallback, RenderOnTheBufferGridEqualsTheCallbackBitForBit) {
                       song.sampleBank);
       }
     }
-    audioCallback(nullptr, stream.data(), static_cast<int>(stream.size()));
+    audioCallback(&engine, stream.data(), static_cast<int>(stream.size()));
     for (size_t i = 0; i < stream.size(); i += 2) {
       live.push_back(static_cast<int16_t>(stream[i] | (stream[i + 1] << 8)));
     }

@@ -79,5 +79,26 @@ TEST(PlixToWavMemory, ASampleLostToMemoryFailsTheRender) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"samples", "song.plix"}));
 }
 
+// Two gigabytes of 8-bit mono at 4 MHz: nine minutes, short enough once
+// converted, but never convertible; refused from its header, not read.
+TEST(PlixToWavMemory, AHugeSampleIsRefusedFromItsHeader) {
+  if (const char* why = testing::whyNoAddressSpaceCap()) GTEST_SKIP() << why;
+  testing::ScratchDir dir;
+  std::filesystem::create_directories(dir / "samples");
+  testing::writeSparseWav(dir / "samples/a.wav", 1, 4000000, 8, 2u << 30);
+  Song song = test::makeSong({"./samples/a.wav"}, 1, 0, 2000);
+  test::setStep(song.channels[0], 0, Note);
+  test::saveSong(dir / "song.plix", song);
+
+  const CappedRun r = runCapped(dir.path(), {"--tail", "0", "song.plix"}, 64u << 20);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "WARNING: Sample \"./samples/a.wav\" cannot be loaded: cannot be converted to 44100 Hz "
+            "16-bit stereo. Its channels stay silent.\n"
+            "None of the song's samples could be loaded: the render would be silent.\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"samples", "song.plix"}));
+}
+
 }  // namespace
 }  // namespace quorvel
