@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/open_lines.h"
 #include "app/status.h"
+#include "ui/glyphs.h"
 #include "ui/layout.h"
 
 namespace quorvel {
@@ -76,7 +77,8 @@ void keyboardClick(App& app) {
   // Any click edits the name as it stands; one on the name does only that.
   const bool wasSelected = app.screens.nameSelected;
   app.screens.nameSelected = false;
-  if (wasSelected && pointerIn(app, filenameArea(static_cast<int32_t>(app.song.songName.size())))) {
+  if (wasSelected &&
+      pointerIn(app, filenameArea(static_cast<int32_t>(textChars(app.song.songName))))) {
     markRedraw(app, ScreenMode::Menu);
     return;
   }
@@ -86,11 +88,11 @@ void keyboardClick(App& app) {
   if (key >= 0) {
     name.push_back(KEYBOARD_ALPHABET[key]);
   } else if (pointerIn(app, clickArea(ControlId::Backspace))) {
-    if (!name.empty()) name.pop_back();
+    if (!name.empty()) name.resize(fitChars(name, textChars(name) - 1));
   } else if (pointerIn(app, clickArea(ControlId::ClearName))) {
     name.clear();
-  } else if (pointerIn(app, lastLoadedArea(lastLoadedLabelChars(app.song.loadedOnce,
-                                                                app.song.lastLoadedName.size())))) {
+  } else if (pointerIn(app, lastLoadedArea(lastLoadedLabelChars(
+                                app.song.loadedOnce, textChars(app.song.lastLoadedName))))) {
     // Before the first load this region is empty.
     name = app.song.lastLoadedName;
   }
@@ -107,7 +109,8 @@ void typeOnKeyboard(App& app, char c) {
 
 void eraseOnKeyboard(App& app) {
   const std::string before = app.song.songName;
-  if (!app.song.songName.empty()) app.song.songName.pop_back();
+  std::string& name = app.song.songName;
+  if (!name.empty()) name.resize(fitChars(name, textChars(name) - 1));
   nameChanged(app.lines, app.song, before);
   markRedraw(app, ScreenMode::Menu);
 }

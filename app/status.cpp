@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "ui/glyphs.h"
 
 namespace quorvel {
 
@@ -18,7 +19,8 @@ constexpr int32_t LINE_Y = 229;
 void drawBottomLine(App& app, const char* text, int32_t x) { app.screen->text(text, x, LINE_Y); }
 
 void scrollLongName(App& app, const std::string& entry) {
-  if (entry.size() <= MARQUEE_THRESHOLD) return;
+  const size_t chars = textChars(entry);
+  if (chars <= MARQUEE_THRESHOLD) return;
   app.marquee.scrolling = true;
   uint32_t now = app.pass.now;
   if (app.marquee.dwell < MARQUEE_REST_MS) {
@@ -32,7 +34,7 @@ void scrollLongName(App& app, const std::string& entry) {
     // NOLINTNEXTLINE(bugprone-branch-clone): the text turns back at either end
     if (app.marquee.x >= 2) {
       app.marquee.step = -app.marquee.step;
-    } else if (static_cast<int64_t>(app.marquee.x) <= -7 * static_cast<int64_t>(entry.size())) {
+    } else if (static_cast<int64_t>(app.marquee.x) <= -7 * static_cast<int64_t>(chars)) {
       app.marquee.step = -app.marquee.step;
     }
     app.marquee.lastMove = now;

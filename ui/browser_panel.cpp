@@ -14,14 +14,14 @@ constexpr int TITLE_Y_INSET = 5;
 
 void copyCut(std::string_view text, bool folder, PanelText& out) {
   const size_t room = BROWSER_ROW_CHARS;
-  const size_t length = text.size() + (folder ? 1 : 0);
-  size_t n = std::min(text.size(), length > room ? room - 1 : text.size());
+  const size_t length = textChars(text) + (folder ? 1 : 0);
+  size_t n = length > room ? fitChars(text, room - 1) : text.size();
   std::memcpy(out, text.data(), n);
   if (length > room) {
-    out[n++] = CUT_MARK;
-  } else if (folder) {
-    out[n++] = '/';
+    std::strcpy(out + n, CUT_MARK);
+    return;
   }
+  if (folder) out[n++] = '/';
   out[n] = '\0';
 }
 
@@ -33,13 +33,16 @@ void browserRowText(std::string_view entry, PanelText& out) {
 
 void browserTitleText(std::string_view directory, PanelText& out) {
   const size_t room = BROWSER_ROW_CHARS;
-  if (directory.size() <= room) {
+  const size_t chars = textChars(directory);
+  if (chars <= room) {
     copyCut(directory, false, out);
     return;
   }
-  out[0] = CUT_MARK;
-  std::memcpy(out + 1, directory.data() + directory.size() - (room - 1), room - 1);
-  out[room] = '\0';
+  const size_t mark = std::strlen(CUT_MARK);
+  const std::string_view end = directory.substr(fitChars(directory, chars - (room - 1)));
+  std::memcpy(out, CUT_MARK, mark);
+  std::memcpy(out + mark, end.data(), end.size());
+  out[mark + end.size()] = '\0';
 }
 
 int32_t browserTopFor(int32_t cursor, int32_t top, int32_t count) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/glyphs.h"
 #include "ui/layout.h"
 #include "ui/screen.h"
 
@@ -14,8 +15,10 @@ namespace quorvel {
 // What a row or the title shows, cut to the box: a row keeps the start of a
 // name and ends with CUT_MARK when more did not fit; the title keeps the end
 // of the path (the folder one is in) and starts with the mark.
-constexpr char CUT_MARK = '\xAF';  // a right-pointing double angle
-using PanelText = char[BROWSER_ROW_CHARS + 1];
+// A right-pointing double angle, in the encoding the screen reads.
+constexpr const char* CUT_MARK = SCREEN_TEXT == TextEncoding::Utf8 ? "\xC2\xBB" : "\xAF";
+// Room for a row of characters of up to four bytes each.
+using PanelText = char[4 * BROWSER_ROW_CHARS + 1];
 // A folder entry shows its last part with a "/" after it.
 void browserRowText(std::string_view entry, PanelText& out);
 void browserTitleText(std::string_view directory, PanelText& out);

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "ui/glyphs.h"
 #include "ui/layout.h"
 
 namespace quorvel {
@@ -113,6 +115,20 @@ class Painter {
   SDL_Surface* target_;
 };
 
+// A channel row's short name: the sample's, five bytes of its file's name as
+// the song keeps it. On the desktop five characters instead, from the path
+// it was cut from, so that no letter of a UTF-8 name is cut in two.
+std::string_view rowName(const Sample& sample) {
+  const std::string_view name = sample.name;
+  if (SCREEN_TEXT != TextEncoding::Utf8) return name;
+  const std::string_view path = sample.path;
+  const size_t slash = path.rfind('/');
+  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (base.size() >= 4) base.remove_suffix(4);
+  if (base.size() <= name.size() || base.substr(0, name.size()) != name) return name;
+  return base.substr(0, fitChars(base, 5));
+}
+
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): the controls in painting order
 void drawHeader(Painter& p, const Shown& v, const Song& song, char (&buffer)[255]) {
   const bool hasChannels = !song.channels.empty();
@@ -183,15 +199,19 @@ void drawRows(Painter& p, const Shown& v, const Song& song, char (&buffer)[255])
     // A channel whose sample is not in the bank (damaged file, half-built
     // song) shows an empty name instead of reading past the bank.
     const bool known = song.sampleBank.validIndex(channel.sampleIndex);
-    const char* name = known ? song.sampleBank[channel.sampleIndex].name.c_str() : "";
+    const std::string_view shown =
+        known ? rowName(song.sampleBank[channel.sampleIndex]) : std::string_view();
+    const int nameBytes = static_cast<int>(shown.size());
+    const char* name = shown.data();
     // A sample whose file was missing at the load reads as such.
     const DesktopView* d = v.desktop;
     const bool soloed = d && d->soloed && d->soloed[c] != 0;
     const bool quiet = d && d->soloCount > 0 && !soloed;
     if (known && song.sampleBank[channel.sampleIndex].missing)
-      p.text(formatLine(buffer, charsToEdge(4), "C%i:%s?", c, name), 4, y + 1, RED_TEXT);
+      p.text(formatLine(buffer, charsToEdge(4), "C%i:%.*s?", c, nameBytes, name), 4, y + 1,
+             RED_TEXT);
     else
-      p.text(formatLine(buffer, charsToEdge(4), "C%i:%s", c, name), 4, y + 1,
+      p.text(formatLine(buffer, charsToEdge(4), "C%i:%.*s", c, nameBytes, name), 4, y + 1,
              quiet ? QUIET_TEXT : textColour);
     const struct {
       ControlId id;
@@ -288,7 +308,7 @@ void drawKeyboard(Painter& p, const Shown& v, const Song& song, char (&buffer)[2
   p.text(KEY_TEXT, 14, 37);
 
   if (!song.lastLoadedName.empty()) {
-    p.framed(lastLoadedDrawn(lastLoadedLabelChars(song.loadedOnce, song.lastLoadedName.size())),
+    p.framed(lastLoadedDrawn(lastLoadedLabelChars(song.loadedOnce, textChars(song.lastLoadedName))),
              BUTTON_FACE, GREEN);
     p.text(formatLine(buffer, charsToEdge(14), "Last loaded: %s", song.lastLoadedName.c_str()), 14,
            110);
@@ -297,7 +317,7 @@ void drawKeyboard(Painter& p, const Shown& v, const Song& song, char (&buffer)[2
   p.text("[START] To save, [X] To go back", 0, 218);
   const char* name = formatLine(buffer, charsToEdge(92), "%s", song.songName.c_str());
   if (v.screens.nameSelected) {
-    const Area a = filenameArea(static_cast<int>(std::strlen(name)));
+    const Area a = filenameArea(static_cast<int>(textChars(name)));
     p.fill(a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0, SELECTED_NAME);
   }
   p.text(name, 92, 85);
@@ -349,16 +369,21 @@ Area tempoClickArea(const View& view) {
 }
 
 const char* formatLine(char (&buffer)[255], int maxChars, const char* format, ...) {
+  // Formatted at more than the buffer holds, so that the cut below finds
+  // where the last whole character ends rather than taking bytes of one.
+  char whole[4 * sizeof buffer];
   va_list args;
   va_start(args, format);
-  const int written = std::vsnprintf(buffer, sizeof buffer, format, args);
+  const int written = std::vsnprintf(whole, sizeof whole, format, args);
   va_end(args);
   if (written < 0) {
     buffer[0] = '\0';
     return buffer;
   }
-  const int keep = std::clamp(maxChars, 0, static_cast<int>(sizeof buffer) - 1);
-  if (written > keep) buffer[keep] = '\0';
+  const std::string_view text(whole, std::min(static_cast<size_t>(written), sizeof whole - 1));
+  const size_t keep = fitChars(text, static_cast<size_t>(std::max(maxChars, 0)), sizeof buffer - 1);
+  std::memcpy(buffer, whole, keep);
+  buffer[keep] = '\0';
   return buffer;
 }
 

@@ -33,7 +33,7 @@ struct RunningTime {
 RunningTime songRunningTime(int32_t bpm, int32_t lastPattern);
 
 // Formats into a 255-byte buffer like snprintf, keeping at most maxChars
-// characters (and never more than the buffer holds).
+// characters (and never more than the buffer holds), cut after a whole one.
 const char* formatLine(char (&buffer)[255], int maxChars, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 // How many 8-pixel characters fit from x to the right edge of the screen.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ui/font.h"
+#include "ui/glyphs.h"
 
 namespace quorvel {
 
@@ -30,16 +30,19 @@ SDL_Surface* renderTextN(const char* text, int length, SDL_Color colour) {
   int bottom = 8;
   int w = 0;
   int h = 0;
-  for (int i = 0; i < length && bytes[i] != 0; ++i) {
+  for (int i = 0; i < length && bytes[i] != 0;) {
     const uint8_t c = bytes[i];
+    int step = 1;
     if (c == TAB) {
       col = nextTabStop(col);
     } else if (c == LF) {
       col = 0;
       bottom += 8;
     } else if (c != CR) {
+      step = readChar(text + i, static_cast<size_t>(length - i)).bytes;
       ++col;
     }
+    i += step;
     if (8 * col > w) w = 8 * col;
     if (bottom > h) h = bottom;
   }
@@ -65,16 +68,20 @@ SDL_Surface* renderTextN(const char* text, int length, SDL_Color colour) {
   auto* pixels = static_cast<uint8_t*>(surface->pixels);
   int column = 0;
   int line = 0;
-  for (int i = 0; i < length && bytes[i] != 0; ++i) {
+  for (int i = 0; i < length && bytes[i] != 0;) {
     const uint8_t c = bytes[i];
+    int step = 1;
     if (c == TAB) {
       column = nextTabStop(column);
     } else if (c == LF) {
       ++line;
       column = 0;
     } else if (c != CR) {
+      const TextChar ch = readChar(text + i, static_cast<size_t>(length - i));
+      step = ch.bytes;
+      const uint8_t* rows = glyphRows(ch.glyph);
       for (int r = 0; r < 8; ++r) {
-        const uint8_t row = fontGlyphs[8 * c + r];
+        const uint8_t row = rows[r];
         uint8_t* out = pixels + (8 * line + r) * surface->pitch + 8 * column;
         for (int b = 7; b >= 0; --b) {
           if (row & (1u << b)) out[7 - b] = 1;
@@ -82,6 +89,7 @@ SDL_Surface* renderTextN(const char* text, int length, SDL_Color colour) {
       }
       ++column;
     }
+    i += step;
   }
   if (locked) SDL_UnlockSurface(surface);
   return surface;
@@ -126,27 +134,33 @@ void drawText(SDL_Surface* target, const char* text, int x, int y, SDL_Color col
   if (locked && SDL_LockSurface(target) < 0) return;
   auto* pixels = static_cast<uint8_t*>(target->pixels);
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  // Read up to the end of the text: a character is never read past its NUL.
+  size_t unread = std::strlen(text);
   int column = 0;
   int line = 0;
-  for (; *bytes != 0; ++bytes) {
+  while (*bytes != 0) {
     const uint8_t c = *bytes;
-    if (c == TAB) {
-      column = nextTabStop(column);
+    if (c == TAB || c == LF || c == CR) {
+      ++bytes;
+      --unread;
+      if (c == TAB) column = nextTabStop(column);
+      if (c == LF) {
+        ++line;
+        column = 0;
+      }
       continue;
     }
-    if (c == LF) {
-      ++line;
-      column = 0;
-      continue;
-    }
-    if (c == CR) continue;
+    const TextChar ch = readChar(reinterpret_cast<const char*>(bytes), unread);
+    bytes += ch.bytes;
+    unread -= static_cast<size_t>(ch.bytes);
+    const uint8_t* rows = glyphRows(ch.glyph);
     const int gx = x + 8 * column;
     const int gy = y + 8 * line;
     ++column;
     if (gx >= right || gx + 8 <= left || gy >= bottom || gy + 8 <= top) continue;
     for (int r = 0; r < 8; ++r) {
       const int py = gy + r;
-      const uint8_t row = fontGlyphs[8 * c + r];
+      const uint8_t row = rows[r];
       if (row == 0 || py < top || py >= bottom) continue;
       uint8_t* out = pixels + py * target->pitch;
       for (int b = 7; b >= 0; --b) {

@@ -126,6 +126,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, Typing,
                                            TypeCase{"backspace", SDLK_BACKSPACE, 8, "a"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A name loaded from a file may hold UTF-8 letters: Backspace takes the
+// whole letter, never one of its bytes.
+TEST_F(DesktopKeysTest, BackspaceTakesAWholeLetter) {
+  openKeyboard("caf\xc3\xa9");
+  key(SDLK_BACKSPACE, 8);
+  EXPECT_EQ(app->song.songName, "caf");
+}
+
 TEST_F(DesktopKeysTest, ReturnSavesEscapeLeavesAndTheOnScreenKeysStillType) {
   openKeyboard("");
   for (char c : std::string("hi")) key(static_cast<SDLKey>(c), static_cast<Uint16>(c));

@@ -14,8 +14,10 @@ const char* const PLIXTOWAV_HELP =
     "Renders a quorvel song to a 16-bit stereo 44100 Hz WAV file, or to FLAC,\n"
     "Ogg Vorbis, Opus (48000 Hz) or MP3 when OUT ends in .flac, .ogg, .opus or\n"
     ".mp3. Without OUT the output is the song's name with the extension wav\n"
-    "(or that of --format); - writes to standard output (and every message to\n"
-    "standard error).\n"
+    "(or that of --format) in the exports folder (made when missing) of the\n"
+    "song's run folder: --root when given, else the folder that holds the\n"
+    "song's saves folder, else the current one. - writes to standard output\n"
+    "(and every message to standard error).\n"
     "\n"
     "Options:\n"
     "  --format F           wav, flac, ogg, opus or mp3, whatever OUT ends in\n"
@@ -28,6 +30,8 @@ const char* const PLIXTOWAV_HELP =
     "                       off, 1 halves it (default: line 2 of ./quorvel.conf,\n"
     "                       else 0)\n"
     "  --root DIR           the folder sample paths are relative to (default: .)\n"
+    "  --stems              one file per channel, each channel alone, in one\n"
+    "                       pass: OUT-NN-SAMPLE.EXT (NN the channel number)\n"
     "  --help               show this text\n"
     "  --version            show the version\n";
 
@@ -204,6 +208,8 @@ bool parsePlixToWavArguments(int argc, const char* const* argv, PlixToWavOptions
       positional.push_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
+    } else if (arg == "--stems") {
+      options.stems = true;
     } else if (!takeOption(argc, argv, i, options, error)) {
       return false;
     }

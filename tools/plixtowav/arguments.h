@@ -21,6 +21,7 @@ struct PlixToWavOptions {
   std::optional<int32_t> softClipping;  // none: from quorvel.conf, else 0
   std::string root = ".";
   bool rootGiven = false;  // without --root, the song's run folder is tried too
+  bool stems = false;      // --stems: one file per channel instead of the mix
   bool help = false;
   bool version = false;
 };

@@ -20,6 +20,10 @@ enum class OutputFormat { Wav, Flac, Ogg, Opus, Mp3 };
 // about 190 kbit/s, what musicians usually share.
 constexpr double DEFAULT_OGG_QUALITY = 0.6;
 
+// The Ogg stream serial when the caller chooses none: fixed, as every
+// byte of a bounce is.
+constexpr uint32_t DEFAULT_STREAM_SERIAL = 0x71756F72;  // "quor"
+
 struct OutputEncoding {
   OutputFormat format = OutputFormat::Wav;
   const char* label = "WAV";  // in messages: "Finished writing WAV file ..."
@@ -30,6 +34,10 @@ struct OutputEncoding {
   // libsndfile's quality of the lossy formats, 0 (smallest) to 1 (best);
   // none: the encoder's own default.
   std::optional<double> quality;
+  // The serial number of an Ogg file's stream (Vorbis, Opus). Chosen by the
+  // caller from what it renders, so that one render gives the same bytes
+  // every time.
+  uint32_t streamSerial = DEFAULT_STREAM_SERIAL;
 };
 
 // The format a --format word (wav, flac, ogg, opus, mp3) or a file name's

@@ -9,11 +9,15 @@ namespace quorvel {
 
 namespace {
 
-char pendingFile[4096];
+// Made before the handler is installed and left alone while it is: the
+// handler only reads it.
+std::vector<std::string> pendingFiles;
 volatile sig_atomic_t pendingFileSet = 0;
 
 void removePendingFile(int signal) {
-  if (pendingFileSet) ::unlink(pendingFile);
+  if (pendingFileSet) {
+    for (const std::string& file : pendingFiles) ::unlink(file.c_str());
+  }
   // The handler was reset to the default on entry, and the signal is held
   // while it runs: raised again, it ends the program once the handler returns.
   ::raise(signal);
@@ -21,9 +25,13 @@ void removePendingFile(int signal) {
 
 }  // namespace
 
-PendingFileGuard::PendingFileGuard(const std::string& path) {
-  if (path.empty() || path.size() >= sizeof pendingFile) return;
-  std::memcpy(pendingFile, path.c_str(), path.size() + 1);
+PendingFileGuard::PendingFileGuard(const std::string& path)
+    : PendingFileGuard(std::vector<std::string>{path}) {}
+
+PendingFileGuard::PendingFileGuard(std::vector<std::string> paths) {
+  std::erase(paths, std::string());
+  if (paths.empty()) return;
+  pendingFiles = std::move(paths);
   pendingFileSet = 1;
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
@@ -44,6 +52,7 @@ PendingFileGuard::~PendingFileGuard() {
     sigaction(CLEANUP_SIGNALS[i], &previous_[i], nullptr);
   }
   pendingFileSet = 0;
+  pendingFiles.clear();
 }
 
 HeldCleanupSignals::HeldCleanupSignals() {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "song/atomic_file.h"
 
@@ -15,11 +16,12 @@ namespace quorvel {
 
 constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
-// While it lives, the cleanup signals remove `path` before they end the
-// program. One guard at a time.
+// While it lives, the cleanup signals remove `path` (or every one of
+// `paths`) before they end the program. One guard at a time.
 class PendingFileGuard {
  public:
   explicit PendingFileGuard(const std::string& path);
+  explicit PendingFileGuard(std::vector<std::string> paths);
   ~PendingFileGuard();
   PendingFileGuard(const PendingFileGuard&) = delete;
   PendingFileGuard& operator=(const PendingFileGuard&) = delete;

@@ -30,6 +30,14 @@ std::string wavOutputName(const std::string& input);
 // absolute ones as they are.
 std::string resolveSamplePath(const std::string& root, const std::string& path);
 
+// The serial number of an Ogg bounce's stream: a hash of the song file's
+// bytes, the render's settings and its format, and `channel` (-1 for the
+// mix). One song rendered alike gives the same bytes every time, and bounces
+// that differ get serials of their own, as streams chained one after another
+// in one file must.
+uint32_t renderSerial(const std::string& songBytes, const RenderSettings& settings,
+                      const OutputEncoding& encoding, int32_t channel);
+
 // The whole program: arguments as main receives them; results to `out`,
 // messages, warnings and the progress bar to `err`. `progressBar` says whether
 // `err` is a terminal. Returns the exit status.

@@ -81,6 +81,48 @@ bool SongRenderer::anyVoiceActive() const {
 }
 
 int32_t SongRenderer::render(int16_t* frames, int32_t capacity) {
+  return renderBlocks(capacity, [&](int32_t done, int32_t length) {
+    int16_t* out = frames + 2 * static_cast<size_t>(done);
+    std::memset(out, 0, static_cast<size_t>(length) * 2 * sizeof(int16_t));
+    mixVoices(out, length, voices_, song_.channels.data(), voiceCount_, softClipping_);
+  });
+}
+
+int32_t SongRenderer::renderStems(int16_t* const* stems, int32_t capacity) {
+  silenced_.assign(static_cast<size_t>(voiceCount_), 1);
+  const auto used = static_cast<std::ptrdiff_t>(voiceCount_);
+  return renderBlocks(capacity, [&](int32_t done, int32_t length) {
+    const size_t values = 2 * static_cast<size_t>(length);
+    offsets_.resize(values);
+    blockStart_.assign(voices_.begin(), voices_.begin() + used);
+    for (int32_t c = 0; c < voiceCount_; ++c) {
+      // The mixer adds -1 for every voice that plays, even silenced, and
+      // shifts the sum after every voice when soft clipping is on. The
+      // channel mixed with the others silenced keeps the shifts its sound
+      // has in the mix; what the others' -1s make of it alone (the same mix
+      // without this channel's voice) is taken away again, so that the
+      // stems add up to the mix.
+      std::copy(blockStart_.begin(), blockStart_.end(), voices_.begin());
+      voices_[static_cast<size_t>(c)].sample = nullptr;
+      std::fill(offsets_.begin(), offsets_.end(), 0);
+      mixVoices(offsets_.data(), length, voices_, song_.channels.data(), voiceCount_, softClipping_,
+                silenced_.data());
+      // Last, so that the voices move on as the mix moves them.
+      std::copy(blockStart_.begin(), blockStart_.end(), voices_.begin());
+      int16_t* out = stems[c] + 2 * static_cast<size_t>(done);
+      std::memset(out, 0, values * sizeof(int16_t));
+      silenced_[static_cast<size_t>(c)] = 0;
+      mixVoices(out, length, voices_, song_.channels.data(), voiceCount_, softClipping_,
+                silenced_.data());
+      silenced_[static_cast<size_t>(c)] = 1;
+      for (size_t v = 0; v < values; ++v)
+        out[v] = static_cast<int16_t>(std::clamp(out[v] - offsets_[v], -32768, 32767));
+    }
+  });
+}
+
+int32_t SongRenderer::renderBlocks(int32_t capacity,
+                                   const std::function<void(int32_t, int32_t)>& mix) {
   int32_t done = 0;
   const int64_t end = songFrames_ + tailLimit_;
   while (!finished_) {
@@ -99,9 +141,7 @@ int32_t SongRenderer::render(int16_t* frames, int32_t capacity) {
     const int32_t length = static_cast<int32_t>(blockEnd - frame_);
     // A block is never split: the end-of-voice test belongs after its last frame.
     if (length > capacity - done) break;
-    int16_t* out = frames + 2 * static_cast<size_t>(done);
-    std::memset(out, 0, static_cast<size_t>(length) * 2 * sizeof(int16_t));
-    mixVoices(out, length, voices_, song_.channels.data(), voiceCount_, softClipping_);
+    mix(done, length);
     frame_ = blockEnd;
     done += length;
   }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "audio/voices.h"
 #include "song/song.h"
@@ -51,7 +53,19 @@ class SongRenderer {
   // `capacity` must hold at least one block (RENDER_BLOCK_FRAMES).
   int32_t render(int16_t* frames, int32_t capacity);
 
+  // The channels that can sound: one voice each, the first ones of the song.
+  int32_t voiceCount() const { return voiceCount_; }
+  // As render, but each channel alone into its own buffer (stems[c] for
+  // channel c, voiceCount() of them): the mix of each block is made once per
+  // channel from the same voices, the others silenced, so that every channel
+  // goes through the mixer's soft clipping and saturation as it does in the
+  // mix. The stems sum to the mix but for the rounding of those shifts, and
+  // where the mix saturates.
+  int32_t renderStems(int16_t* const* stems, int32_t capacity);
+
  private:
+  int32_t renderBlocks(int32_t capacity,
+                       const std::function<void(int32_t done, int32_t length)>& mix);
   void runDueSteps();
   bool anyVoiceActive() const;
 
@@ -69,6 +83,10 @@ class SongRenderer {
   int64_t frame_ = 0;
   bool finished_ = false;
   VoiceTable voices_{};
+  // For renderStems: the voices a block starts from, and which are silenced.
+  std::vector<Voice> blockStart_;
+  std::vector<uint8_t> silenced_;
+  std::vector<int16_t> offsets_;
 };
 
 }  // namespace quorvel

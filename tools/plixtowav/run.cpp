@@ -1,10 +1,13 @@
 #include <SDL.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <new>
+#include <string_view>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -173,6 +176,61 @@ bool readSong(const std::string& input, SongFileData& data, Song& song, std::ost
   return true;
 }
 
+// The song file's bytes, for the serial of its bounce; read whole once more
+// (readSong has checked its size), empty when it cannot be read now.
+std::string songBytes(const std::string& input) {
+  std::ifstream in(input, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The folder a song's bounces go to when no output is named: exports/ of
+// its run folder, the folder its sample paths are relative to (--root, or
+// the one its saves folder is in, or the current one). Never saves/: the
+// song list would show the bounces beside the songs.
+std::string exportsFolder(const PlixToWavOptions& options) {
+  std::string run = options.rootGiven ? options.root : runFolderOf(options.input);
+  // Named as the song was where that can be done ("run/saves/a.plix" gives
+  // "run"), so that messages show the path the user gave.
+  const std::filesystem::path saves = std::filesystem::path(options.input).parent_path();
+  if (!options.rootGiven && !run.empty() && saves.filename() == "saves")
+    run = saves.parent_path().string();
+  if (run.empty() || run == ".") return "exports";
+  return run.back() == '/' ? run + "exports" : run + "/exports";
+}
+
+std::string defaultOutput(const PlixToWavOptions& options, const char* extension) {
+  const size_t slash = options.input.rfind('/');
+  const std::string song =
+      slash == std::string::npos ? options.input : options.input.substr(slash + 1);
+  return exportsFolder(options) + "/" + exportName(song, extension);
+}
+
+// The exports folder this run made, taken away again (when still empty)
+// unless the run wrote into it.
+struct MadeFolder {
+  std::string path;
+  bool keep = false;
+  ~MadeFolder() {
+    if (!path.empty() && !keep) ::rmdir(path.c_str());
+  }
+};
+
+// The exports folder, made when missing; on a failure says why.
+bool makeExportsFolder(const std::string& folder, MadeFolder& made, std::ostream& err) {
+  if (::mkdir(folder.c_str(), 0777) == 0) {
+    made.path = folder;
+    return true;
+  }
+  const int error = errno;
+  struct stat st;
+  if (error == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  err << "Cannot make the exports folder '" << folder
+      << "': " << (error == EEXIST ? "something else has its name" : std::strerror(error)) << ".\n";
+  return false;
+}
+
 void songIsTheOutput(const OutputEncoding& encoding, const std::string& output, std::ostream& err) {
   err << "Error while writing " << encoding.label << " file '" << output
       << "': it is the song file itself.\n";
@@ -186,7 +244,7 @@ bool chooseOutput(const PlixToWavOptions& options, bool toStandardOutput, Output
   const bool formatChosen =
       chooseOutputEncoding(toStandardOutput ? std::string() : options.output, options.format,
                            options.quality, encoding, formatError);
-  output = options.output.empty() ? exportName(options.input, encoding.extension) : options.output;
+  output = options.output.empty() ? defaultOutput(options, encoding.extension) : options.output;
   // Said first: naming the song as the output is the mistake, whatever its
   // extension makes of the format.
   if (!toStandardOutput && sameFile(output, options.input)) {
@@ -296,6 +354,160 @@ int64_t headerFrames(const OutputTarget& target, const OutputEncoding& encoding,
   return dryRun.framesDone();
 }
 
+// FNV-1a, 32 bits: a few lines, and enough to tell songs apart.
+uint32_t fnv1a(uint32_t hash, const void* bytes, size_t size) {
+  const auto* b = static_cast<const uint8_t*>(bytes);
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ b[i]) * 16777619u;
+  return hash;
+}
+
+}  // namespace
+
+uint32_t renderSerial(const std::string& songBytes, const RenderSettings& settings,
+                      const OutputEncoding& encoding, int32_t channel) {
+  uint32_t hash = fnv1a(2166136261u, songBytes.data(), songBytes.size());
+  const std::string what = std::to_string(settings.loops) + "/" +
+                           (settings.tailSeconds ? std::to_string(*settings.tailSeconds) : "-") +
+                           "/" + std::to_string(settings.softClipping) + "/" + encoding.extension +
+                           "/" + (encoding.quality ? std::to_string(*encoding.quality) : "-") +
+                           "/" + std::to_string(channel);
+  return fnv1a(hash, what.data(), what.size());
+}
+
+namespace {
+
+// A stem's name for the sample a channel plays: its file name without the
+// extension, with no path separator or control character, at most 64 bytes
+// (cut between characters).
+std::string stemSampleName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  for (char& c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) c = '_';
+  }
+  constexpr size_t MAX_BYTES = 64;
+  if (name.size() > MAX_BYTES) {
+    size_t cut = MAX_BYTES;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return name;
+}
+
+// The stems' paths: the output's name without its extension, the channel's
+// number (as many digits for every channel, two at least, so that they sort
+// in order), the sample's name, the format's extension.
+// An output that is a folder (or ends in "/") takes the stems named after the
+// song.
+std::vector<std::string> stemPaths(const std::string& output, const std::string& input,
+                                   const SongFileData& data, const Song& song, int32_t count,
+                                   const OutputEncoding& encoding) {
+  struct stat st;
+  std::string base;
+  if (output.back() == '/' || (::stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    const size_t slash = input.rfind('/');
+    const std::string song =
+        exportName(slash == std::string::npos ? input : input.substr(slash + 1), "");
+    base = (output.back() == '/' ? output : output + "/") + song.substr(0, song.size() - 1);
+  } else {
+    base = output.substr(0, output.size() - outputExtension(output).size());
+  }
+  const int digits = std::max<int>(2, static_cast<int>(std::to_string(count - 1).size()));
+  std::vector<std::string> paths;
+  for (int32_t c = 0; c < count; ++c) {
+    std::string number = std::to_string(c);
+    number.insert(0, static_cast<size_t>(digits) - number.size(), '0');
+    const int32_t index = song.channels[static_cast<size_t>(c)].sampleIndex;
+    const std::string sample = index >= 0 && static_cast<size_t>(index) < data.samplePaths.size()
+                                   ? stemSampleName(data.samplePaths[static_cast<size_t>(index)])
+                                   : std::string();
+    paths.push_back(base + "-" + number + (sample.empty() ? "" : "-" + sample) + "." +
+                    encoding.extension);
+  }
+  return paths;
+}
+
+// Every stem's file made ready before the render, as for the mix: only
+// files, none of them the song, the temporary files guarded together.
+bool openStems(const std::vector<std::string>& paths, const std::string& input,
+               const OutputEncoding& encoding, std::optional<PendingFileGuard>& guard,
+               std::vector<OutputTarget>& targets, std::ostream& err) {
+  const std::string extension = outputExtension(paths.front());
+  const std::string folder = followLinks(paths.front());
+  if (!folder.empty()) removeLeftoverTemporaries(folderOf(folder), extension);
+  const HeldCleanupSignals held;
+  std::vector<std::string> temporaries;
+  for (const std::string& path : paths) {
+    targets.push_back(prepareOutput(path));
+    const OutputTarget& target = targets.back();
+    if (!target.ready()) {
+      err << target.reason() << "\n";
+      return false;
+    }
+    if (target.kind() != OutputKind::Replace) {
+      err << "Error while writing " << encoding.label << " file '" << path
+          << "': stems are written as files, and this is none.\n";
+      return false;
+    }
+    if (sameFile(target.file(), input)) {
+      songIsTheOutput(encoding, path, err);
+      return false;
+    }
+    temporaries.push_back(target.temporary());
+  }
+  guard.emplace(std::move(temporaries));
+  return true;
+}
+
+int writeStems(const PlixToWavOptions& options, SongFileData& data, Song& song,
+               const RenderSettings& settings, SongRenderer& renderer,
+               const OutputEncoding& encoding, const std::string& output, std::ostream& report,
+               std::ostream& err, bool progressBar) {
+  if (output == "-") {
+    err << "plixtowav: --stems writes one file per channel, not standard output.\n";
+    return 1;
+  }
+  const int32_t count = renderer.voiceCount();
+  if (count == 0) {
+    err << "The song has no channels: there are no stems to write.\n";
+    return 1;
+  }
+  const std::vector<std::string> paths =
+      stemPaths(output, options.input, data, song, count, encoding);
+  std::vector<OutputEncoding> encodings(static_cast<size_t>(count), encoding);
+  const std::string bytes = songBytes(options.input);
+  for (int32_t c = 0; c < count; ++c)
+    encodings[static_cast<size_t>(c)].streamSerial = renderSerial(bytes, settings, encoding, c);
+  std::optional<PendingFileGuard> guard;
+  std::vector<OutputTarget> targets;
+  if (!openStems(paths, options.input, encoding, guard, targets, err)) return 1;
+  if (!loadSongSamples(song, data, options, err)) return 1;
+  data = SongFileData();
+
+  ProgressBar bar(err, progressBar,
+                  options.tailSeconds ? renderer.maxFrames() : renderer.songFrames());
+  std::string reason;
+  const bool written =
+      writeStemFiles(targets, renderer, encodings, reason, [&](int64_t done) { bar.update(done); });
+  bar.clear();
+  if (!written) {
+    err << "Error while writing " << encoding.label << " stems '" << paths.front()
+        << "' ...: " << reason << ".\n";
+    return 1;
+  }
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f",
+                static_cast<double>(renderer.framesDone()) / RENDER_RATE);
+  for (const std::string& path : paths) {
+    report << "Finished writing " << encoding.label << " file '" << path << "' (" << seconds
+           << " s).\n";
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string wavOutputName(const std::string& input) { return exportName(input, "wav"); }
@@ -328,7 +540,18 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
   OutputEncoding encoding;
   std::string output;
   if (!chooseOutput(options, toStandardOutput, encoding, output, err)) return 1;
+  encoding.streamSerial = renderSerial(songBytes(options.input), settings, encoding, -1);
   if (!withinLimits(renderer, encoding, err)) return 1;
+  MadeFolder made;
+  if (!toStandardOutput && options.output.empty() &&
+      !makeExportsFolder(exportsFolder(options), made, err))
+    return 1;
+  if (options.stems) {
+    const int status = writeStems(options, data, song, settings, renderer, encoding, output, report,
+                                  err, progressBar);
+    made.keep = status == 0;
+    return status;
+  }
   std::optional<PendingFileGuard> guard;
   OutputTarget target;
   if (toStandardOutput) {
@@ -357,6 +580,7 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f",
                 static_cast<double>(renderer.framesDone()) / RENDER_RATE);
+  made.keep = true;
   report << "Finished writing " << encoding.label << " file '" << output << "' (" << seconds
          << " s).\n";
   return 0;

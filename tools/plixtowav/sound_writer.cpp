@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -78,6 +79,8 @@ std::string encodeToDescriptor(int fd, bool stream, SongRenderer& renderer,
   info.channels = 2;
   info.format = encoding.sndfileFormat;
   SoundOutput output(fd, stream);
+  if ((encoding.sndfileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG)
+    output.setOggSerial(encoding.streamSerial);
   SNDFILE* file = output.open(info);
   if (!file) {
     return output.error() != 0 ? writeFailure(output.error())
@@ -90,6 +93,7 @@ std::string encodeToDescriptor(int fd, bool stream, SongRenderer& renderer,
     failure = "not enough memory";
   }
   const int closed = sf_close(file);
+  output.flush();
   if (output.error() != 0) return writeFailure(output.error());
   if (failure.empty() && closed != 0) failure = std::string("close: ") + sf_error_number(closed);
   // Synced here, while the guard still holds: the wait for the disk is the
@@ -140,7 +144,104 @@ std::string encodeThroughTemporary(int fd, SongRenderer& renderer, const OutputE
   return failure;
 }
 
+// An open encoder for one stem.
+struct StemFile {
+  std::unique_ptr<SoundOutput> output;
+  SNDFILE* file = nullptr;
+  std::unique_ptr<FrameWriter> writer;
+};
+
+std::string openStem(int fd, const OutputEncoding& encoding, StemFile& stem) {
+  SF_INFO info;
+  std::memset(&info, 0, sizeof info);
+  info.samplerate = encoding.sampleRate;
+  info.channels = 2;
+  info.format = encoding.sndfileFormat;
+  stem.output = std::make_unique<SoundOutput>(fd, false);
+  if ((encoding.sndfileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG)
+    stem.output->setOggSerial(encoding.streamSerial);
+  stem.file = stem.output->open(info);
+  if (!stem.file) {
+    return stem.output->error() != 0 ? writeFailure(stem.output->error())
+                                     : std::string("open: ") + sf_strerror(nullptr);
+  }
+  stem.writer = std::make_unique<FrameWriter>(stem.file, encoding);
+  std::string failure;
+  stem.writer->start(failure);
+  return failure;
+}
+
+// Closes the stem's encoder; the first failure found.
+std::string closeStem(int fd, StemFile& stem, std::string failure) {
+  if (!stem.file) return failure;
+  stem.writer.reset();
+  const int closed = sf_close(stem.file);
+  stem.file = nullptr;
+  stem.output->flush();
+  if (stem.output->error() != 0) return writeFailure(stem.output->error());
+  if (failure.empty() && closed != 0) failure = std::string("close: ") + sf_error_number(closed);
+  if (failure.empty() && ::fsync(fd) != 0) failure = std::string("sync: ") + std::strerror(errno);
+  return failure;
+}
+
+// The render fed to every stem's encoder, into the descriptors `fds`.
+std::string encodeStems(const std::vector<int>& fds, SongRenderer& renderer,
+                        const std::vector<OutputEncoding>& encodings,
+                        const std::function<void(int64_t)>& progress) {
+  const size_t count = fds.size();
+  std::vector<StemFile> stems(count);
+  std::string failure;
+  for (size_t c = 0; c < count && failure.empty(); ++c)
+    failure = openStem(fds[c], encodings[c], stems[c]);
+  std::vector<std::vector<int16_t>> chunks(count);
+  std::vector<int16_t*> buffers(count);
+  for (size_t c = 0; c < count && failure.empty(); ++c) {
+    chunks[c].resize(2 * static_cast<size_t>(CHUNK_FRAMES));
+    buffers[c] = chunks[c].data();
+  }
+  while (failure.empty()) {
+    const int32_t frames = renderer.renderStems(buffers.data(), CHUNK_FRAMES);
+    for (size_t c = 0; c < count && failure.empty(); ++c) {
+      if (frames == 0) {
+        stems[c].writer->finish(failure);
+      } else {
+        stems[c].writer->write(buffers[c], frames, failure);
+      }
+    }
+    if (frames == 0) break;
+    if (progress) progress(renderer.framesDone());
+  }
+  for (size_t c = 0; c < count; ++c) failure = closeStem(fds[c], stems[c], failure);
+  return failure;
+}
+
 }  // namespace
+
+bool writeStemFiles(std::vector<OutputTarget>& targets, SongRenderer& renderer,
+                    const std::vector<OutputEncoding>& encodings, std::string& reason,
+                    const std::function<void(int64_t)>& progress) {
+  std::vector<int> fds(targets.size(), -1);
+  // Each target's write holds the next one's, the innermost renders into
+  // them all: every file is renamed into place only after the render ended
+  // well, and none when it failed.
+  std::function<std::string(size_t)> open = [&](size_t k) -> std::string {
+    if (k == targets.size()) {
+      try {
+        return encodeStems(fds, renderer, encodings, progress);
+      } catch (const std::bad_alloc&) {
+        return "not enough memory";
+      }
+    }
+    const AtomicWriteResult result = writeOutput(targets[k], [&](int fd, const std::string&) {
+      fds[k] = fd;
+      return open(k + 1);
+    });
+    return result.ok ? std::string() : result.reason;
+  };
+  reason = open(0);
+  while (!reason.empty() && reason.back() == '.') reason.pop_back();
+  return reason.empty();
+}
 
 std::vector<uint8_t> wavHeader(int64_t frames) {
   const uint32_t dataBytes = static_cast<uint32_t>(frames * WAV_FRAME_BYTES);

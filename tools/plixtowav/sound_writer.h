@@ -34,6 +34,15 @@ bool writeWavFile(OutputTarget& target, SongRenderer& renderer, int64_t streamFr
                   std::string& reason, const std::function<void(int64_t framesDone)>& progress = {},
                   const OutputEncoding& encoding = OutputEncoding());
 
+// Renders each channel alone (SongRenderer::renderStems) in one pass, stem c
+// into targets[c] in encodings[c]: prepared files (not streams), one per
+// channel the renderer sounds. Each replaces its path only once every stem is
+// complete; on failure returns false with the reason, and no stem is left
+// (but for the rare rename that fails after others were made).
+bool writeStemFiles(std::vector<OutputTarget>& targets, SongRenderer& renderer,
+                    const std::vector<OutputEncoding>& encodings, std::string& reason,
+                    const std::function<void(int64_t framesDone)>& progress = {});
+
 // The 44-byte header of a 16-bit stereo 44 100 Hz WAV file of `frames` frames.
 std::vector<uint8_t> wavHeader(int64_t frames);
 

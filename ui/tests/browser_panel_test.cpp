@@ -24,16 +24,31 @@ TEST_P(BrowserRowText, ShowsTheNameCutWithAMark) {
 }
 
 const std::string A38(38, 'a');
+// 38 e-acutes, two bytes each.
+std::string repeated(const char* text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+const std::string E38 = repeated("\xc3\xa9", 38);
 INSTANTIATE_TEST_SUITE_P(
     Table, BrowserRowText,
-    ::testing::Values(RowCase{"Sample", "kick.wav", "kick.wav"},
-                      RowCase{"FolderByItsLastPart", "./samples/drums/808", "808/"},
-                      RowCase{"FillsTheRow", A38, A38},
-                      RowCase{"OneTooManyIsCut", A38 + "b", A38.substr(0, 37) + CUT_MARK},
-                      RowCase{"FolderSlashStillFits", "./s/" + A38.substr(1), A38.substr(1) + "/"},
-                      RowCase{"FolderSlashDoesNot", "./s/" + A38, A38.substr(0, 37) + CUT_MARK},
-                      // UTF-8 names are shown byte for byte.
-                      RowCase{"BytesKept", "\xc3\xa9t\xc3\xa9.wav", "\xc3\xa9t\xc3\xa9.wav"}),
+    ::testing::Values(
+        RowCase{"Sample", "kick.wav", "kick.wav"},
+        RowCase{"FolderByItsLastPart", "./samples/drums/808", "808/"},
+        RowCase{"FillsTheRow", A38, A38},
+        RowCase{"OneTooManyIsCut", A38 + "b", A38.substr(0, 37) + CUT_MARK},
+        RowCase{"FolderSlashStillFits", "./s/" + A38.substr(1), A38.substr(1) + "/"},
+        RowCase{"FolderSlashDoesNot", "./s/" + A38, A38.substr(0, 37) + CUT_MARK},
+        // UTF-8 names are shown byte for byte.
+        RowCase{"BytesKept", "\xc3\xa9t\xc3\xa9.wav", "\xc3\xa9t\xc3\xa9.wav"},
+        // On the desktop a row holds 38 characters, whatever
+        // their bytes, and is cut after a whole one.
+        RowCase{"WideCharactersFill", E38,
+                SCREEN_TEXT == TextEncoding::Utf8 ? E38 : E38.substr(0, 37) + CUT_MARK},
+        RowCase{"WideCharactersCut", "a" + E38,
+                SCREEN_TEXT == TextEncoding::Utf8 ? "a" + E38.substr(0, 72) + CUT_MARK
+                                                  : "a" + E38.substr(0, 36) + CUT_MARK}),
     [](const auto& info) { return info.param.name; });
 
 TEST(BrowserTitleText, KeepsTheEndOfALongPath) {
@@ -43,6 +58,11 @@ TEST(BrowserTitleText, KeepsTheEndOfALongPath) {
   const std::string longPath = "./samples/" + std::string(40, 'x') + "/kit";
   browserTitleText(longPath, out);
   EXPECT_EQ(std::string(out), CUT_MARK + longPath.substr(longPath.size() - 37));
+  if (SCREEN_TEXT != TextEncoding::Utf8) return;
+  // The end is taken in whole characters: 37 of them, 74 bytes.
+  const std::string wide = "./samples/" + E38 + "/";
+  browserTitleText(wide, out);
+  EXPECT_EQ(std::string(out), CUT_MARK + wide.substr(wide.size() - 73));
 }
 
 struct TopCase {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/compose.h"
+#include "ui/glyphs.h"
 #include "ui/tests/compose_fixture.h"
 
 namespace quorvel::test {
@@ -251,6 +252,18 @@ TEST_F(ComposeTest, OnlyTheCurrentPatternIsShown) {
   transport.currentPattern = 2;
   compose(0);
   EXPECT_EQ(at(85 + 45 + 3, rowY(0) + 3), mapped(0, 0, 255));
+}
+
+// The song keeps five bytes of a sample's name; the desktop shows five
+// characters of it, never a letter cut in two.
+TEST_F(ComposeTest, RowNameKeepsWholeLetters) {
+  song.sampleBank.append(std::make_unique<Sample>("./samples/\xc3\xa9t\xc3\xa9 kick.wav"));
+  addChannels(1);
+  compose(0);
+  const int y = drawnRect(ControlId::StepCells, 0, 0).y + 1;
+  const std::string shown =
+      SCREEN_TEXT == TextEncoding::Utf8 ? "C0:\x82t\x82 k" : "C0:\xc3\xa9t\xc3";
+  EXPECT_TRUE(textAt(backBuffer, shown, 4, y + 1, white(), ground()));
 }
 
 TEST_F(ComposeTest, BrokenReferencesDrawNoNameAndNoSteps) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/font.h"
+#include "ui/glyphs.h"
 #include "ui/screen.h"
 #include "ui/tests/support.h"
 
@@ -13,9 +14,11 @@ namespace quorvel::test {
 namespace {
 
 struct Glyph {
-  uint8_t code;
+  int code;  // a font code, or STAND_IN_GLYPH
   int x, y;
 };
+
+constexpr bool DESKTOP_TEXT = SCREEN_TEXT == TextEncoding::Utf8;
 
 struct TextCase {
   const char* label;
@@ -43,7 +46,7 @@ TEST_P(TextMeasure, SizeAndEveryPixel) {
   for (const Glyph& g : c.glyphs) {
     for (int r = 0; r < 8; ++r)
       for (int b = 7; b >= 0; --b)
-        if (fontGlyphs[8 * g.code + r] & (1u << b))
+        if (glyphRows(g.code)[r] & (1u << b))
           want[static_cast<size_t>((g.y + r) * c.w + g.x + 7 - b)] = 1;
   }
   for (int y = 0; y < s->h; ++y)
@@ -80,7 +83,46 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"ACrB", "A\rB", -1, 16, 8, {{'A', 0, 0}, {'B', 8, 0}}},
         TextCase{"LengthCuts", "ABC", 2, 16, 8, {{'A', 0, 0}, {'B', 8, 0}}},
         TextCase{"NulInsideLength", std::string("A\0B", 3), 3, 8, 8, {{'A', 0, 0}}},
-        TextCase{"Code200", "\xC8", -1, 8, 8, {{200, 0, 0}}},
+        // Glyph 200 is the byte 200 on the handheld, U+255A in UTF-8 on the
+        // desktop.
+        TextCase{"Code200", DESKTOP_TEXT ? "\xE2\x95\x9A" : "\xC8", -1, 8, 8, {{200, 0, 0}}},
+        // A name drawn: one cell a character on the desktop, where e-acute is
+        // glyph 130; its two bytes on the handheld.
+        DESKTOP_TEXT
+            ? TextCase{"Cafe",
+                       "caf\xC3\xA9",
+                       -1,
+                       32,
+                       8,
+                       {{'c', 0, 0}, {'a', 8, 0}, {'f', 16, 0}, {130, 24, 0}}}
+            : TextCase{"Cafe",
+                       "caf\xC3\xA9",
+                       -1,
+                       40,
+                       8,
+                       {{'c', 0, 0}, {'a', 8, 0}, {'f', 16, 0}, {0xC3, 24, 0}, {0xA9, 32, 0}}},
+        DESKTOP_TEXT
+            ? TextCase{"LackedAndCutShort",
+                       "\xE4\xB8\xAD"
+                       "A\xC3",
+                       -1,
+                       24,
+                       8,
+                       {{STAND_IN_GLYPH, 0, 0}, {'A', 8, 0}, {STAND_IN_GLYPH, 16, 0}}}
+            : TextCase{"LackedAndCutShort",
+                       "\xE4\xB8\xAD"
+                       "A\xC3",
+                       -1,
+                       40,
+                       8,
+                       {{0xE4, 0, 0}, {0xB8, 8, 0}, {0xAD, 16, 0}, {'A', 24, 0}, {0xC3, 32, 0}}},
+        // The length ends inside a character: a stand-in, not its first byte.
+        TextCase{"LengthInsideACharacter",
+                 "\xC3\xA9",
+                 1,
+                 8,
+                 8,
+                 {{DESKTOP_TEXT ? STAND_IN_GLYPH : 0xC3, 0, 0}}},
         TextCase{"Pictograms",
                  "\x01\x08\x0B\x0C\x0E\x1F",
                  -1,
@@ -130,6 +172,15 @@ TEST_F(TextBlit, ColourKeyLeavesTheGroundAlone) {
   EXPECT_TRUE(textAt(target, "Ag", 3, 5, mapped(200, 100, 50), ground()));
   EXPECT_TRUE(noneOf(target, 0, 0, 320, 5, mapped(200, 100, 50)));
   EXPECT_TRUE(noneOf(target, 19, 0, 301, 240, mapped(200, 100, 50)));
+}
+
+// A UTF-8 name straight onto the screen: e-acute is the font's glyph 130 in
+// the fourth cell, and the name ends there.
+TEST_F(TextBlit, NameDrawnOneCellACharacter) {
+  if (SCREEN_TEXT != TextEncoding::Utf8) GTEST_SKIP() << "the handheld draws bytes";
+  screen().textOn("caf\xC3\xA9.wav", 3, 5, target, SDL_Color{200, 100, 50, 0});
+  EXPECT_TRUE(textAt(target, "caf\x82.wav", 3, 5, mapped(200, 100, 50), ground()));
+  EXPECT_TRUE(noneOf(target, 3 + 8 * 8, 0, 320 - 3 - 8 * 8, 240, mapped(200, 100, 50)));
 }
 
 TEST_F(TextBlit, EmptyTextDrawsNothing) {

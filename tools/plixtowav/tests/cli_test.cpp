@@ -71,7 +71,7 @@ TEST(PlixToWavProgram, HelpAndVersion) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: plixtowav [options] SONG.plix [OUT.wav]\n", 0), 0u);
   for (const char* option :
-       {"--loops N", "--tail S", "--soft-clipping N", "--root DIR", "--version"}) {
+       {"--loops N", "--tail S", "--soft-clipping N", "--root DIR", "--stems", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   // Wherever it stands, even where a value or a mistake came first.
@@ -111,20 +111,23 @@ TEST(PlixToWavProgram, UnreadableOrDamagedSongLeavesNoOutput) {
   EXPECT_EQ(folder.dir.names(), before);
 }
 
-TEST(PlixToWavProgram, WritesBesideTheSongAndSaysHowLong) {
+// Without an output name the bounce goes to exports/ of the run folder,
+// made for it, and never beside the song, where the song list would show it.
+TEST(PlixToWavProgram, WritesIntoTheExportsFolderAndSaysHowLong) {
   SongFolder folder;
   const test::RunResult r = test::runProgram(folder.path(), {"song.plix"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");  // no progress bar on a pipe
-  const test::WavContents wav = test::readWav(folder.dir / "song.wav");
+  const test::WavContents wav = test::readWav(folder.dir / "exports/song.wav");
   ASSERT_TRUE(wav.read);
   // 16 steps of 308.7 frames; the note has long ended by then.
   const size_t frames = wav.values.size() / 2;
   EXPECT_EQ(frames, 4939u);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(frames) / 44100);
-  EXPECT_EQ(r.out, "Finished writing WAV file 'song.wav' (" + std::string(seconds) + " s).\n");
-  EXPECT_EQ(folder.dir.names(), (std::vector<std::string>{"samples", "song.plix", "song.wav"}));
+  EXPECT_EQ(r.out,
+            "Finished writing WAV file 'exports/song.wav' (" + std::string(seconds) + " s).\n");
+  EXPECT_EQ(folder.dir.names(), (std::vector<std::string>{"exports", "samples", "song.plix"}));
 }
 
 TEST(PlixToWavProgram, MissingSampleWarnsAndRendersSilence) {
@@ -237,7 +240,7 @@ TEST(PlixToWavProgram, SoftClippingComesFromTheConfigurationUnlessGiven) {
     args.push_back("song.plix");
     const test::RunResult r = test::runProgram(folder.path(), args);
     EXPECT_EQ(r.status, 0) << c.what;
-    EXPECT_EQ(test::readWav(folder.dir / "song.wav").values.at(0), c.first) << c.what;
+    EXPECT_EQ(test::readWav(folder.dir / "exports/song.wav").values.at(0), c.first) << c.what;
   }
 }
 
@@ -269,17 +272,19 @@ TEST(PlixToWavProgram, OutputThatCannotBeWrittenLeavesNothing) {
 
 TEST(PlixToWavProgram, SongIsNeverItsOwnOutput) {
   SongFolder folder;
-  std::filesystem::copy_file(folder.dir / "song.plix", folder.dir / "tune.wav");
+  // A song in exports/ named as its bounce would be.
+  std::filesystem::create_directory(folder.dir / "exports");
+  std::filesystem::copy_file(folder.dir / "song.plix", folder.dir / "exports/tune.wav");
   const std::string before = test::slurp(folder.dir / "song.plix");
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"tune.wav"},
+       {std::vector<std::string>{"exports/tune.wav"},
         std::vector<std::string>{"song.plix", "./song.plix"}}) {
     const test::RunResult r = test::runProgram(folder.path(), args);
     EXPECT_EQ(r.status, 1) << args.back();
     EXPECT_NE(r.err.find("it is the song file itself"), std::string::npos) << r.err;
   }
   EXPECT_EQ(test::slurp(folder.dir / "song.plix"), before);
-  EXPECT_EQ(test::slurp(folder.dir / "tune.wav"), before);
+  EXPECT_EQ(test::slurp(folder.dir / "exports/tune.wav"), before);
 }
 
 TEST(PlixToWavProgram, TooLongIsRefusedBeforeRendering) {
@@ -323,7 +328,7 @@ TEST(PlixToWavProgram, OtherVersionWarnsAndRenders) {
   const test::RunResult r = test::runProgram(folder.path(), {"song.plix"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, VERSION_WARNING);
-  EXPECT_TRUE(test::readWav(folder.dir / "song.wav").read);
+  EXPECT_TRUE(test::readWav(folder.dir / "exports/song.wav").read);
 }
 
 TEST(PlixToWavProgram, EndedWhileRenderingLeavesNothing) {
@@ -332,12 +337,15 @@ TEST(PlixToWavProgram, EndedWhileRenderingLeavesNothing) {
   // Two hours of sound: far longer than the wait for its temporary file.
   const std::string run = "cd " + test::shellQuote(folder.path()) + " && { " +
                           test::plixtowavCommand() + " --loops 64000 song.plix & pid=$!; " +
-                          "until ls -A | grep -q '^[.]song[.]wav[.]' || ! kill -0 $pid "
+                          "until ls -A exports 2>/dev/null | grep -q '^[.]song[.]wav[.]' || "
+                          "! kill -0 $pid "
                           "2>/dev/null; do sleep 0.02; done; " +
                           "kill -TERM $pid; wait $pid; echo $? > status; }";
   ASSERT_EQ(std::system(run.c_str()), 0);
   EXPECT_EQ(test::slurp(folder.dir / "status"), std::to_string(128 + SIGTERM) + "\n");
   std::filesystem::remove(folder.dir / "status");
+  EXPECT_TRUE(std::filesystem::is_empty(folder.dir / "exports"));
+  std::filesystem::remove(folder.dir / "exports");
   EXPECT_EQ(folder.dir.names(), before);
 }
 
@@ -443,11 +451,12 @@ TEST(PlixToWavOutputs, ClosedStandardStreamsNeverReachTheOutput) {
 
 TEST(PlixToWavOutputs, LeftoversOfAKilledRunAreRemoved) {
   SongFolder folder;
-  std::ofstream(folder.dir / ".song.wav.Ab12Cd") << "half a render";
-  std::ofstream(folder.dir / ".notes.txt.Ab12Cd") << "someone else's";
+  std::filesystem::create_directory(folder.dir / "exports");
+  std::ofstream(folder.dir / "exports/.song.wav.Ab12Cd") << "half a render";
+  std::ofstream(folder.dir / "exports/.notes.txt.Ab12Cd") << "someone else's";
   ASSERT_EQ(test::runProgram(folder.path(), {"song.plix"}).status, 0);
-  EXPECT_FALSE(std::filesystem::exists(folder.dir / ".song.wav.Ab12Cd"));
-  EXPECT_TRUE(std::filesystem::exists(folder.dir / ".notes.txt.Ab12Cd"));
+  EXPECT_FALSE(std::filesystem::exists(folder.dir / "exports/.song.wav.Ab12Cd"));
+  EXPECT_TRUE(std::filesystem::exists(folder.dir / "exports/.notes.txt.Ab12Cd"));
 }
 
 TEST(PlixToWavOutputs, ZeroLengthStepsAreCountedAsWork) {
@@ -474,7 +483,7 @@ TEST(PlixToWavProgram, ProgressBarOnATerminal) {
   const std::string text = test::slurp(shown);
   EXPECT_NE(text.find("%"), std::string::npos) << text;
   EXPECT_NE(text.find(" left"), std::string::npos) << text;
-  EXPECT_NE(text.find("Finished writing WAV file 'song.wav'"), std::string::npos) << text;
+  EXPECT_NE(text.find("Finished writing WAV file 'exports/song.wav'"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(RenderFixture, WavEqualsTheX86Render) {
   const test::RunResult r =
       test::runProgram(dir.path(), {"--tail", "0.02", "--soft-clipping", "1", "song.plix"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<uint8_t> rendered = testing::readBytes(dir / "song.wav");
+  const std::vector<uint8_t> rendered = testing::readBytes(dir / "exports/song.wav");
   // QUORVEL_WRITE_FIXTURES=1 writes the fixture instead of comparing (on x86-64).
   if (std::getenv("QUORVEL_WRITE_FIXTURES")) testing::writeBytes(fixture("render.wav"), rendered);
   const std::vector<uint8_t> expected = testing::readBytes(fixture("render.wav"));

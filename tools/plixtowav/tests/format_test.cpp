@@ -105,7 +105,12 @@ TEST(PlixToWavFormats, EachFormatCarriesTheSameRender) {
        SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
        44100,
        true},
-      {{"--format=flac"}, "song.flac", "FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, true},
+      {{"--format=flac"},
+       "exports/song.flac",
+       "FLAC",
+       SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+       44100,
+       true},
       {{"out.ogg"}, "out.ogg", "Ogg Vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, false},
       {{"--quality", "0.1", "low.ogg"},
        "low.ogg",
@@ -154,6 +159,35 @@ TEST(PlixToWavFormats, EachFormatCarriesTheSameRender) {
     EXPECT_LT(std::abs(db), 0.5) << what << ": level differs by " << db << " dB over " << frames
                                  << " frames (WAV: " << wavFrames << ")";
   }
+}
+
+// libsndfile draws an Ogg stream's serial at random; ours follows from the
+// song, so that a bounce is the same file every time, to a file or a pipe,
+// and decodes whole (libogg drops a page whose checksum is wrong).
+TEST(PlixToWavFormats, OggBouncesAreTheSameBytesEveryRun) {
+  ToneSong song;
+  ASSERT_EQ(test::runProgram(song.path(), {"song.plix", "ref.wav"}).status, 0);
+  const size_t wavValues = test::readWav(song.dir / "ref.wav").values.size();
+  std::string serials[2];
+  for (const char* format : {"ogg", "opus"}) {
+    const std::string first = std::string("first.") + format;
+    const std::string second = std::string("second.") + format;
+    ASSERT_EQ(test::runProgram(song.path(), {"song.plix", first}).status, 0) << format;
+    ASSERT_EQ(test::runProgram(song.path(), {"song.plix", second}).status, 0) << format;
+    const test::RunResult piped =
+        test::runProgram(song.path(), {"--format", format, "song.plix", "-"});
+    ASSERT_EQ(piped.status, 0) << format;
+    const std::string bytes = test::slurp(song.dir / first);
+    EXPECT_TRUE(bytes == test::slurp(song.dir / second)) << format;
+    EXPECT_TRUE(bytes == piped.out) << format;
+    const test::WavContents got = test::readWav(song.dir / first);
+    ASSERT_TRUE(got.read) << format;
+    const double rate = std::string(format) == "opus" ? 48000 : 44100;
+    EXPECT_NEAR(static_cast<double>(got.values.size()), wavValues * rate / 44100, 2 * 1152)
+        << format;
+    serials[std::string(format) == "opus"] = bytes.substr(14, 4);
+  }
+  EXPECT_NE(serials[0], serials[1]);
 }
 
 // Standard output cannot be sought back in: the encoders that rewrite a

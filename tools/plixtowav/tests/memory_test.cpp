@@ -60,7 +60,7 @@ TEST(PlixToWavMemory, OneFileNamedByEveryChannelIsDecodedOnce) {
   const CappedRun r = runCapped(dir.path(), {"--tail", "0.1", "song.plix"}, 64u << 20);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "Finished writing WAV file 'song.wav' (0.212 s).\n");
+  EXPECT_EQ(r.out, "Finished writing WAV file 'exports/song.wav' (0.212 s).\n");
 }
 
 TEST(PlixToWavMemory, ASampleLostToMemoryFailsTheRender) {
