@@ -5,11 +5,12 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace quorvel {
 
@@ -37,6 +38,11 @@ class ByteReader {
   // at least 1), as many as are at hand; `got` tells how many. nullptr when
   // not even one remains.
   const uint8_t* takeCells(size_t cellBytes, size_t most, size_t& got);
+  // Fills `count` pieces, in order, with the next bytes: what is buffered is
+  // copied, the rest is read from the file straight into them, many pieces to
+  // a call, so large blocks cost one copy and few calls. Returns the bytes
+  // filled, fewer than the pieces hold when the input ends early.
+  size_t takeInto(const iovec* pieces, size_t count);
   // The bytes up to the next line feed, which is consumed and left out;
   // false when no line feed follows, so a last line cut short is never taken
   // for a whole one. The view lasts until the next call.
@@ -52,7 +58,8 @@ class ByteReader {
   size_t unread_ = 0;  // bytes of the file not in the buffer yet
   off_t offset_ = 0;   // of the byte after the buffer's end, in the file
   bool sparse_ = false;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t bufferSize_ = 0;
   int error_ = 0;
 };
 

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -146,22 +148,20 @@ const char* const SHORT_HEAD = "file is shorter than its header";
 const char* const SHORT_PATHS = "file is shorter than its sample list";
 const char* const SHORT_RECORDS = "file is shorter than its channel records";
 
-// Appends `count` patterns decoded from `b`, a few at a time through a small
-// array that stays in the cache: the song's memory is written once, by
-// copies the compiler makes wide.
-void decodePatterns(std::vector<Pattern>& out, const uint8_t* b, size_t count) {
-  constexpr size_t BATCH = 16;
-  Pattern batch[BATCH];
-  while (count > 0) {
-    const size_t n = std::min(count, BATCH);
-    for (size_t i = 0; i < n; ++i) {
-      for (Step& step : batch[i].steps) {
-        decodeFields<STEP_FIELDS>(b, step);
-        b += STEP_BYTES;
-      }
+// The step cells of a record are read straight into the patterns' memory,
+// each step's 8 bytes over one Step, and decoded there: the file's bytes are
+// copied once, by the read itself. Where the host is little-endian the decode
+// changes nothing and compiles to next to nothing.
+static_assert(sizeof(Step) == STEP_BYTES && sizeof(Pattern) == PATTERN_BYTES,
+              "a step's cell fits over its Step exactly");
+
+void decodeInPlace(Pattern* patterns, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    for (Step& step : patterns[i].steps) {
+      Step decoded;
+      decodeFields<STEP_FIELDS>(reinterpret_cast<const uint8_t*>(&step), decoded);
+      step = decoded;
     }
-    out.insert(out.end(), batch, batch + n);
-    count -= n;
   }
 }
 
@@ -184,33 +184,24 @@ void populate(const void* p, size_t bytes) {
 #endif
 }
 
-// Decodes `count` patterns straight from the reader's buffer.
-bool takePatterns(ByteReader& in, std::vector<Pattern>& out, size_t count) {
-  while (count > 0) {
-    size_t got = 0;
-    const uint8_t* b = in.takeCells(PATTERN_BYTES, count, got);
-    if (!b) return false;
-    decodePatterns(out, b, got);
-    count -= got;
-  }
-  return true;
-}
-
 // Reading a large song in pieces of this size costs nothing more than
 // reading it whole, and it stays below the size at which the C library maps
 // memory afresh for every buffer.
 constexpr size_t CHUNK = size_t{64} << 10;
 
 // Check: every count, value and length, with nothing kept but the header's
-// values. Decode: the same checks again (the file may have changed since),
-// with everything kept.
+// values. Decode: the same checks, with everything kept; a load in one pass,
+// or the second pass after a check (the file may have changed since).
 enum class Pass { Check, Decode };
+
+// Stands for a path text not counted by a check beforehand.
+constexpr size_t UNCOUNTED = SIZE_MAX;
 
 // What the check learns, and the decoding uses to size its lists.
 struct Counts {
   int32_t channels = 0;
   int32_t samples = 0;
-  size_t pathText = 0;
+  size_t pathText = UNCOUNTED;
 };
 
 // The head's values go into `data` before they are checked: the version is
@@ -228,6 +219,23 @@ ReadResult readHead(ByteReader& in, FileHead& head, SongFileData& data) {
   return {};
 }
 
+// The room a load in one pass reserves for the path text: what the bytes
+// after the head leave for it when the file holds exactly what its head says,
+// and no more than a path's longest on Linux per line, so that bytes after
+// the last record do not make a small song reserve as much. Whatever is not
+// used is given back once the lines are read.
+constexpr size_t LONGEST_PATH = 4096;
+
+size_t pathTextBound(const FileHead& head, size_t remaining) {
+  const size_t lineFeeds = static_cast<size_t>(head.sampleCount);
+  if (lineFeeds > remaining) return 0;
+  const size_t record = recordBytes(head.lastPattern);
+  const size_t channels = static_cast<size_t>(head.channelCount);
+  if (channels > (remaining - lineFeeds) / record) return 0;
+  const size_t left = remaining - lineFeeds - channels * record;
+  return lineFeeds > left / LONGEST_PATH ? left : lineFeeds * LONGEST_PATH;
+}
+
 // `pathText`: on the way in, the bytes the decoding reserves for the path
 // text; on the way out, the bytes the lines held.
 template <Pass pass>
@@ -243,13 +251,14 @@ ReadResult readPaths(ByteReader& in, int32_t sampleCount, SongFileData& data, si
     text += path.size();
     if constexpr (pass == Pass::Decode) data.samplePaths.push_back(path);
   }
+  if constexpr (pass == Pass::Decode)
+    if (text < pathText / 2) data.samplePaths.shrinkToFit();
   pathText = text;
   return {};
 }
 
-ReadResult readRecordFields(ByteReader& in, int32_t n, int32_t sampleCount, Channel& c) {
-  const uint8_t* f = in.take(RECORD_FIELD_BYTES);
-  if (!f) return damaged(SHORT_RECORDS);
+// A record's fields, from the 28 bytes at `f`, into `c`.
+ReadResult takeRecordFields(const uint8_t* f, int32_t n, int32_t sampleCount, Channel& c) {
   c.id = n;
   ChannelHead& head = c;
   decodeFields<RECORD_FIELDS>(f, head);
@@ -258,31 +267,67 @@ ReadResult readRecordFields(ByteReader& in, int32_t n, int32_t sampleCount, Chan
   return {};
 }
 
-// The check passes over the steps; the decoding reads them into `c`.
-template <Pass pass>
-bool readSteps(ByteReader& in, size_t patterns, Channel& c) {
-  if constexpr (pass == Pass::Decode) {
-    c.patterns.reserve(patterns);
-    populate(c.patterns.data(), patterns * sizeof(Pattern));
-    return takePatterns(in, c.patterns, patterns);
+// The check reads each record's fields and passes over its steps.
+ReadResult checkRecords(ByteReader& in, const FileHead& head) {
+  const size_t steps = (static_cast<size_t>(head.lastPattern) + 1) * PATTERN_BYTES;
+  Channel checked;  // holds no patterns: the check allocates nothing
+  for (int32_t n = 0; n < head.channelCount; ++n) {
+    const uint8_t* f = in.take(RECORD_FIELD_BYTES);
+    if (!f) return damaged(SHORT_RECORDS);
+    ReadResult fields = takeRecordFields(f, n, head.sampleCount, checked);
+    if (fields.status != ReadStatus::Ok) return fields;
+    if (!in.skip(steps)) return damaged(SHORT_RECORDS);
   }
-  return in.skip(patterns * PATTERN_BYTES);
+  return {};
+}
+
+// Records are decoded a few at a time, about this many bytes of them: one
+// read fills their fields and steps, and they are still in the cache when
+// they are checked and decoded.
+constexpr size_t RECORD_BATCH_BYTES = size_t{256} << 10;
+
+// Each record's steps are read straight into its channel's patterns. A batch's
+// patterns are made before its fields are checked: a damaged file costs at
+// most one batch more than the records before the damage.
+ReadResult decodeRecords(ByteReader& in, const FileHead& head, SongFileData& data) {
+  const size_t count = static_cast<size_t>(head.channelCount);
+  if (count == 0) return {};
+  const size_t patterns = static_cast<size_t>(head.lastPattern) + 1;
+  const size_t record = recordBytes(head.lastPattern);
+  const size_t perBatch = std::clamp<size_t>(RECORD_BATCH_BYTES / record, 1, count);
+  data.channels.resize(count);
+  std::vector<uint8_t> fields(perBatch * RECORD_FIELD_BYTES);
+  std::vector<iovec> pieces(2 * perBatch);
+  for (size_t first = 0; first < count; first += perBatch) {
+    const size_t n = std::min(perBatch, count - first);
+    for (size_t k = 0; k < n; ++k) {
+      std::vector<Pattern>& p = data.channels[first + k].patterns;
+      p.reserve(patterns);
+      populate(p.data(), patterns * sizeof(Pattern));
+      p.resize(patterns);
+      pieces[2 * k] = {fields.data() + k * RECORD_FIELD_BYTES, RECORD_FIELD_BYTES};
+      pieces[2 * k + 1] = {p.data(), patterns * PATTERN_BYTES};
+    }
+    const size_t filled = in.takeInto(pieces.data(), 2 * n);
+    for (size_t k = 0; k < n; ++k) {
+      Channel& c = data.channels[first + k];
+      if (filled < k * record + RECORD_FIELD_BYTES) return damaged(SHORT_RECORDS);
+      ReadResult r = takeRecordFields(fields.data() + k * RECORD_FIELD_BYTES,
+                                      static_cast<int32_t>(first + k), head.sampleCount, c);
+      if (r.status != ReadStatus::Ok) return r;
+      if (filled < (k + 1) * record) return damaged(SHORT_RECORDS);
+      decodeInPlace(c.patterns.data(), patterns);
+    }
+  }
+  return {};
 }
 
 template <Pass pass>
 ReadResult readRecords(ByteReader& in, const FileHead& head, SongFileData& data) {
   if (static_cast<size_t>(head.channelCount) > in.remaining() / recordBytes(head.lastPattern))
     return damaged(SHORT_RECORDS);
-  const size_t patterns = static_cast<size_t>(head.lastPattern) + 1;
-  if constexpr (pass == Pass::Decode) data.channels.resize(static_cast<size_t>(head.channelCount));
-  Channel checked;  // holds no patterns: the check allocates nothing
-  for (int32_t n = 0; n < head.channelCount; ++n) {
-    Channel& c = pass == Pass::Decode ? data.channels[static_cast<size_t>(n)] : checked;
-    ReadResult fields = readRecordFields(in, n, head.sampleCount, c);
-    if (fields.status != ReadStatus::Ok) return fields;
-    if (!readSteps<pass>(in, patterns, c)) return damaged(SHORT_RECORDS);
-  }
-  return {};
+  if constexpr (pass == Pass::Decode) return decodeRecords(in, head, data);
+  return checkRecords(in, head);
 }
 
 template <Pass pass>
@@ -290,8 +335,10 @@ ReadResult parseInto(ByteReader& in, SongFileData& data, Counts& counts) {
   FileHead head;
   ReadResult result = readHead(in, head, data);
   size_t pathText = counts.pathText;
-  if (result.status == ReadStatus::Ok)
+  if (result.status == ReadStatus::Ok) {
+    if (pathText == UNCOUNTED) pathText = pathTextBound(head, in.remaining());
     result = readPaths<pass>(in, head.sampleCount, data, pathText);
+  }
   if (result.status == ReadStatus::Ok) result = readRecords<pass>(in, head, data);
   if (result.status == ReadStatus::Ok) counts = {head.channelCount, head.sampleCount, pathText};
   return result;
@@ -330,6 +377,24 @@ ReadResult runPass(int fd, const uint8_t* bytes, size_t size, SongFileData& out,
   }
 }
 
+// Opens a song file for reading and tells its size.
+ReadResult openSongFile(const std::string& path, int& fd, size_t& size) {
+  // Without O_NONBLOCK, opening a named pipe waits for a writer, and the
+  // program would stop answering; only a regular file is read.
+  fd = openRegularFile(path);
+  if (fd == NOT_A_REGULAR_FILE) return {ReadStatus::CannotOpen, "not a regular file"};
+  if (fd < 0) return {ReadStatus::CannotOpen, std::strerror(errno)};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    fd = -1;
+    return {ReadStatus::CannotOpen, std::strerror(error)};
+  }
+  size = static_cast<size_t>(st.st_size);
+  return {};
+}
+
 }  // namespace
 
 SongFileReader::~SongFileReader() {
@@ -337,21 +402,14 @@ SongFileReader::~SongFileReader() {
 }
 
 ReadResult SongFileReader::open(const std::string& path) {
-  // Without O_NONBLOCK, opening a named pipe waits for a writer, and the
-  // program would stop answering; only a regular file is read.
-  const int fd = openRegularFile(path);
-  if (fd == NOT_A_REGULAR_FILE) return opened_ = {ReadStatus::CannotOpen, "not a regular file"};
-  if (fd < 0) return opened_ = {ReadStatus::CannotOpen, std::strerror(errno)};
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return opened_ = {ReadStatus::CannotOpen, std::strerror(error)};
-  }
+  int fd = -1;
+  size_t size = 0;
+  ReadResult opened = openSongFile(path, fd, size);
+  if (opened.status != ReadStatus::Ok) return opened_ = opened;
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
   bytes_ = nullptr;
-  size_ = static_cast<size_t>(st.st_size);
+  size_ = size;
   return check();
 }
 
@@ -387,15 +445,19 @@ ReadResult SongFileReader::read(SongFileData& out) {
 }
 
 ReadResult parseSongFile(const uint8_t* bytes, size_t size, SongFileData& out) {
-  SongFileReader reader;
-  const ReadResult opened = reader.open(bytes, size);
-  return opened.status == ReadStatus::Ok ? reader.read(out) : opened;
+  Counts counts;
+  return runPass<Pass::Decode>(-1, bytes, size, out, counts);
 }
 
 ReadResult readSongFile(const std::string& path, SongFileData& out) {
-  SongFileReader reader;
-  const ReadResult opened = reader.open(path);
-  return opened.status == ReadStatus::Ok ? reader.read(out) : opened;
+  int fd = -1;
+  size_t size = 0;
+  ReadResult opened = openSongFile(path, fd, size);
+  if (opened.status != ReadStatus::Ok) return opened;
+  Counts counts;
+  ReadResult result = runPass<Pass::Decode>(fd, nullptr, size, out, counts);
+  ::close(fd);
+  return result;
 }
 
 std::vector<uint8_t> encodeSong(const Song& song) {

@@ -27,6 +27,11 @@ class SamplePathList {
     ends_.reserve(lines);
     text_.reserve(textBytes);
   }
+  // Gives back room reserved and not used.
+  void shrinkToFit() {
+    text_.shrink_to_fit();
+    ends_.shrink_to_fit();
+  }
   void push_back(std::string_view path) {
     text_.append(path);
     ends_.push_back(text_.size());
@@ -74,11 +79,16 @@ struct ReadResult {
 // KEPT: bytes after the last record are ignored, as they always were: the
 // file has no length of its own to hold them against.
 //
-// A song file is read in two passes. open() checks all of it, reading only
-// the header, the path lines and the fields of each record, and allocates
-// nothing that grows with the song; read() then decodes it. Whoever replaces
-// a song frees the old one between the two: a reload never holds two songs
-// at once, and a damaged file is refused before anything is freed.
+// readSongFile() and parseSongFile() read a file once, checking as they
+// decode into a fresh object that the caller gets only when the whole file
+// was accepted: a refusal leaves the caller's song as it was.
+//
+// SongFileReader reads it in two passes, for a caller that frees the song it
+// replaces first. open() checks all of it, reading only the header, the path
+// lines and the fields of each record, and allocates nothing that grows with
+// the song; read() then decodes it as readSongFile() does. Whoever frees the
+// old song between the two never holds two songs at once, and a damaged file
+// is still refused before anything is freed; the file is read twice for it.
 class SongFileReader {
  public:
   SongFileReader() = default;
@@ -114,7 +124,8 @@ class SongFileReader {
   size_t pathText_ = 0;  // bytes of the path lines, line feeds left out
 };
 
-// open() and read() in one: `out` is changed only when the whole file was read.
+// One pass, with the refusals of open() and read(): `out` is changed only
+// when the whole file was read.
 ReadResult parseSongFile(const uint8_t* bytes, size_t size, SongFileData& out);
 ReadResult readSongFile(const std::string& path, SongFileData& out);
 

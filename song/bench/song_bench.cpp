@@ -256,6 +256,122 @@ void BM_LoadSmallSong(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSmallSong)->ArgName("patterns")->Arg(6)->Arg(97)->Unit(benchmark::kMicrosecond);
 
+// The songs a load is measured with beside a plain read of the same file:
+// 0 is 8 channels x 6 patterns (about 6 KB), 1 is 8 x 97 (about 100 KB), 2
+// is 512 channels x 64 patterns (about 4.2 MB), some steps set in each.
+Song loadSong(int64_t which) {
+  static constexpr int32_t CHANNELS[] = {8, 8, MAX_CHANNELS};
+  static constexpr int32_t PATTERNS[] = {6, 97, 64};
+  Song s;
+  s.lastPattern = PATTERNS[which] - 1;
+  s.sampleBank.append(std::make_unique<Sample>("./samples/kick.wav"));
+  s.sampleBank.append(std::make_unique<Sample>("./samples/snare.wav"));
+  for (int32_t i = 0; i < CHANNELS[which]; ++i) {
+    s.addChannel(i % 2);
+    for (size_t p = 0; p < s.channels.back().patterns.size(); p += 3)
+      s.channels.back().patterns[p][i % 16] = {6, static_cast<int32_t>(p * 4)};
+  }
+  return s;
+}
+
+// The floor of a load: open, read the bytes into a buffer made beforehand,
+// close.
+double plainFileRead(const std::string& path, std::vector<uint8_t>& buffer) {
+  const auto t = Clock::now();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  size_t done = 0;
+  while (fd >= 0 && done < buffer.size()) {
+    const ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (fd >= 0) ::close(fd);
+  benchmark::DoNotOptimize(done);
+  return seconds(t);
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t half = values.size() / 2;
+  return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+// Each iteration reads the file plainly, loads it in one pass (the songs the
+// tools read), and loads it checked first as the program does before it
+// frees the current song (open, then read), in an order that turns with each
+// iteration so that neither always follows the other. Figures are medians;
+// the ratios are medians of each iteration's own ratio, so a pair disturbed
+// by the rest of a busy machine does not move them. The iteration time is the
+// one-pass load's.
+void BM_LoadBesidePlainRead(benchmark::State& state) {
+  const std::string path = scratchFile("load-beside.plix");
+  if (!writeSongFile(path, loadSong(state.range(0))).ok) {
+    state.SkipWithError("cannot write the song");
+    return;
+  }
+  std::vector<uint8_t> buffer(std::filesystem::file_size(path));
+  std::vector<double> plains, loads, checkedLoads;
+  bool failed = false;
+  const auto load = [&] {
+    SongFileData data;
+    const auto t = Clock::now();
+    failed |= readSongFile(path, data).status != ReadStatus::Ok;
+    const double s = seconds(t);
+    benchmark::DoNotOptimize(data);
+    return s;
+  };
+  const auto checkedLoad = [&] {
+    SongFileData data;
+    const auto t = Clock::now();
+    SongFileReader reader;
+    failed |= reader.open(path).status != ReadStatus::Ok;
+    failed |= reader.read(data).status != ReadStatus::Ok;
+    const double s = seconds(t);
+    benchmark::DoNotOptimize(data);
+    return s;
+  };
+  size_t turn = 0;
+  for (auto _ : state) {
+    double plain = 0, one = 0, checked = 0;
+    switch (turn++ % 3) {
+      case 0:
+        plain = plainFileRead(path, buffer);
+        one = load();
+        checked = checkedLoad();
+        break;
+      case 1:
+        one = load();
+        checked = checkedLoad();
+        plain = plainFileRead(path, buffer);
+        break;
+      default:
+        checked = checkedLoad();
+        plain = plainFileRead(path, buffer);
+        one = load();
+        break;
+    }
+    plains.push_back(plain);
+    loads.push_back(one);
+    checkedLoads.push_back(checked);
+    state.SetIterationTime(one);
+  }
+  if (failed) state.SkipWithError("a load failed");
+  state.counters["KB"] = static_cast<double>(buffer.size()) / 1e3;
+  state.counters["plain_read_us"] = median(plains) * 1e6;
+  state.counters["load_us"] = median(loads) * 1e6;
+  state.counters["checked_load_us"] = median(checkedLoads) * 1e6;
+  state.counters["load_ratio"] = medianRatio(loads, plains);
+  state.counters["checked_load_ratio"] = medianRatio(checkedLoads, plains);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_LoadBesidePlainRead)
+    ->ArgName("song")
+    ->DenseRange(0, 2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
+
 // 8 channels x 97 patterns, about 100 KB on disk.
 const Song& smallSong() {
   static const Song song = [] {

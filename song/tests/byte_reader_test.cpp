@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <memory>
@@ -135,6 +136,65 @@ TEST(ByteReader, CellsAndPiecesCutShortAreRefused) {
     EXPECT_FALSE(in->skip(4));
   }
 }
+
+// Pieces filled in order from what is buffered and what is still in the
+// file, with empty pieces among them, more pieces than one read call takes,
+// and input that ends inside a piece; what follows is taken as usual.
+struct Scatter {
+  const char* what;
+  std::string text;  // its first line is taken first, so some of it is buffered
+  std::vector<size_t> pieces;
+  size_t filled;
+};
+void PrintTo(const Scatter& c, std::ostream* os) { *os << c.what; }
+
+const Scatter SCATTERS[] = {
+    {"pieces across the buffer", "hdr\n0123456789abcdefghijklmn", {3, 0, 10, 5}, 18},
+    {"input ends inside a piece", "hdr\nabcdefg", {4, 10, 2}, 7},
+    {"nothing left", "hdr\n", {4}, 0},
+    {"no pieces", "hdr\nabc", {}, 0},
+    {"more pieces than a read takes", "hdr\n" + std::string(3000, 'x') + "tail",
+     std::vector<size_t>(3000, 1), 3000},
+};
+
+class ByteReaderPieces : public ::testing::TestWithParam<Scatter> {};
+
+TEST_P(ByteReaderPieces, AreFilledInOrder) {
+  const Scatter& c = GetParam();
+  const Sources sources(bytesOf(c.text));
+  ASSERT_TRUE(sources.opened());
+  const size_t start = c.text.find('\n') + 1;
+  for (size_t s = 0; s < Sources::COUNT; ++s) {
+    SCOPED_TRACE(Sources::name(s));
+    const std::unique_ptr<ByteReader> in = sources.make(s);
+    std::string_view line;
+    ASSERT_TRUE(in->takeLine(line));
+    std::vector<std::string> into;
+    for (size_t bytes : c.pieces) into.emplace_back(bytes, '.');
+    std::vector<iovec> pieces;
+    for (std::string& piece : into) pieces.push_back({piece.data(), piece.size()});
+    EXPECT_EQ(in->takeInto(pieces.data(), pieces.size()), c.filled);
+    std::string got;
+    for (const std::string& piece : into) got += piece;
+    std::string expected = c.text.substr(start, c.filled);
+    expected.resize(got.size(), '.');  // the rest of the pieces untouched
+    EXPECT_EQ(got, expected);
+    const size_t left = c.text.size() - start - c.filled;
+    EXPECT_EQ(in->remaining(), left);
+    const uint8_t* rest = in->take(left);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(std::string(rest, rest + left), c.text.substr(start + c.filled));
+    EXPECT_FALSE(in->failed());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ByteReaderPieces, ::testing::ValuesIn(SCATTERS),
+                         [](const ::testing::TestParamInfo<Scatter>& info) {
+                           std::string name = info.param.what;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace quorvel

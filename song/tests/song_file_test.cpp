@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 
@@ -371,6 +372,76 @@ TEST(SongFile, LargeFileReadsBackAcrossBufferRefills) {
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(data.channels[i].sampleIndex, song.channels[i].sampleIndex);
     EXPECT_TRUE(data.channels[i].patterns == song.channels[i].patterns) << "channel " << i;
+  }
+}
+
+// Records are read many to a call: every channel keeps its own fields and
+// steps, and a bad value in a later record is still refused with its own
+// channel, from memory and from a file alike.
+TEST(SongFile, ManyRecordsKeepTheirPlaces) {
+  Song song;
+  song.lastPattern = 63;  // 8 KB records: dozens of them fill one read
+  song.sampleBank.append(std::make_unique<Sample>("./samples/a.wav"));
+  song.sampleBank.append(std::make_unique<Sample>("./samples/b.wav"));
+  for (int32_t i = 0; i < 100; ++i) {
+    song.addChannel(i % 2);
+    Channel& c = song.channels.back();
+    c.left = i;
+    for (int32_t p = 0; p <= song.lastPattern; ++p)
+      c.patterns[static_cast<size_t>(p)][p % 16] = {i, p};
+  }
+  const std::vector<uint8_t> good = encodeSong(song);
+  ScratchDir dir;
+  SongFileData data;
+  ASSERT_EQ(readBothWays(dir, good, data).status, ReadStatus::Ok);
+  ASSERT_EQ(data.channels.size(), 100u);
+  for (size_t i = 0; i < 100; ++i) {
+    EXPECT_EQ(data.channels[i].id, static_cast<int32_t>(i));
+    EXPECT_EQ(data.channels[i].left, song.channels[i].left) << "channel " << i;
+    EXPECT_TRUE(data.channels[i].patterns == song.channels[i].patterns) << "channel " << i;
+  }
+
+  const size_t record = 28 + 64 * 128;
+  const size_t firstRecord = good.size() - 100 * record;
+  for (size_t channel : {0, 47, 99}) {
+    std::vector<uint8_t> bad = good;
+    setInt(bad, firstRecord + channel * record + 12, 2);  // muted
+    SongFileData refused;
+    refused.bpm = 33;
+    const ReadResult r = readBothWays(dir, bad, refused);
+    EXPECT_EQ(r.status, ReadStatus::Damaged);
+    EXPECT_EQ(r.reason, "channel " + std::to_string(channel) + " has mute flag 2");
+    EXPECT_EQ(refused.bpm, 33);
+    EXPECT_TRUE(refused.channels.empty());
+  }
+}
+
+// Room the path text was given for bytes that turned out to follow the last
+// record is given back: a song does not hold what it ignored.
+TEST(SongFile, BytesAfterTheLastRecordAreNotHeld) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator does not report to mallinfo2";
+#endif
+  constexpr int32_t lines = 100000;
+  std::vector<uint8_t> bytes(24 + lines + (size_t{4} << 20), 7);
+  std::fill(bytes.begin(), bytes.begin() + 24, 0);
+  setInt(bytes, 0, 20);
+  setInt(bytes, 8, 120);
+  setInt(bytes, 12, 4);
+  setInt(bytes, 20, lines);
+  std::fill(bytes.begin() + 24, bytes.begin() + 24 + lines, '\n');
+  ScratchDir dir;
+  testing::writeBytes(dir / "song.plix", bytes);
+  for (const bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "file" : "memory");
+    SongFileData data;
+    const size_t before = ::mallinfo2().uordblks;
+    const ReadResult r = fromFile ? readSongFile(dir / "song.plix", data)
+                                  : parseSongFile(bytes.data(), bytes.size(), data);
+    ASSERT_EQ(r.status, ReadStatus::Ok) << r.reason;
+    // The line ends (8 bytes a line), not the 4 MB that followed.
+    EXPECT_LT(::mallinfo2().uordblks - before, size_t{1} << 20);
+    EXPECT_EQ(data.samplePaths.size(), static_cast<size_t>(lines));
   }
 }
 
