@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 #include <iostream>
+#include <string>
 
 #include "app/commands.h"
 #include "app/midi_input.h"
 #include "audio/voices.h"
+#include "song/recovery.h"
 
 namespace quorvel {
 
@@ -114,9 +117,44 @@ void resetMarquee(App& app) {
   app.marquee.dwell = 0;
 }
 
+namespace {
+
+// The display went away under the running program (the X server ended):
+// nothing can be shown or asked any more. The program ends at once and in
+// order, the unsaved song kept first, then the threads stopped, and never
+// through exit(), whose destructors would run beside the audio and preview
+// threads. It runs inside the window system's calls, so nothing here
+// touches SDL's video.
+[[noreturn]] void endOnLostDisplay(void* context) {
+  App& app = *static_cast<App*>(context);
+  std::string kept = "nothing was unsaved";
+  // Paused: the recovery file of an earlier run, still waiting for its
+  // answer, stays for the next start.
+  if (!app.autosave.paused && unsavedChanges(app)) {
+    const WriteResult written = writeRecoveryNow(app);
+    kept = written.ok ? std::string("the unsaved song is kept in ") + RECOVERY_FILE_NAME +
+                            " and offered back at the next start"
+                      : "the unsaved song could not be kept: " + written.reason;
+  }
+  stopPreviewDecoder(app);
+  if (app.midi) app.seams.watchDescriptor(-1);
+  app.midi.reset();
+  app.audio.close();
+  if (app.trace) std::fflush(app.trace);
+  *app.errors << "quorvel: the display went away (the connection to the X server broke); " << kept
+              << std::endl;
+  std::fflush(nullptr);
+  _exit(EXIT_DISPLAY_LOST);
+}
+
+}  // namespace
+
 bool startUp(App& app, int* exitStatus) {
-  *exitStatus = 0;
+  // The handheld's start from its menu ends with 0 whatever happens; on the
+  // desktop a launcher or script must tell a failed start from a quit.
+  *exitStatus = DESKTOP_BUILD ? 1 : 0;
   if (!readConfig(CONFIG_FILE, app.settings, *app.errors)) return false;
+  *exitStatus = 0;
   app.platform.setMixerVolume(app.settings.globalVolume, app.settings.globalVolume);
   std::srand(static_cast<unsigned>(std::time(nullptr)));
 
@@ -128,6 +166,7 @@ bool startUp(App& app, int* exitStatus) {
     SDL_Quit();  // SDL_Init may have worked even though the video mode did not
     return false;
   }
+  app.seams.onDisplayLost(endOnLostDisplay, &app);
   app.seams.attachJoystick(app.screen->getJoystick());
   app.seams.attachDisplay(app.screen->fit);
   showTitle(app, "");

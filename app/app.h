@@ -29,6 +29,7 @@
 #include "song/history.h"
 #include "song/listing.h"
 #include "song/song.h"
+#include "song/song_file.h"
 #include "song/step_kind.h"
 #include "ui/compose.h"
 #include "ui/layout.h"
@@ -268,7 +269,7 @@ constexpr uint32_t AUTOSAVE_PERIOD_MS = 10000;
 // song is saved again.
 void autosaveStage(App& app);
 // At once: before a question that could throw the song away.
-void writeRecoveryNow(App& app);
+WriteResult writeRecoveryNow(App& app);
 // A save or a clean quit: nothing is left to recover.
 void removeRecovery(App& app);
 // Milliseconds from `now` until the next write falls due; UINT32_MAX when

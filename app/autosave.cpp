@@ -15,8 +15,8 @@
 
 namespace quorvel {
 
-void writeRecoveryNow(App& app) {
-  if (!DESKTOP_BUILD) return;
+WriteResult writeRecoveryNow(App& app) {
+  if (!DESKTOP_BUILD) return {};
   Autosave& a = app.autosave;
   a.lastWrite = app.seams.ticks();
   a.written = true;
@@ -31,6 +31,7 @@ void writeRecoveryNow(App& app) {
     a.failing = true;
     setStatus(app, "Autosave failed: " + result.reason);
   }
+  return result;
 }
 
 void removeRecovery(App& app) {
