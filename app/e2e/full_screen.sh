@@ -34,15 +34,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-# A step that fails because the virtual display itself can no longer be
-# reached is the machine's fault, not the program's: like the session, the
-# run asks xserver.sh for one more try on a new server (exit 75).
-display_lost() {
-  xdotool getmouselocation >/dev/null 2>&1 && return 0
-  echo "full_screen.sh: the display could not be reached during step \"$step\"" >&2
-  exit 75
-}
-trap display_lost ERR
+. "$(dirname "$0")/display_probe.sh"
+trap 'display_failed "$step" "$BASH_COMMAND" $?' ERR
 fail() {
   local kept
   kept=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-full-screen-failed.XXXXXX")
