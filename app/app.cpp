@@ -154,14 +154,23 @@ bool startUp(App& app, int* exitStatus) {
   // desktop a launcher or script must tell a failed start from a quit.
   *exitStatus = DESKTOP_BUILD ? 1 : 0;
   if (!readConfig(CONFIG_FILE, app.settings, *app.errors)) return false;
-  *exitStatus = 0;
   app.platform.setMixerVolume(app.settings.globalVolume, app.settings.globalVolume);
   std::srand(static_cast<unsigned>(std::time(nullptr)));
 
   app.screen = new Screen(SCREEN_WIDTH, SCREEN_HEIGHT, 16);
   if (!app.screen->init(app.options.fullscreen)) {
-    std::printf("%s\n", SDL_GetError());
-    std::fflush(stdout);
+    const DisplayFit& fit = app.screen->fit;
+    if (fit.tooSmall()) {
+      // Shrunk, the screen's one-pixel lines and eight-pixel letters would
+      // blur or drop out, and its controls become too small to hit: the
+      // player is told why instead.
+      *app.errors << "quorvel: full screen needs a display of at least " << fit.screenWidth << "x"
+                  << fit.screenHeight << "; this one is " << fit.displayWidth << "x"
+                  << fit.displayHeight << std::endl;
+    } else {
+      std::printf("%s\n", SDL_GetError());
+      std::fflush(stdout);
+    }
     destroyScreen(app);
     SDL_Quit();  // SDL_Init may have worked even though the video mode did not
     return false;
