@@ -372,6 +372,9 @@ void mainLoop(App& app) {
 }
 
 void shutDown(App& app) {
+  // From here on the song is taken apart: a display lost now ends the
+  // program at once instead of keeping what is left for recovery.
+  app.seams.onDisplayLost(nullptr, nullptr);
   // A quit the player chose: what was not saved was let go.
   removeRecovery(app);
   stopPreviewDecoder(app);

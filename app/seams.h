@@ -106,8 +106,9 @@ class Seams {
   // Desktop: `end` is called, on the thread that found it and never to
   // return, when the connection to the window system breaks (the X server
   // ended or was killed). Nothing can be drawn or asked any more then: it
-  // must end the program without touching the display. Without a window
-  // system (the handheld, tests) it is never called.
+  // must end the program without touching the display; with none given the
+  // program ends at once with EXIT_DISPLAY_LOST. Without a window system
+  // (the handheld, tests) it is never called.
   virtual void onDisplayLost(void (*end)(void* context), void* context) {
     (void)end;
     (void)context;

@@ -87,16 +87,22 @@ centre() {
 }
 key() { xdotool keydown "$1"; sleep "$HOLD"; xdotool keyup "$1"; }
 click() {
+  until_true found_window
   xdotool mousemove --window "$win" "$1" "$2"; sleep 0.1
   xdotool mousedown 1; sleep "$HOLD"; xdotool mouseup 1
 }
-title_is() { [ "$(xdotool getwindowname "$win" 2>/dev/null)" = "$1" ]; }
-red_at() {  # red_at X Y: a note's red at that screen pixel
+title_is() { found_window && [ "$(xdotool getwindowname "$win" 2>/dev/null)" = "$1" ]; }
+# is_rgb X Y R G B: the screen pixel at X Y within 40 of that colour on every
+# channel, on a fresh screenshot.
+is_rgb() {
   local r g b
-  import -window "$win" shot.png 2>/dev/null || return 1
+  found_window && import -window "$win" shot.png 2>/dev/null || return 1
   read -r r g b <<<"$(convert shot.png -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" info:)"
-  [ "$r" -gt 160 ] && [ "$g" -lt 40 ] && [ "$b" -lt 40 ]
+  [ $((r > $3 ? r - $3 : $3 - r)) -le 40 ] && [ $((g > $4 ? g - $4 : $4 - g)) -le 40 ] &&
+    [ $((b > $5 ? b - $5 : $5 - b)) -le 40 ]
 }
+red_at() { is_rgb "$1" "$2" 200 0 0; }
+browser_shown() { is_rgb 3 100 0 255 0; }  # the list box's frame
 trace_has() { [ "$(wc -l < trace.txt)" -ge "$1" ]; }
 # The action of step S of channel 0 in pattern 0 of a one-channel song
 # file: after the 24-byte header, the path line and the channel's 28 bytes.
@@ -106,6 +112,8 @@ step_action() {
 sample_line=./samples/kick.wav
 
 step="waiting for the window"
+# A slow start may replace the first window it maps: the program's newest
+# window is looked up again before each use.
 win=""
 found_window() { win=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -n 1) && [ -n "$win" ]; }
 until_true found_window
@@ -114,7 +122,7 @@ until_true title_is quorvel
 step="adding a channel: the first autosave"
 read -r new_x new_y <<<"$(centre new)"
 click "$new_x" "$new_y"
-sleep 0.3                        # the list box opens on kick.wav
+until_true browser_shown         # the list box, its cursor on kick.wav
 key b
 until_true title_is "quorvel *"
 until_true test -f .quorvel-unsaved.plix
@@ -134,7 +142,7 @@ if [ "$while_" = playing ]; then
 else
   step="resting the browser's cursor on long.wav"
   click "$new_x" "$new_y"
-  sleep 0.3                      # the list on kick.wav, which plays
+  until_true browser_shown       # the list on kick.wav, which plays
   key Down
   # The decode, caught in the act: the program stopped while its preview
   # thread holds the file open. A decode that ends before the program is
