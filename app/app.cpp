@@ -2,12 +2,13 @@
 // command uses (compose, close all, deselect, marquee reset).
 #include "app/app.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <unistd.h>
 #include <iostream>
 #include <string>
 
