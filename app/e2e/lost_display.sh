@@ -102,6 +102,11 @@ is_rgb() {
     [ $((b > $5 ? b - $5 : $5 - b)) -le 40 ]
 }
 red_at() { is_rgb "$1" "$2" 200 0 0; }
+white_in() {  # white_in X Y W H: some white text pixel inside that part of the screen
+  found_window && import -window "$win" shot.png 2>/dev/null || return 1
+  [ "$(convert shot.png -crop "$3x$4+$1+$2" +repage -colorspace gray -threshold 90% \
+         -format '%[fx:maxima]' info: 2>/dev/null)" = 1 ]
+}
 browser_shown() { is_rgb 3 100 0 255 0; }  # the list box's frame
 trace_has() { [ "$(wc -l < trace.txt)" -ge "$1" ]; }
 # The action of step S of channel 0 in pattern 0 of a one-channel song
@@ -118,6 +123,10 @@ win=""
 found_window() { win=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -n 1) && [ -n "$win" ]; }
 until_true found_window
 until_true title_is quorvel
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+# The top bar's button labels are drawn once the grid is: from then on the
+# main loop takes clicks.
+until_true white_in 4 25 120 8
 
 step="adding a channel: the first autosave"
 read -r new_x new_y <<<"$(centre new)"
