@@ -17,13 +17,14 @@
 
 namespace quorvel {
 
-void writeRecoveryNow(App& app) {
-  if (!DESKTOP_BUILD) return;
+WriteResult writeRecoveryNow(App& app) {
+  if (!DESKTOP_BUILD) return {};
   const uint32_t now = app.seams.ticks();
   const WriteResult result =
       writeRecoveryFile(RECOVERY_FILE_NAME, app.song, SongNames::of(app.song, app.titleName));
   if (app.editor.recoveryWritten(now, result.ok))
     setStatus(app, "Autosave failed: " + result.reason);
+  return result;
 }
 
 void removeRecovery(App& app) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "song/song_file.h"
+
 namespace quorvel {
 
 struct App;
@@ -11,7 +13,7 @@ struct App;
 // song is saved again.
 void autosaveStage(App& app);
 // At once: before a question that could throw the song away.
-void writeRecoveryNow(App& app);
+WriteResult writeRecoveryNow(App& app);
 // A save or a clean quit: nothing is left to recover.
 void removeRecovery(App& app);
 // Milliseconds from `now` until the next write falls due; UINT32_MAX when

@@ -1,9 +1,11 @@
 #include "app/sdl_seams.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 
 #include "app/app.h"
@@ -201,5 +203,39 @@ void SdlSeams::idle(uint32_t ms) {
     if (eventWaiting()) return;
   }
 }
+
+#ifdef QUORVEL_X11_WARP
+namespace {
+
+void (*displayLostEnd)(void*) = nullptr;
+void* displayLostContext = nullptr;
+std::atomic<bool> displayLost{false};
+thread_local bool endingHere = false;
+
+// Xlib ends the program itself if this returns, so it never does. A broken
+// connection found again while the end is under way (a second connection,
+// or a call into Xlib on the way out) must not cut it short: on the thread
+// making the end it can only end at once, on another it waits for the end.
+int endOnLostConnection(Display*) {
+  if (!displayLost.exchange(true)) {
+    endingHere = true;
+    if (displayLostEnd) displayLostEnd(displayLostContext);
+    _exit(EXIT_DISPLAY_LOST);
+  }
+  if (!endingHere)
+    for (;;) pause();
+  _exit(EXIT_DISPLAY_LOST);
+}
+
+}  // namespace
+
+void SdlSeams::onDisplayLost(void (*end)(void* context), void* context) {
+  displayLostEnd = end;
+  displayLostContext = context;
+  XSetIOErrorHandler(endOnLostConnection);
+}
+#else
+void SdlSeams::onDisplayLost(void (*)(void*), void*) {}
+#endif
 
 }  // namespace quorvel

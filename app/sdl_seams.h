@@ -53,6 +53,14 @@ class SdlSeams : public Seams {
   SdlSeams();
   uint32_t eventTime() override { return eventTime_; }
   void watchDescriptor(int fd) override { wake_ = fd; }
+  // Under X11 through Xlib's I/O error handler, which is the process's
+  // for every connection: SDL 2 (under sdl12-compat) holds two, one for
+  // events and drawing, which the warps and the idle wait use too and which
+  // sees a loss first (it is read every pass), and one for its own
+  // requests; whichever breaks first makes the end, once. Xlib's own
+  // handler calls exit(), whose destructors then run beside the audio and
+  // preview threads.
+  void onDisplayLost(void (*end)(void* context), void* context) override;
 
  private:
   // The wake descriptor is readable.

@@ -11,6 +11,10 @@
 
 namespace quorvel {
 
+// The exit status of a program whose display went away under it (the X
+// server ended): the song kept for recovery, see Seams::onDisplayLost.
+inline constexpr int EXIT_DISPLAY_LOST = 3;
+
 // GP2X joystick button numbers.
 enum Button : int {
   BTN_UP = 0,
@@ -99,6 +103,16 @@ class Seams {
   // Desktop: a descriptor that becomes readable when another thread has
   // input for the loop (the MIDI port); waits end when it does. -1: none.
   virtual void watchDescriptor(int fd) { (void)fd; }
+  // Desktop: `end` is called, on the thread that found it and never to
+  // return, when the connection to the window system breaks (the X server
+  // ended or was killed). Nothing can be drawn or asked any more then: it
+  // must end the program without touching the display; with none given the
+  // program ends at once with EXIT_DISPLAY_LOST. Without a window system
+  // (the handheld, tests) it is never called.
+  virtual void onDisplayLost(void (*end)(void* context), void* context) {
+    (void)end;
+    (void)context;
+  }
   // Bytes of memory the program can still take.
   virtual uint64_t availableMemory() { return quorvel::availableMemory(); }
 };

@@ -2,12 +2,15 @@
 // order and composes once from what they marked.
 #include "app/shell.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <string>
 
 #include "app/app.h"
 #include "app/autosave.h"
@@ -23,6 +26,7 @@
 #include "app/seams.h"
 #include "app/status.h"
 #include "audio/voices.h"
+#include "song/recovery.h"
 
 namespace quorvel {
 
@@ -66,22 +70,63 @@ void openMidi(App& app) {
     *app.errors << "quorvel: no MIDI source named " << app.options.midiSource << std::endl;
 }
 
+// The display went away under the running program (the X server ended):
+// nothing can be shown or asked any more. The program ends at once and in
+// order, the unsaved song kept first, then the threads stopped, and never
+// through exit(), whose destructors would run beside the audio and preview
+// threads. It runs inside the window system's calls, so nothing here
+// touches SDL's video.
+[[noreturn]] void endOnLostDisplay(void* context) {
+  App& app = *static_cast<App*>(context);
+  std::string kept = "nothing was unsaved";
+  // Paused: the recovery file of an earlier run, still waiting for its
+  // answer, stays for the next start.
+  if (!app.autosave.paused && unsavedChanges(app)) {
+    const WriteResult written = writeRecoveryNow(app);
+    kept = written.ok ? std::string("the unsaved song is kept in ") + RECOVERY_FILE_NAME +
+                            " and offered back at the next start"
+                      : "the unsaved song could not be kept: " + written.reason;
+  }
+  stopPreviewDecoder(app);
+  if (app.midi) app.seams.watchDescriptor(-1);
+  app.midi.reset();
+  app.audio.close();
+  if (app.trace) std::fflush(app.trace);
+  *app.errors << "quorvel: the display went away (the connection to the X server broke); " << kept
+              << std::endl;
+  std::fflush(nullptr);
+  _exit(EXIT_DISPLAY_LOST);
+}
+
 }  // namespace
 
 bool startUp(App& app, int* exitStatus) {
-  *exitStatus = 0;
+  // The handheld's start from its menu ends with 0 whatever happens; on the
+  // desktop a launcher or script must tell a failed start from a quit.
+  *exitStatus = DESKTOP_BUILD ? 1 : 0;
   if (!readConfig(CONFIG_FILE, app.settings, *app.errors)) return false;
   app.platform.setMixerVolume(app.settings.globalVolume, app.settings.globalVolume);
   std::srand(static_cast<unsigned>(std::time(nullptr)));
 
   app.screen = new Screen(SCREEN_WIDTH, SCREEN_HEIGHT, 16);
   if (!app.screen->init(app.options.fullscreen)) {
-    std::printf("%s\n", SDL_GetError());
-    std::fflush(stdout);
+    const DisplayFit& fit = app.screen->fit;
+    if (fit.tooSmall()) {
+      // Shrunk, the screen's one-pixel lines and eight-pixel letters would
+      // blur or drop out, and its controls become too small to hit: the
+      // player is told why instead.
+      *app.errors << "quorvel: full screen needs a display of at least " << fit.screenWidth << "x"
+                  << fit.screenHeight << "; this one is " << fit.displayWidth << "x"
+                  << fit.displayHeight << std::endl;
+    } else {
+      std::printf("%s\n", SDL_GetError());
+      std::fflush(stdout);
+    }
     destroyScreen(app);
     SDL_Quit();  // SDL_Init may have worked even though the video mode did not
     return false;
   }
+  app.seams.onDisplayLost(endOnLostDisplay, &app);
   app.seams.attachJoystick(app.screen->getJoystick());
   app.seams.attachDisplay(app.screen->fit);
   showTitle(app, "");
@@ -261,6 +306,9 @@ void mainLoop(App& app) {
 }
 
 void shutDown(App& app) {
+  // From here on the song is taken apart: a display lost now ends the
+  // program at once instead of keeping what is left for recovery.
+  app.seams.onDisplayLost(nullptr, nullptr);
   // A quit the player chose: what was not saved was let go.
   removeRecovery(app);
   stopPreviewDecoder(app);

@@ -9,6 +9,8 @@ DisplayFit fitOnDisplay(int screenW, int screenH, int displayW, int displayH) {
   DisplayFit fit;
   fit.screenWidth = fit.width = screenW;
   fit.screenHeight = fit.height = screenH;
+  fit.displayWidth = std::max(displayW, 0);
+  fit.displayHeight = std::max(displayH, 0);
   if (screenW <= 0 || screenH <= 0 || displayW < screenW || displayH < screenH) return fit;
   fit.width = displayW;
   fit.height = displayH;

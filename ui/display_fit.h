@@ -19,14 +19,23 @@ struct DisplayFit {
   int scale = 1;  // display pixels a screen pixel spans, across and down
   int x = 0;      // where the picture's top-left pixel lies on the display
   int y = 0;
+  // The display's size as SDL gave it (0: unknown).
+  int displayWidth = 0;
+  int displayHeight = 0;
   // The program can draw on the display itself.
   bool direct() const { return width == screenWidth && height == screenHeight; }
+  // The display is smaller than the screen either way: no scale shows the
+  // screen whole with each pixel at least one display pixel.
+  bool tooSmall() const {
+    return displayWidth > 0 && displayHeight > 0 &&
+           (displayWidth < screenWidth || displayHeight < screenHeight);
+  }
 };
 
 // How a screenW x screenH screen fills a displayW x displayH display. A
-// display smaller than the screen either way, or of unknown size (0), gets
-// the screen's own size: no whole-number scale fits, and SDL fits that video
-// mode to the display as well as it can.
+// display of unknown size (0) gets the screen's own size, which SDL fits to
+// the display as well as it can; so does one that is too small, which the
+// program refuses.
 DisplayFit fitOnDisplay(int screenW, int screenH, int displayW, int displayH);
 
 // Copies the `count` rectangles of `screen` onto `display` where `fit`

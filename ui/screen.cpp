@@ -187,6 +187,7 @@ bool Screen::init(bool fullScreen) {
     // The display's size is known only before the first video mode is set.
     const SDL_VideoInfo* info = SDL_GetVideoInfo();
     fit = fitOnDisplay(width, height, info ? info->current_w : 0, info ? info->current_h : 0);
+    if (fit.tooSmall()) return false;  // the caller says why
     SDL_Surface* mode = SDL_SetVideoMode(fit.width, fit.height, bitsPerPixel, SDL_FULLSCREEN);
     if (mode && !fit.direct()) {
       const SDL_PixelFormat* f = mode->format;

@@ -4,7 +4,9 @@
 # screen shows 2x in its middle with black beside it, a click on the picture
 # reaches the control under it, a pointer the program moves lands in the
 # middle of the pixel it aims at, and a click on the black border does
-# nothing, not even to the control at the picture's edge beside it.
+# nothing, not even to the control at the picture's edge beside it. Then on
+# a 100x100 display, smaller than the screen: the program refuses at once,
+# naming the display's size, with the status of a failed start.
 #
 # Every step waits for what it should show, so a busy machine only makes it
 # slower.
@@ -18,7 +20,8 @@ make_kit=$3
 layout_points=$4
 
 if [ -z "${QUORVEL_E2E_INNER:-}" ]; then
-  exec env QUORVEL_E2E_INNER=1 "$(dirname "$0")/xserver.sh" 800x480x24 "$0" "$@"
+  env QUORVEL_E2E_INNER=1 "$(dirname "$0")/xserver.sh" 800x480x24 "$0" "$@" || exit $?
+  exec env QUORVEL_E2E_INNER=1 QUORVEL_E2E_SMALL=1 "$(dirname "$0")/xserver.sh" 100x100x24 "$0" "$@"
 fi
 
 SCALE=2
@@ -34,15 +37,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-# A step that fails because the virtual display itself can no longer be
-# reached is the machine's fault, not the program's: like the session, the
-# run asks xserver.sh for one more try on a new server (exit 75).
-display_lost() {
-  xdotool getmouselocation >/dev/null 2>&1 && return 0
-  echo "full_screen.sh: the display could not be reached during step \"$step\"" >&2
-  exit 75
-}
-trap display_lost ERR
+. "$(dirname "$0")/display_probe.sh"
+trap 'display_failed "$step" "$BASH_COMMAND" $?' ERR
 fail() {
   local kept
   kept=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-full-screen-failed.XXXXXX")
@@ -70,6 +66,27 @@ ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
 SDL12COMPAT_WINDOW_SCALING=3 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
   "${runner[@]}" "$quorvel" --fullscreen > trace.txt 2> err.txt &
 pid=$!
+
+if [ -n "${QUORVEL_E2E_SMALL:-}" ]; then
+  step="refusing a 100x100 display"
+  end=$((SECONDS + WAIT_LIMIT))
+  while kill -0 "$pid" 2>/dev/null; do
+    [ $SECONDS -ge $end ] && fail "the program did not end on a display smaller than its screen"
+    sleep 0.1
+  done
+  status=0
+  wait "$pid" || status=$?
+  pid=""
+  if [ "$status" -ne 1 ] && grep -qi 'x11\|display' trace.txt; then
+    echo "quorvel could not reach the display: $(head -n 1 trace.txt)" >&2
+    exit 75
+  fi
+  [ "$status" -eq 1 ] || fail "exit status $status, not 1"
+  grep -qx 'quorvel: full screen needs a display of at least 320x240; this one is 100x100' err.txt \
+    || fail "no message naming the display's size"
+  echo "full screen at 100x100: refused, naming the size"
+  exit 0
+fi
 
 until_true() {
   local end=$((SECONDS + WAIT_LIMIT))

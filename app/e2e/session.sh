@@ -23,7 +23,7 @@
 #
 # QUORVEL_E2E_RUNNER names the emulator (with its options) that runs programs
 # built for another CPU; QUORVEL_E2E_SCALE the window scale (3 by default).
-set -euo pipefail
+set -Eeuo pipefail
 
 quorvel=$1
 make_background=$2
@@ -50,6 +50,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+. "$(dirname "$0")/display_probe.sh"
+trap 'display_failed "$step" "$BASH_COMMAND" $?' ERR
 
 fail() {
   local kept

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command against a virtual X server of its own:
 #   xserver.sh WIDTHxHEIGHTxDEPTH COMMAND [ARGS...]
-# The command finds the server's process id in QUORVEL_XSERVER_PID.
+# The command finds the server's process id in QUORVEL_XSERVER_PID and its
+# log in QUORVEL_XSERVER_LOG.
 # The command exits with 75 to ask for one more try on a new server.
 #
 # The server picks its display number itself (-displayfd) and only takes one
@@ -36,9 +37,14 @@ start_server() {
   : > "$dir/client.auth"
   # The server takes every cookie in its file, whatever display it names.
   xauth -q -f "$dir/server.auth" add :0 . "$cookie"
+  # -noreset: by default an X server resets when its last client leaves, and
+  # for that moment refuses new connections. The scripts run one short
+  # client after another (xdotool, import), often with no other client left
+  # (before the program starts, after it ends, between its runs): one of
+  # them then now and then finds no display ("Can't open display").
   rm -f "$dir/display"
   mkfifo "$dir/display"
-  Xvfb -displayfd 3 -auth "$dir/server.auth" -nolisten tcp -screen 0 "$screen" \
+  Xvfb -displayfd 3 -auth "$dir/server.auth" -noreset -nolisten tcp -screen 0 "$screen" \
     3> "$dir/display" > "$dir/xvfb.log" 2>&1 &
   server=$!
   # The number arrives once the server accepts connections; if the server
@@ -60,7 +66,8 @@ start_server() {
 for attempt in 1 2 3; do
   start_server
   set +e
-  DISPLAY=":$number" XAUTHORITY="$dir/client.auth" QUORVEL_XSERVER_PID="$server" "$@"
+  DISPLAY=":$number" XAUTHORITY="$dir/client.auth" QUORVEL_XSERVER_PID="$server" \
+    QUORVEL_XSERVER_LOG="$dir/xvfb.log" "$@"
   status=$?
   set -e
   kill "$server" 2>/dev/null && wait "$server" 2>/dev/null || true

@@ -84,7 +84,11 @@ void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
 
 class ShellConfig : public ::testing::TestWithParam<ConfigCase> {};
 
-TEST_P(ShellConfig, BadConfigurationEndsWithStatusZeroBeforeSdl) {
+// The handheld's menu takes any end as 0; on the desktop a launcher or a
+// script tells the failed start from a quit by its status.
+constexpr int FAILED_START = DESKTOP_BUILD ? 1 : 0;
+
+TEST_P(ShellConfig, BadConfigurationEndsBeforeSdlWithTheFailedStartStatus) {
   useDummyDrivers();
   TempRunFolder folder;
   std::filesystem::remove("quorvel.conf");
@@ -94,7 +98,7 @@ TEST_P(ShellConfig, BadConfigurationEndsWithStatusZeroBeforeSdl) {
   std::ostringstream errors;
   int status = runProgram(seams, platform, errors);
   const std::string err = errors.str();
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, FAILED_START);
   EXPECT_EQ(err, std::string(GetParam().error) + "\n");
   EXPECT_TRUE(platform.calls.empty());
   EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
@@ -106,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigCase{"fiveLines", "200\n1\n0\n0\n", "#Error: Incorrect config file."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ShellVideo, FailedVideoStartPrintsTheSdlErrorAndEndsWithZero) {
+TEST(ShellVideo, FailedVideoStartPrintsTheSdlErrorAndEndsWithTheFailedStartStatus) {
   useDummyDrivers();
   TempRunFolder folder;
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
@@ -116,7 +120,7 @@ TEST(ShellVideo, FailedVideoStartPrintsTheSdlErrorAndEndsWithZero) {
   int status = runProgram(seams, platform);
   std::string out = testing::internal::GetCapturedStdout();
   useDummyDrivers();
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, FAILED_START);
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back(), '\n');
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);

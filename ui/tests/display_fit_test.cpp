@@ -13,25 +13,34 @@ struct FitCase {
   int displayW, displayH;
   int scale, x, y;
   int modeW, modeH;
+  bool tooSmall;
 };
 
+const FitCase FIT_CASES[] = {
+    {320, 240, 1, 0, 0, 320, 240, false},    // the handheld's own size: as it is
+    {480, 320, 1, 80, 40, 480, 320, false},  // too small for 2x: centred on black
+    {640, 480, 2, 0, 0, 640, 480, false},
+    {800, 480, 2, 80, 0, 800, 480, false},  // the height decides
+    {1920, 1080, 4, 320, 60, 1920, 1080, false},
+    {1024, 768, 3, 32, 24, 1024, 768, false},
+    {321, 241, 1, 0, 0, 321, 241, false},  // an odd pixel left over goes right and down
+    // Smaller than the screen either way: refused by the program. Unknown:
+    // the screen's own mode, which SDL fits to the display.
+    {240, 160, 1, 0, 0, 320, 240, true},
+    {480, 200, 1, 0, 0, 320, 240, true},
+    {319, 240, 1, 0, 0, 320, 240, true},
+    {320, 239, 1, 0, 0, 320, 240, true},
+    {100, 100, 1, 0, 0, 320, 240, true},
+    {0, 0, 1, 0, 0, 320, 240, false},
+};
+
+std::string sizeName(const FitCase& c) {
+  return std::to_string(c.displayW) + "x" + std::to_string(c.displayH);
+}
+
 TEST(DisplayFit, LargestWholeScaleCentred) {
-  const FitCase cases[] = {
-      {320, 240, 1, 0, 0, 320, 240},    // the handheld's own size: as it is
-      {480, 320, 1, 80, 40, 480, 320},  // too small for 2x: centred on black
-      {640, 480, 2, 0, 0, 640, 480},
-      {800, 480, 2, 80, 0, 800, 480},  // the height decides
-      {1920, 1080, 4, 320, 60, 1920, 1080},
-      {1024, 768, 3, 32, 24, 1024, 768},
-      {321, 241, 1, 0, 0, 321, 241},  // an odd pixel left over goes right and down
-      // Smaller than the screen or unknown: the screen's own mode, which SDL
-      // fits to the display.
-      {240, 160, 1, 0, 0, 320, 240},
-      {480, 200, 1, 0, 0, 320, 240},
-      {0, 0, 1, 0, 0, 320, 240},
-  };
-  for (const FitCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.displayW) + "x" + std::to_string(c.displayH));
+  for (const FitCase& c : FIT_CASES) {
+    SCOPED_TRACE(sizeName(c));
     const DisplayFit fit = fitOnDisplay(320, 240, c.displayW, c.displayH);
     EXPECT_EQ(fit.scale, c.scale);
     EXPECT_EQ(fit.x, c.x);
@@ -39,6 +48,7 @@ TEST(DisplayFit, LargestWholeScaleCentred) {
     EXPECT_EQ(fit.width, c.modeW);
     EXPECT_EQ(fit.height, c.modeH);
     EXPECT_EQ(fit.direct(), c.modeW == 320 && c.modeH == 240);
+    EXPECT_EQ(fit.tooSmall(), c.tooSmall);
   }
 }
 
@@ -138,6 +148,39 @@ TEST(DisplayPointer, PositionsComeBackInScreenPixelsClampedAtTheBorder) {
     ASSERT_TRUE(pointer.toScreen(m));
     EXPECT_EQ(m.motion.x, c.screenX);
     EXPECT_EQ(m.motion.y, c.screenY);
+  }
+}
+
+// On every display the screen is enlarged on, a press on the picture's first
+// and last pixels reaches the screen's corners, and one on the first display
+// pixel beside the picture, on each side, is a press on the border (left and
+// above the display, SDL hands the position on as a 16-bit wrap-around).
+TEST(DisplayPointer, ThePictureEndsAtItsLastPixelOnEveryDisplay) {
+  for (const FitCase& c : FIT_CASES) {
+    const DisplayFit fit = fitOnDisplay(320, 240, c.displayW, c.displayH);
+    if (fit.direct()) continue;  // events pass as they are
+    SCOPED_TRACE(sizeName(c));
+    const int left = fit.x, top = fit.y;
+    const int right = fit.x + 320 * fit.scale - 1, bottom = fit.y + 240 * fit.scale - 1;
+    const PointCase onPicture[] = {
+        {left, top, 0, 0}, {right, bottom, 319, 239}, {left, bottom, 0, 239}, {right, top, 319, 0}};
+    for (const PointCase& p : onPicture) {
+      SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+      DisplayPointer pointer(fit);
+      SDL_Event down = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, p.x, p.y);
+      ASSERT_TRUE(pointer.toScreen(down));
+      EXPECT_EQ(down.button.x, p.screenX);
+      EXPECT_EQ(down.button.y, p.screenY);
+    }
+    const int beside[][2] = {{left - 1, top},     {left, top - 1},    {right + 1, bottom},
+                             {right, bottom + 1}, {left - 1, bottom}, {right + 1, top}};
+    for (const auto& at : beside) {
+      SCOPED_TRACE(std::to_string(at[0]) + "," + std::to_string(at[1]));
+      DisplayPointer pointer(fit);
+      SDL_Event down = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, at[0], at[1]);
+      EXPECT_FALSE(pointer.toScreen(down));
+      EXPECT_EQ(pointer.held(SDL_BUTTON_LMASK), 0);
+    }
   }
 }
 
