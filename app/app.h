@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/browser_panel.h"
+#include "app/browser_panel_state.h"
 #include "app/grid_state.h"
 #include "app/help_state.h"
 #include "app/hit_queue.h"

@@ -5,8 +5,8 @@
 
 #include "app/app.h"
 #include "app/dialogs.h"
-#include "app/open_lines.h"
 #include "app/status.h"
+#include "app/unsaved_question.h"
 #include "audio/sample_loader.h"
 #include "song/listing.h"
 #include "ui/browser_panel.h"

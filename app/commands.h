@@ -21,3 +21,4 @@
 #include "app/shell.h"
 #include "app/solo.h"
 #include "app/transport.h"
+#include "app/unsaved_question.h"

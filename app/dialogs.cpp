@@ -303,6 +303,22 @@ void sampleBrowserBack(App& app) {
   if (close) closeAll(app);
 }
 
+bool sampleBrowserB(App& app) {
+  confirmSampleEntry(app);
+  return true;
+}
+
+bool sampleBrowserX(App& app) {
+  if (app.screens.mode == ScreenMode::Menu) {
+    closeAll(app);
+    markRedraw(app, ScreenMode::Grid);
+  } else {
+    sampleBrowserBack(app);
+  }
+  app.screens.quitPending = false;
+  return true;
+}
+
 void refreshSongList(App& app) {
   // Saves, and the bounces and MIDI files made beside them by plixtowav and
   // plixtomid: what a run killed half-way left (a render's can be

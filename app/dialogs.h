@@ -19,6 +19,11 @@ void newSong(App& app);
 void addChannelFromFile(App& app, const std::string& entry);
 void confirmSampleEntry(App& app);
 void sampleBrowserBack(App& app);
+// B and X on the sample browser line (the desktop's list box answers its
+// Enter, Backspace and second click with them); true: the held-button check
+// follows.
+bool sampleBrowserB(App& app);
+bool sampleBrowserX(App& app);
 // The song list read again, after removing what saves killed half-way left.
 void refreshSongList(App& app);
 

@@ -17,6 +17,7 @@
 #include "app/open_lines.h"
 #include "app/transport.h"
 #include "app/status.h"
+#include "app/unsaved_question.h"
 
 namespace quorvel {
 

@@ -12,6 +12,7 @@
 #include "app/status.h"
 #include "app/help_screen.h"
 #include "app/open_lines.h"
+#include "app/unsaved_question.h"
 
 namespace quorvel {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/autosave.h"
 #include "app/browser_panel.h"
 #include "app/dialogs.h"
 #include "app/editing.h"
 #include "app/status.h"
+#include "app/unsaved_question.h"
 
 namespace quorvel {
 
@@ -79,22 +79,6 @@ bool pointerLinesOpen(const App& app) {
          app.lines.copy.open() || app.lines.paste.open();
 }
 
-bool sampleBrowserB(App& app) {
-  confirmSampleEntry(app);
-  return true;
-}
-
-bool sampleBrowserX(App& app) {
-  if (app.screens.mode == ScreenMode::Menu) {
-    closeAll(app);
-    markRedraw(app, ScreenMode::Grid);
-  } else {
-    sampleBrowserBack(app);
-  }
-  app.screens.quitPending = false;
-  return true;
-}
-
 bool songBrowserB(App& app) {
   const int32_t i = entryAt(app.browsers.songEntries, app.browsers.songCursor);
   app.lines.songBrowser = false;
@@ -103,51 +87,6 @@ bool songBrowserB(App& app) {
     if (!askBeforeLoad(app, entry)) loadSong(app, entry);
   }
   return true;
-}
-
-bool unsavedAsked(const App& app) { return app.lines.unsaved != OpenLines::Unsaved::None; }
-
-bool unsavedB(App& app) {
-  const OpenLines::Unsaved asked = app.lines.unsaved;
-  app.lines.unsaved = OpenLines::Unsaved::None;
-  switch (asked) {
-    case OpenLines::Unsaved::Quit: app.running = false; break;
-    case OpenLines::Unsaved::Load: loadSong(app, app.lines.unsavedLoad); break;
-    case OpenLines::Unsaved::Restore: restoreRecovery(app); break;
-    case OpenLines::Unsaved::None: break;
-  }
-  return true;
-}
-
-bool unsavedX(App& app) {
-  if (app.lines.unsaved == OpenLines::Unsaved::Restore) dropRecovery(app.autosave);
-  app.lines.unsaved = OpenLines::Unsaved::None;
-  return true;
-}
-
-bool askBeforeQuit(App& app) {
-  if (!DESKTOP_BUILD || !unsavedChanges(app)) return false;
-  writeRecoveryNow(app);
-  app.lines.unsaved = OpenLines::Unsaved::Quit;
-  return true;
-}
-
-bool askBeforeLoad(App& app, const std::string& entry) {
-  if (!DESKTOP_BUILD || !unsavedChanges(app)) return false;
-  writeRecoveryNow(app);
-  app.lines.unsaved = OpenLines::Unsaved::Load;
-  app.lines.unsavedLoad = entry;
-  return true;
-}
-
-const char* unsavedQuestionText(const App& app) {
-  switch (app.lines.unsaved) {
-    case OpenLines::Unsaved::Quit: return "Song not saved! Quit? (b: yes, x: no)";
-    case OpenLines::Unsaved::Load: return "Song not saved! Load? (b: yes, x: no)";
-    case OpenLines::Unsaved::Restore: return "Restore unsaved song? b: yes, x: no";
-    case OpenLines::Unsaved::None: break;
-  }
-  return nullptr;
 }
 
 bool deleteSelectorB(App& app) {

@@ -23,10 +23,7 @@ bool copyLineOpen(const App& app);
 bool pasteLineOpen(const App& app);
 bool overwriteAsked(const App& app);
 bool quitAsked(const App& app);
-bool unsavedAsked(const App& app);
 // The presses the lines take; true when the held-button check follows.
-bool sampleBrowserB(App& app);
-bool sampleBrowserX(App& app);
 bool songBrowserB(App& app);
 bool deleteSelectorB(App& app);
 bool newSongQuestionB(App& app);
@@ -36,15 +33,6 @@ bool pasteLineB(App& app);
 bool pasteLineX(App& app);
 bool overwriteX(App& app);
 bool quitX(App& app);
-// Goes on with what the unsaved question was about (START does the same),
-// or keeps the song.
-bool unsavedB(App& app);
-bool unsavedX(App& app);
-// Desktop: asks first when the song has unsaved changes; true when it did.
-bool askBeforeQuit(App& app);
-bool askBeforeLoad(App& app, const std::string& entry);
-// The unsaved question's text, or none.
-const char* unsavedQuestionText(const App& app);
 // What the open lines draw on the bottom line (the grid only).
 void drawSampleBrowser(App& app);
 void drawDeleteSelector(App& app);

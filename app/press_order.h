@@ -7,7 +7,10 @@
 #include <iterator>
 
 #include "app/app.h"
+#include "app/browser_panel.h"
+#include "app/dialogs.h"
 #include "app/screens.h"
+#include "app/unsaved_question.h"
 
 namespace quorvel {
 

@@ -210,6 +210,8 @@ build_handheld() {
 
 # The house style, checked first: a file the formatter would change fails.
 part format "C++ files in the house style (clang-format)" "$top/scripts/check_format.sh"
+# The includes inside app/ point one way: no unit reaches itself again.
+part includes "no include circle between the units of app/" "$top/scripts/check_includes.sh"
 # The clang-tidy profile of .clang-tidy over the program and tools: any
 # finding fails (a deliberate one carries a NOLINT comment saying why).
 part tidy "clang-tidy over the program and tools (.clang-tidy)" "$top/scripts/check_tidy.sh"
