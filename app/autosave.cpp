@@ -20,7 +20,7 @@ namespace quorvel {
 WriteResult writeRecoveryNow(App& app) {
   if (!DESKTOP_BUILD) return {};
   const uint32_t now = app.seams.ticks();
-  const WriteResult result =
+  WriteResult result =
       writeRecoveryFile(RECOVERY_FILE_NAME, app.song, SongNames::of(app.song, app.titleName));
   if (app.editor.recoveryWritten(now, result.ok))
     setStatus(app, "Autosave failed: " + result.reason);
