@@ -285,6 +285,7 @@ void BM_PreviewStartOn1MBWav(benchmark::State& state) {
     return;
   }
   constexpr size_t FRAMES = 262144;  // 1 MiB of 16-bit stereo
+  const auto rate = static_cast<uint32_t>(state.range(0));
   {
     std::string bytes(FRAMES * 4, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
@@ -296,7 +297,7 @@ void BM_PreviewStartOn1MBWav(benchmark::State& state) {
     wav << "RIFF";
     u32(static_cast<uint32_t>(36 + bytes.size()));
     wav << "WAVEfmt ";
-    u32(16), u16(1), u16(2), u32(44100), u32(44100 * 4), u16(4), u16(16);
+    u32(16), u16(1), u16(2), u32(rate), u32(rate * 4), u16(4), u16(16);
     wav << "data";
     u32(static_cast<uint32_t>(bytes.size()));
     wav.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -336,7 +337,12 @@ void BM_PreviewStartOn1MBWav(benchmark::State& state) {
   state.counters["ratio_to_plain_read"] = medianOf(ratios);
   state.counters["target_ms"] = 30;
 }
-BENCHMARK(BM_PreviewStartOn1MBWav)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PreviewStartOn1MBWav)
+    ->Arg(44100)
+    ->Arg(48000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace
 }  // namespace quorvel
