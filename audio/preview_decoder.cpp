@@ -127,10 +127,11 @@ void PreviewDecoder::run() {
     Result dropped = std::move(result);  // an older result not taken
     result = std::move(r);
     hasResult = true;
+    // Before it counts as idle: whoever waited for that finds the loop woken.
+    signal();
     working = false;
     idle.notify_all();
     lock.unlock();
-    signal();
     dropped = Result{};
     lock.lock();
   }
