@@ -23,7 +23,8 @@ void EngineSide::stopChannels(const Song& song) {
 }
 
 App::~App() {
-  if (midi) seams.watchDescriptor(-1);
+  if (midi) seams.watchDescriptor(Seams::WakeSource::Midi, -1);
+  seams.watchDescriptor(Seams::WakeSource::Preview, -1);
 }
 
 View makeView(const App& app) {

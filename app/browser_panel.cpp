@@ -100,7 +100,8 @@ void play(App& app, std::unique_ptr<Sample> sample) {
   app.panel.previewSample = std::move(sample);
 }
 
-// How often the loop looks whether a decode has finished.
+// How often the loop looks whether a decode has finished when the decoder
+// has no descriptor to wake it.
 constexpr uint32_t DECODE_POLL_MS = 2;
 
 std::string restingPath(const BrowserPanel& p) { return p.restDirectory + "/" + p.restEntry; }
@@ -230,13 +231,15 @@ void browserPanelStage(App& app) {
     startPreview(app);
   }
   takeDecoded(app);
-  app.audio.side.freeReleased();
+  // Freed on the decoder's thread: the pass does not wait for the pages.
+  p.decoder.disposeReleased(app.audio.side);
 }
 
 uint32_t untilPreviewDue(const App& app, uint32_t now) {
   const BrowserPanel& p = app.panel;
   if (!DESKTOP_BUILD) return UINT32_MAX;
-  if (p.decoder.busy()) return DECODE_POLL_MS;
+  // A finished decode wakes the loop through the decoder's descriptor.
+  if (p.decoder.wakeDescriptor() < 0 && p.decoder.busy()) return DECODE_POLL_MS;
   if (!p.resting || !p.previewDue) return UINT32_MAX;
   const uint32_t rested = now - p.restSince;
   return rested >= PREVIEW_SETTLE_MS ? 0 : PREVIEW_SETTLE_MS - rested;

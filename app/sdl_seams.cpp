@@ -151,10 +151,15 @@ bool SdlSeams::pollEvent(SDL_Event* event) {
   return true;
 }
 
+bool SdlSeams::watching() const {
+  return std::any_of(wake_.begin(), wake_.end(), [](int fd) { return fd >= 0; });
+}
+
 bool SdlSeams::woken(int timeoutMs) const {
-  if (wake_ < 0) return false;
-  pollfd wake{wake_, POLLIN, 0};
-  return poll(&wake, 1, timeoutMs) > 0;
+  if (!watching()) return false;
+  std::array<pollfd, WAKE_SOURCES> fds;
+  for (size_t i = 0; i < fds.size(); ++i) fds[i] = {wake_[i], POLLIN, 0};  // -1: left out
+  return poll(fds.data(), fds.size(), timeoutMs) > 0;
 }
 
 namespace {
@@ -165,7 +170,7 @@ bool eventWaiting() { return SDL_PollEvent(nullptr) != 0; }
 #ifdef QUORVEL_X11_WARP
 // Waits until the X connection has something to read or `ms` have passed;
 // false when SDL does not run on X11.
-bool waitOnX11(uint32_t ms, int wake) {
+bool waitOnX11(uint32_t ms, const std::array<int, Seams::WAKE_SOURCES>& wake) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11) return false;
@@ -177,8 +182,10 @@ bool waitOnX11(uint32_t ms, int wake) {
   const int queued = XEventsQueued(display, QueuedAfterFlush);
   if (info.info.x11.unlock_func) info.info.x11.unlock_func();
   if (queued > 0) return true;
-  pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
-  poll(fds, wake >= 0 ? 2 : 1, static_cast<int>(std::min<uint32_t>(ms, INT_MAX)));
+  std::array<pollfd, 1 + Seams::WAKE_SOURCES> fds;
+  fds[0] = {ConnectionNumber(display), POLLIN, 0};
+  for (size_t i = 0; i < wake.size(); ++i) fds[1 + i] = {wake[i], POLLIN, 0};  // -1: left out
+  poll(fds.data(), fds.size(), static_cast<int>(std::min<uint32_t>(ms, INT_MAX)));
   return true;
 }
 #endif
@@ -195,7 +202,7 @@ void SdlSeams::idle(uint32_t ms) {
     const uint32_t waited = SDL_GetTicks() - start;
     if (waited >= ms) return;
     const uint32_t slice = std::min(ms - waited, EVENT_LOOK_MS);
-    if (wake_ >= 0) {
+    if (watching()) {
       if (woken(static_cast<int>(slice))) return;
     } else {
       SDL_Delay(slice);

@@ -2,6 +2,8 @@
 // the mouse and the event queue.
 #pragma once
 
+#include <array>
+
 #include "app/seams.h"
 
 namespace quorvel {
@@ -52,7 +54,9 @@ class SdlSeams : public Seams {
   // may be well before the pass that reads it (the loop waits, or draws).
   SdlSeams();
   uint32_t eventTime() override { return eventTime_; }
-  void watchDescriptor(int fd) override { wake_ = fd; }
+  void watchDescriptor(WakeSource source, int fd) override {
+    wake_[static_cast<size_t>(source)] = fd;
+  }
   // Under X11 through Xlib's I/O error handler, which is the process's
   // for every connection: SDL 2 (under sdl12-compat) holds two, one for
   // events and drawing, which the warps and the idle wait use too and which
@@ -63,10 +67,11 @@ class SdlSeams : public Seams {
   void onDisplayLost(void (*end)(void* context), void* context) override;
 
  private:
-  // The wake descriptor is readable.
+  // A wake descriptor is readable.
   bool woken(int timeoutMs) const;
+  bool watching() const;
   uint32_t eventTime_ = 0;
-  int wake_ = -1;
+  std::array<int, WAKE_SOURCES> wake_{-1, -1};
   SDL_Joystick* joystick_ = nullptr;
   bool typing_ = false;
   DisplayPointer pointer_;

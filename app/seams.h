@@ -101,8 +101,14 @@ class Seams {
   // before the pass read it.
   virtual uint32_t eventTime() { return ticks(); }
   // Desktop: a descriptor that becomes readable when another thread has
-  // input for the loop (the MIDI port); waits end when it does. -1: none.
-  virtual void watchDescriptor(int fd) { (void)fd; }
+  // something for the loop (hits from the MIDI port, a decoded preview);
+  // waits end when it does. -1: none from that source.
+  enum class WakeSource { Midi, Preview };
+  static constexpr int WAKE_SOURCES = 2;
+  virtual void watchDescriptor(WakeSource source, int fd) {
+    (void)source;
+    (void)fd;
+  }
   // Desktop: `end` is called, on the thread that found it and never to
   // return, when the connection to the window system breaks (the X server
   // ended or was killed). Nothing can be drawn or asked any more then: it

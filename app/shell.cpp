@@ -65,7 +65,7 @@ void openMidi(App& app) {
                   << std::endl;
     return;
   }
-  app.seams.watchDescriptor(app.midi->wakeDescriptor());
+  app.seams.watchDescriptor(Seams::WakeSource::Midi, app.midi->wakeDescriptor());
   if (!app.options.midiSource.empty() && !found)
     *app.errors << "quorvel: no MIDI source named " << app.options.midiSource << std::endl;
 }
@@ -88,7 +88,8 @@ void openMidi(App& app) {
                       : "the unsaved song could not be kept: " + written.reason;
   }
   stopPreviewDecoder(app);
-  if (app.midi) app.seams.watchDescriptor(-1);
+  if (app.midi) app.seams.watchDescriptor(Seams::WakeSource::Midi, -1);
+  app.seams.watchDescriptor(Seams::WakeSource::Preview, -1);
   app.midi.reset();
   app.audio.close();
   if (app.trace) std::fflush(app.trace);
@@ -163,6 +164,9 @@ bool startUp(App& app, int* exitStatus) {
 
   app.browsers.samples.naturalOrder = DESKTOP_BUILD;
   if (DESKTOP_BUILD) openMidi(app);
+  // A decoded preview ends the loop's wait.
+  if (DESKTOP_BUILD)
+    app.seams.watchDescriptor(Seams::WakeSource::Preview, app.panel.decoder.wakeDescriptor());
 
   startSampleBrowser(app.browsers.samples);
   refreshSongList(app);
@@ -315,7 +319,8 @@ void shutDown(App& app) {
   app.platform.unloadMmuhack();
   freeSurfaces(app);
   // The controller's thread stops before the song it plays goes.
-  if (app.midi) app.seams.watchDescriptor(-1);
+  if (app.midi) app.seams.watchDescriptor(Seams::WakeSource::Midi, -1);
+  app.seams.watchDescriptor(Seams::WakeSource::Preview, -1);
   app.midi.reset();
   app.audio.close();
   // The device is closed, so no voice can still read a sample.

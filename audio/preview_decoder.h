@@ -6,7 +6,11 @@
 // (take); the decoder's own thread only reads the file and builds the
 // sample, and hands it over under the decoder's mutex. The audio thread
 // never sees this object: a decoded sample reaches it only through the side
-// voices, started by the main thread once it has taken the sample.
+// voices, started by the main thread once it has taken the sample. The
+// samples the audio thread has let go come back here (dispose) and are freed
+// on the decoder's thread, so the main loop never waits for their pages.
+// A finished decode makes wakeDescriptor readable, which the main loop's
+// wait watches: the preview starts as soon as it is decoded.
 #pragma once
 
 #include <SDL.h>
@@ -16,7 +20,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "audio/sample_loader.h"
+#include "audio/side_voices.h"
 #include "song/song.h"
 
 namespace quorvel {
@@ -29,16 +36,23 @@ class PreviewDecoder {
     std::unique_ptr<Sample> sample;  // none when it could not be read
     std::string error;               // what the status line says then
   };
-  PreviewDecoder() = default;
+  PreviewDecoder();
   PreviewDecoder(const PreviewDecoder&) = delete;
   PreviewDecoder& operator=(const PreviewDecoder&) = delete;
-  ~PreviewDecoder() { stop(); }
+  ~PreviewDecoder();
 
   // Decodes the file at `path` into `deviceSpec`'s format; the thread starts
   // with the first request.
   void request(const std::string& path, const SDL_AudioSpec& deviceSpec);
-  // A finished decode, taken over; false when there is none.
+  // A finished decode, taken over; false when there is none. Empties the
+  // wake descriptor.
   bool take(Result& out);
+  // Readable once a decode has finished and until take; -1 when none could
+  // be made (the loop then looks again on its own).
+  int wakeDescriptor() const { return wakeRead; }
+  // The samples `side` has retired and the audio thread has let go, freed
+  // on the decoder's thread (here, once it has stopped).
+  void disposeReleased(SideVoices& side);
   // A request is waiting, being decoded or its result not yet taken.
   bool busy() const;
   // Until nothing is waiting or being decoded.
@@ -48,6 +62,7 @@ class PreviewDecoder {
 
  private:
   void run();
+  void signal();
 
   // Everything below is shared by the two threads and read or written only
   // with `mutex` held.
@@ -61,6 +76,12 @@ class PreviewDecoder {
   SDL_AudioSpec requestSpec{};
   bool hasResult = false;
   Result result;
+  std::vector<std::unique_ptr<Sample>> unused;  // to be freed by the thread
+  // The pipe that wakes the main loop: written by the decoder's thread,
+  // emptied by take.
+  int wakeRead = -1, wakeWrite = -1;
+  // The decoder's thread's alone.
+  LoadScratch scratch;
 };
 
 }  // namespace quorvel

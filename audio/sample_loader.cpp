@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <new>
 #include <unordered_map>
@@ -67,29 +68,56 @@ int conversionRefusal(SDL_AudioCVT& cvt, Uint16 format, Uint8 channels, int freq
 }
 
 // Converts `byteCount` bytes of PCM in the given format into `sample`, in the
-// device format. Returns 0, -1 (too long), -2, -3 or -4 like loadSample.
-int convertInto(Sample& sample, Uint16 format, Uint8 channels, int freq, const Uint8* bytes,
-                Uint32 byteCount, const SDL_AudioSpec& deviceSpec) {
+// device format. `fill` writes the bytes into the working buffer it is
+// given (false: they could not be had). Returns 0, -1 (too long), -2, -3 or
+// -4 like loadSample, or NOT_DECODED when `fill` failed. The working buffer
+// is `scratch`'s when one is given, kept for the next call.
+int convertInto(Sample& sample, Uint16 format, Uint8 channels, int freq, Uint32 byteCount,
+                const SDL_AudioSpec& deviceSpec, const std::function<bool(Uint8*)>& fill,
+                LoadScratch* scratch) {
   const uint64_t frameBytes = valueBytes(format) * std::max<uint64_t>(channels, 1);
   if (!fitsTheLimit(byteCount / frameBytes, freq, deviceSpec)) return tooLong();
   SDL_AudioCVT cvt;
   const int refused = conversionRefusal(cvt, format, channels, freq, byteCount, deviceSpec);
   if (refused != 0) return refused;
   size_t workSize = static_cast<size_t>(byteCount) * static_cast<size_t>(cvt.len_mult);
-  std::unique_ptr<Uint8[]> work(new (std::nothrow) Uint8[workSize > 0 ? workSize : 1]);
-  if (!work) return outOfMemory();
-  if (byteCount > 0) std::memcpy(work.get(), bytes, byteCount);
-  cvt.buf = work.get();
+  std::unique_ptr<Uint8[]> own;
+  Uint8* work = nullptr;
+  if (scratch && scratch->size >= workSize && scratch->bytes) {
+    work = scratch->bytes.get();
+  } else {
+    own.reset(new (std::nothrow) Uint8[workSize > 0 ? workSize : 1]);
+    if (!own) return outOfMemory();
+    work = own.get();
+  }
+  if (byteCount > 0 && !fill(work)) return NOT_DECODED;
+  cvt.buf = work;
   cvt.len = static_cast<int>(byteCount);
   if (SDL_ConvertAudio(&cvt) != 0) return -3;
   if (cvt.len_cvt < 0 || static_cast<size_t>(cvt.len_cvt) > workSize) return -3;
   size_t stored = static_cast<size_t>(cvt.len_cvt);
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[stored > 0 ? stored : 1]);
   if (!data) return outOfMemory();
-  if (stored > 0) std::memcpy(data.get(), work.get(), stored);
+  if (stored > 0) std::memcpy(data.get(), work, stored);
   sample.data = std::move(data);
   sample.length = static_cast<uint32_t>(stored);
+  // A working buffer of a size worth keeping stays for the next sample.
+  if (scratch && own && workSize <= LoadScratch::KEPT_BYTES) {
+    scratch->bytes = std::move(own);
+    scratch->size = workSize;
+  }
   return 0;
+}
+
+int convertInto(Sample& sample, Uint16 format, Uint8 channels, int freq, const Uint8* bytes,
+                Uint32 byteCount, const SDL_AudioSpec& deviceSpec) {
+  return convertInto(
+      sample, format, channels, freq, byteCount, deviceSpec,
+      [&](Uint8* work) {
+        std::memcpy(work, bytes, byteCount);
+        return true;
+      },
+      nullptr);
 }
 
 // The bytes of one WAV file as both decoders read them.
@@ -379,9 +407,90 @@ int refusedFromHeader(const HeaderSound& sound, const SDL_AudioSpec& deviceSpec)
   return refused == -2 ? 0 : refused;
 }
 
+// A RIFF WAVE file of 8- or 16-bit PCM laid out plainly: one fmt chunk of
+// the plain PCM form before the first data chunk, whole frames of one or two
+// channels, and everything inside the RIFF chunk. SDL's loader would only
+// copy such data out of the file; it is read straight into place instead.
+// Anything else (the extensible form, a second fmt chunk, a cut frame, ...)
+// takes SDL's loader, which has its own ways with those.
+struct PlainPcm {
+  uint64_t dataAt = 0;  // the first byte of the data chunk's bytes
+  uint32_t dataBytes = 0;
+  Uint16 format = 0;
+  Uint8 channels = 0;
+  int rate = 0;
+};
+
+bool plainPcm(WavInput& input, PlainPcm& pcm) {
+  uint8_t head[12];
+  if (!input.readAt(0, head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0 ||
+      std::memcmp(head + 8, "WAVE", 4) != 0)
+    return false;
+  auto u16 = [](const uint8_t* b) { return static_cast<uint32_t>(b[0] | b[1] << 8); };
+  auto u32 = [&](const uint8_t* b) { return u16(b) | u16(b + 2) << 16; };
+  const uint64_t riffEnd = 8 + static_cast<uint64_t>(u32(head + 4));
+  const uint64_t size = input.size();
+  uint8_t fmt[16];
+  bool haveFormat = false;
+  uint64_t at = 12;
+  while (at + 8 <= size) {
+    uint8_t chunk[8];
+    if (!input.readAt(at, chunk, sizeof chunk)) return false;
+    const uint64_t length = u32(chunk + 4);
+    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+      if (haveFormat || length != 16 || !input.readAt(at + 8, fmt, sizeof fmt)) return false;
+      haveFormat = true;
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      if (!haveFormat) return false;
+      const uint32_t channels = u16(fmt + 2);
+      const uint32_t bits = u16(fmt + 14);
+      const uint32_t blockAlign = u16(fmt + 12);
+      const uint32_t rate = u32(fmt + 4);
+      if (u16(fmt) != 1 || (bits != 8 && bits != 16) || (channels != 1 && channels != 2) ||
+          blockAlign != channels * bits / 8 || rate == 0 || rate > INT_MAX || length == 0 ||
+          length % blockAlign != 0 || at + 8 + length > size || at + 8 + length > riffEnd)
+        return false;
+      pcm.dataAt = at + 8;
+      pcm.dataBytes = static_cast<uint32_t>(length);
+      pcm.format = bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+      pcm.channels = static_cast<Uint8>(channels);
+      pcm.rate = static_cast<int>(rate);
+      return true;
+    }
+    at += 8 + length + (length & 1);
+  }
+  return false;
+}
+
+// Plain PCM into `sample` with one read: straight into the sample's bytes
+// when they already are in the device format, else into the working buffer
+// SDL converts in. NOT_DECODED when the bytes could not be read after all.
+int loadPlainPcm(Sample& sample, WavInput& input, const PlainPcm& pcm,
+                 const SDL_AudioSpec& deviceSpec, LoadScratch* scratch) {
+  auto fill = [&](Uint8* out) { return input.readAt(pcm.dataAt, out, pcm.dataBytes); };
+  if (pcm.format != deviceSpec.format || pcm.channels != deviceSpec.channels ||
+      pcm.rate != deviceSpec.freq)
+    return convertInto(sample, pcm.format, pcm.channels, pcm.rate, pcm.dataBytes, deviceSpec, fill,
+                       scratch);
+  // The refusals the conversion would give, though nothing is converted.
+  if (!fitsTheLimit(pcm.dataBytes / (valueBytes(pcm.format) * pcm.channels), pcm.rate, deviceSpec))
+    return tooLong();
+  SDL_AudioCVT cvt;
+  const int refused =
+      conversionRefusal(cvt, pcm.format, pcm.channels, pcm.rate, pcm.dataBytes, deviceSpec);
+  if (refused != 0) return refused;
+  std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[pcm.dataBytes]);
+  if (!data) return outOfMemory();
+  if (!fill(data.get())) return NOT_DECODED;
+  sample.data = std::move(data);
+  sample.length = pcm.dataBytes;
+  return 0;
+}
+
 // The decoders in the order they are tried, each step a refusal of its own.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
-int loadFrom(Sample& sample, WavInput& input, const SDL_AudioSpec& deviceSpec) {
+int loadFrom(Sample& sample, WavInput& input, const SDL_AudioSpec& deviceSpec,
+             LoadScratch* scratch) {
   sample.free();
   if (!chunksFitTheFile(input)) {
     const int result = loadWithSndfile(sample, input, deviceSpec);
@@ -410,6 +519,15 @@ int loadFrom(Sample& sample, WavInput& input, const SDL_AudioSpec& deviceSpec) {
       return result;
     }
     sndfileTried = true;
+  }
+  PlainPcm pcm;
+  if (headerSays && !sndfileTried && plainPcm(input, pcm)) {
+    const int result = loadPlainPcm(sample, input, pcm, deviceSpec, scratch);
+    if (result != NOT_DECODED) {
+      if (result != 0) sample.free();
+      return result;
+    }
+    sample.free();
   }
   SDL_AudioSpec wavSpec;
   std::memset(&wavSpec, 0, sizeof wavSpec);
@@ -461,12 +579,13 @@ int openSampleFile(const std::string& path) {
 
 }  // namespace
 
-int loadSample(Sample& sample, const std::string& path, const SDL_AudioSpec& deviceSpec) {
+int loadSample(Sample& sample, const std::string& path, const SDL_AudioSpec& deviceSpec,
+               LoadScratch* scratch) {
   sample.free();
   const int fd = openSampleFile(path);
   if (fd < 0) return -1;
   FileInput input(fd);
-  return loadFrom(sample, input, deviceSpec);
+  return loadFrom(sample, input, deviceSpec, scratch);
 }
 
 std::string sampleLoadMessage(int code) {
@@ -504,7 +623,7 @@ bool loadSampleList(SampleBank& bank, const SamplePathList& paths, const SDL_Aud
     int code = -1;
     if (fd >= 0) {
       FileInput input(fd);
-      code = loadFrom(*sample, input, deviceSpec);
+      code = loadFrom(*sample, input, deviceSpec, nullptr);
     }
     if (code != 0 && options.failed) options.failed(i, file, code);
     if (code == SAMPLE_OUT_OF_MEMORY) return false;
@@ -518,7 +637,7 @@ bool loadSampleList(SampleBank& bank, const SamplePathList& paths, const SDL_Aud
 int loadSampleFromMemory(Sample& sample, const uint8_t* bytes, size_t size,
                          const SDL_AudioSpec& deviceSpec) {
   MemoryInput input(bytes, size);
-  return loadFrom(sample, input, deviceSpec);
+  return loadFrom(sample, input, deviceSpec, nullptr);
 }
 
 std::unique_ptr<Sample> makeSample(const std::string& path, const SDL_AudioSpec& deviceSpec,

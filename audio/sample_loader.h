@@ -3,7 +3,8 @@
 //
 // Threads: called on the main thread (a new channel, a loaded song), on the
 // preview decoder's thread (preview_decoder.h) and in plixtowav. Every call
-// works only on what its caller hands it and keeps nothing between calls;
+// works only on what its caller hands it and keeps nothing between calls
+// (but a working buffer in the LoadScratch a caller may hand it);
 // its reason for a failure is SDL's error text, which SDL keeps per thread,
 // so it is read on the thread that loaded. Never called on the audio
 // thread: a sample reaches the callback only once it is whole.
@@ -35,6 +36,16 @@ constexpr uint64_t MAX_SAMPLE_BYTES = uint64_t{MAX_SAMPLE_SECONDS} * 44100 * 4;
 // multiplier, a few times the converted size; it is held to this much.
 constexpr uint64_t MAX_CONVERSION_BYTES = 8 * MAX_SAMPLE_BYTES;
 
+// Memory a caller that loads one sample after another (the preview
+// decoder) keeps between loads: the working buffer a conversion needs is
+// taken from here instead of fresh pages each time, and a new one of at most
+// KEPT_BYTES stays here afterwards. Used by one thread at a time.
+struct LoadScratch {
+  static constexpr size_t KEPT_BYTES = size_t{16} << 20;
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+};
+
 // 0 success; -1 cannot be opened or read as WAV, is not a regular file, or
 // would be longer than MAX_SAMPLE_SECONDS (reason in SDL_GetError); -2 no
 // conversion can be set up; -3 the conversion failed; -4 not enough memory
@@ -44,7 +55,8 @@ constexpr uint64_t MAX_CONVERSION_BYTES = 8 * MAX_SAMPLE_BYTES;
 // converted, or data too large to convert within MAX_CONVERSION_BYTES) is
 // refused from the header, with the result the conversion would give,
 // before the data is read.
-int loadSample(Sample& sample, const std::string& path, const SDL_AudioSpec& deviceSpec);
+int loadSample(Sample& sample, const std::string& path, const SDL_AudioSpec& deviceSpec,
+               LoadScratch* scratch = nullptr);
 constexpr int SAMPLE_OUT_OF_MEMORY = -4;
 
 // What the status line says about a sample loadSample refused with `code`:

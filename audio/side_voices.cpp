@@ -48,13 +48,20 @@ bool SideVoices::released(const Sample* sample) const {
 }
 
 void SideVoices::retire(std::unique_ptr<Sample> sample) {
-  if (!sample) return;
-  if (released(sample.get())) return;  // freed here, at once
-  retired.push_back(std::move(sample));
+  // Even one already let go waits for freeReleased or handReleased, so that
+  // the caller chooses the thread that frees it.
+  if (sample) retired.push_back(std::move(sample));
 }
 
 bool SideVoices::freeReleased() {
   std::erase_if(retired, [this](const std::unique_ptr<Sample>& s) { return released(s.get()); });
+  return !retired.empty();
+}
+
+bool SideVoices::handReleased(std::vector<std::unique_ptr<Sample>>& out) {
+  for (std::unique_ptr<Sample>& s : retired)
+    if (released(s.get())) out.push_back(std::move(s));
+  std::erase_if(retired, [](const std::unique_ptr<Sample>& s) { return !s; });
   return !retired.empty();
 }
 

@@ -53,6 +53,11 @@ class SideVoices {
   // Frees the retired samples the audio thread has let go; true when any
   // are still waiting.
   bool freeReleased();
+  // The same, but the samples are moved to the end of `out` for another
+  // thread to free (their pages take a while to give back).
+  bool handReleased(std::vector<std::unique_ptr<Sample>>& out);
+  // Retired samples wait to be let go or freed.
+  bool retiring() const { return !retired.empty(); }
   // Every voice stopped and every retired sample freed: only once nothing
   // runs the audio thread any more (the device is closed).
   void freeAll();

@@ -1,6 +1,7 @@
 // Cost of one pass of the main loop: a quiet one, and one in which a step
 // falls due for many channels.
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -276,8 +277,10 @@ double medianOf(std::vector<double> v) {
 
 // From the cursor settling on a 1 MB WAV to its preview playing: the pass
 // that falls due (the loop wakes for it) hands the file to the decoding
-// thread, and a later pass hands the decoded sample to the preview voice. Beside it, interleaved,
-// the same file read plainly into memory.
+// thread, and the pass the finished decode wakes hands the decoded sample to
+// the preview voice. At 44.1 kHz the file is read straight into the sample;
+// at 48 kHz SDL converts it. Beside it, interleaved, the same file read
+// plainly into memory.
 void BM_PreviewStartOn1MBWav(benchmark::State& state) {
   BenchApp b;
   if (!b.started) {
@@ -285,6 +288,7 @@ void BM_PreviewStartOn1MBWav(benchmark::State& state) {
     return;
   }
   constexpr size_t FRAMES = 262144;  // 1 MiB of 16-bit stereo
+  const auto rate = static_cast<uint32_t>(state.range(0));
   {
     std::string bytes(FRAMES * 4, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
@@ -296,13 +300,19 @@ void BM_PreviewStartOn1MBWav(benchmark::State& state) {
     wav << "RIFF";
     u32(static_cast<uint32_t>(36 + bytes.size()));
     wav << "WAVEfmt ";
-    u32(16), u16(1), u16(2), u32(44100), u32(44100 * 4), u16(4), u16(16);
+    u32(16), u16(1), u16(2), u32(rate), u32(rate * 4), u16(4), u16(16);
     wav << "data";
     u32(static_cast<uint32_t>(bytes.size()));
     wav.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   std::vector<char> buffer(FRAMES * 4 + 44);
-  std::vector<double> ours, peer, ratios;
+  // SDL's converter alone on the same bytes, the floor of a file that needs
+  // converting (its resampler at 48 kHz).
+  SDL_AudioCVT cvt;
+  SDL_BuildAudioCVT(&cvt, AUDIO_S16LSB, 2, static_cast<int>(rate), b.app.audio.deviceSpec.format,
+                    b.app.audio.deviceSpec.channels, b.app.audio.deviceSpec.freq);
+  std::vector<Uint8> work(FRAMES * 4 * static_cast<size_t>(std::max(cvt.len_mult, 1)));
+  std::vector<double> ours, peer, ratios, converts;
   for (auto _ : state) {
     auto t = std::chrono::steady_clock::now();
     {
@@ -311,6 +321,14 @@ void BM_PreviewStartOn1MBWav(benchmark::State& state) {
       benchmark::DoNotOptimize(buffer.data());
     }
     peer.push_back(wallMs(t));
+    if (cvt.needed) {
+      std::copy_n(buffer.begin() + 44, FRAMES * 4, work.begin());
+      cvt.buf = work.data();
+      cvt.len = static_cast<int>(FRAMES * 4);
+      t = std::chrono::steady_clock::now();
+      SDL_ConvertAudio(&cvt);
+      converts.push_back(wallMs(t));
+    }
 
     b.app.lines.sampleBrowser = true;
     runPass(b.app);  // opens on the file: the cursor rests from now
@@ -319,8 +337,10 @@ void BM_PreviewStartOn1MBWav(benchmark::State& state) {
     // The passes the loop runs meanwhile, each after the wait it takes.
     runPass(b.app);
     for (int i = 0; i < 10000 && !b.app.audio.side.playing(SideVoiceId::Preview); ++i) {
-      std::this_thread::sleep_for(
-          std::chrono::milliseconds(std::min<uint32_t>(untilPreviewDue(b.app, b.seams.now), 10)));
+      // The loop's wait: until the decoder's descriptor wakes it, or the
+      // time it asked for.
+      pollfd wake{b.app.panel.decoder.wakeDescriptor(), POLLIN, 0};
+      poll(&wake, 1, static_cast<int>(std::min<uint32_t>(untilPreviewDue(b.app, b.seams.now), 10)));
       runPass(b.app);
     }
     ours.push_back(wallMs(t));
@@ -334,9 +354,18 @@ void BM_PreviewStartOn1MBWav(benchmark::State& state) {
   state.counters["preview_start_ms"] = medianOf(ours);
   state.counters["plain_read_ms"] = medianOf(peer);
   state.counters["ratio_to_plain_read"] = medianOf(ratios);
-  state.counters["target_ms"] = 30;
+  if (!converts.empty()) {
+    state.counters["sdl_convert_ms"] = medianOf(converts);
+    state.counters["ratio_to_sdl_convert"] = medianOf(ours) / medianOf(converts);
+  }
+  state.counters["target_ms"] = rate == 44100 ? 0.5 : 2;
 }
-BENCHMARK(BM_PreviewStartOn1MBWav)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PreviewStartOn1MBWav)
+    ->Arg(44100)
+    ->Arg(48000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace
 }  // namespace quorvel

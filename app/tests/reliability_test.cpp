@@ -253,7 +253,9 @@ TEST_F(Reliability, ANewChannelWithoutMemoryIsNotAdded) {
 TEST_F(Reliability, ASampleTooLargeForMemoryEndsTheLoadWithTheError) {
   if (const char* why = testing::whyNoAddressSpaceCap()) GTEST_SKIP() << why;
   test::writeWav("samples/kick.wav", 100);
-  test::writeWav("samples/long.wav", 44100 * 300);  // 5 minutes, 53 MB
+  // 9 minutes, 95 MB: read straight into place, it still needs more than
+  // the room, and more than the allocator's thread heaps reserve (64 MiB).
+  test::writeWav("samples/long.wav", 44100 * 540);
   folder->writeFile(
       "saves/big.plix",
       songWithPaths({"./samples/kick.wav", "./samples/long.wav", "./samples/kick.wav"}, 3));

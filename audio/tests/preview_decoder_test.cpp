@@ -1,6 +1,7 @@
 #include "audio/preview_decoder.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <optional>
 #include <string>
@@ -23,6 +24,11 @@ struct DecodeCase {
   const char* error;  // the status line's words, when none (a missing file's name them)
 };
 void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
+bool readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0;
+}
 
 class PreviewDecoding : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -51,7 +57,10 @@ TEST_P(PreviewDecoding, HandsOverTheSampleOrWhyNot) {
     }
     decoder.request(path, deviceFormat());
     decoder.waitIdle();
+    // The finished decode wakes the loop until it is taken.
+    EXPECT_TRUE(readable(decoder.wakeDescriptor()));
     ASSERT_TRUE(decoder.take(r));
+    EXPECT_FALSE(readable(decoder.wakeDescriptor()));
   }
   EXPECT_FALSE(decoder.busy());
   EXPECT_EQ(r.path, path);
@@ -78,6 +87,24 @@ TEST(PreviewDecoder, IgnoresRequestsAfterStop) {
   decoder.stop();
   decoder.request("a.wav", deviceFormat());
   EXPECT_FALSE(decoder.busy());
+}
+
+// The samples the preview voices let go are taken from the side voices to
+// be freed by the decoder (the sanitizer build sees any it loses), and by
+// the caller once the decoder has stopped.
+TEST(PreviewDecoder, TakesTheReleasedSamplesToFree) {
+  PreviewDecoder decoder;
+  SideVoices side;
+  for (bool stopped : {false, true}) {
+    if (stopped) decoder.stop();
+    auto sample = std::make_unique<Sample>();
+    sample->data = std::make_unique<uint8_t[]>(4);
+    sample->length = 4;
+    side.retire(std::move(sample));
+    ASSERT_TRUE(side.retiring());
+    decoder.disposeReleased(side);
+    EXPECT_FALSE(side.retiring());
+  }
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <vector>
 
 #include "audio/tests/sdl_support.h"
 #include "testing/files.h"
@@ -475,6 +478,153 @@ TEST(LoadSampleFromMemory, GivesWhatTheFileGives) {
   EXPECT_EQ(loadSampleFromMemory(none, junk, sizeof junk, deviceFormat()), -1);
   EXPECT_TRUE(none.empty());
 }
+
+// What SDL's own loader and converter make of a WAV file, the way every
+// coding was loaded before plain PCM was read straight into place.
+std::string throughSdl(const std::string& wav) {
+  SDL_AudioSpec spec;
+  Uint8* bytes = nullptr;
+  Uint32 length = 0;
+  if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1, &spec,
+                      &bytes, &length))
+    return "refused: " + std::string(SDL_GetError());
+  const SDL_AudioSpec device = deviceFormat();
+  SDL_AudioCVT cvt;
+  SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, device.format, device.channels,
+                    device.freq);
+  std::vector<Uint8> work(static_cast<size_t>(length) * static_cast<size_t>(cvt.len_mult) + 1);
+  std::memcpy(work.data(), bytes, length);
+  SDL_FreeWAV(bytes);
+  cvt.buf = work.data();
+  cvt.len = static_cast<int>(length);
+  SDL_ConvertAudio(&cvt);
+  return std::string(reinterpret_cast<const char*>(work.data()), static_cast<size_t>(cvt.len_cvt));
+}
+
+std::string bytesOf(const Sample& s) {
+  return std::string(reinterpret_cast<const char*>(s.data.get()), s.length);
+}
+
+// PCM values that reach both ends of the scale (SDL rounds those apart in
+// the ends and the body of a buffer) and everything between.
+std::string edgyPcm(size_t bytes) {
+  std::string pcm;
+  for (size_t i = 0; i < bytes; ++i) {
+    const uint32_t k = static_cast<uint32_t>(i * 2654435761u) >> 13;
+    pcm.push_back(static_cast<char>(i % 7 == 0 ? 0x80 : i % 11 == 0 ? 0x7F : k & 0xFF));
+  }
+  return pcm;
+}
+
+// The chunks of a RIFF WAVE file between the header and the end.
+std::string riff(const std::string& chunks, int64_t sizeChange = 0) {
+  std::string out = "RIFF";
+  testing::put32(out, static_cast<uint32_t>(static_cast<int64_t>(chunks.size()) + 4 + sizeChange));
+  return out + "WAVE" + chunks;
+}
+
+std::string chunk(const char* id, const std::string& body) {
+  std::string out(id, 4);
+  testing::put32(out, static_cast<uint32_t>(body.size()));
+  out += body;
+  if (body.size() % 2 != 0) out.push_back('\0');
+  return out;
+}
+
+std::string fmtBody(int tag, int channels, int rate, int bits, int extra = -1) {
+  std::string body;
+  const int block = channels * bits / 8;
+  testing::put16(body, static_cast<uint32_t>(tag));
+  testing::put16(body, static_cast<uint32_t>(channels));
+  testing::put32(body, static_cast<uint32_t>(rate));
+  testing::put32(body, static_cast<uint32_t>(rate * block));
+  testing::put16(body, static_cast<uint32_t>(block));
+  testing::put16(body, static_cast<uint32_t>(bits));
+  if (extra >= 0) testing::put16(body, static_cast<uint32_t>(extra));
+  return body;
+}
+
+struct CodingCase {
+  const char* name;
+  std::string wav;
+};
+void PrintTo(const CodingCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<CodingCase> codingCases() {
+  auto plain = [](int channels, int rate, int bits, size_t bytes) {
+    return riff(chunk("fmt ", fmtBody(1, channels, rate, bits)) + chunk("data", edgyPcm(bytes)));
+  };
+  const std::string fmt16 = chunk("fmt ", fmtBody(1, 2, 44100, 16));
+  const std::string data = chunk("data", edgyPcm(4000));
+  return {
+      {"Stereo16At44k", plain(2, 44100, 16, 40000)},
+      {"Stereo16At48k", plain(2, 48000, 16, 40000)},
+      {"Stereo16At22k", plain(2, 22050, 16, 4000)},
+      {"Mono16At44k", plain(1, 44100, 16, 40002)},
+      {"Mono16OneFrame", plain(1, 44100, 16, 2)},
+      {"Mono16ThreeFrames", plain(1, 44100, 16, 6)},
+      {"Mono16At48k", plain(1, 48000, 16, 20002)},
+      {"Stereo8At44k", plain(2, 44100, 8, 20002)},
+      {"Mono8At44k", plain(1, 44100, 8, 20001)},
+      {"Mono8OneFrame", plain(1, 44100, 8, 1)},
+      {"Mono8At48k", plain(1, 48000, 8, 9999)},
+      {"Stereo8At48k", plain(2, 48000, 8, 10000)},
+      {"ListBeforeFmt", riff(chunk("LIST", "INFOISFT\3\0\0\0ab") + fmt16 + data)},
+      {"OddChunkBeforeData", riff(fmt16 + chunk("junk", "odd") + data)},
+      {"FactAndTrailingChunks", riff(fmt16 + chunk("fact", "\x10\x27\0\0") + data +
+                                     chunk("LIST", "INFO") + chunk("data", edgyPcm(8)))},
+      {"DataBeforeFmt", riff(data + fmt16)},
+      {"TwoFmtChunks", riff(chunk("fmt ", fmtBody(1, 1, 48000, 8)) + fmt16 + data)},
+      {"FmtWithCbSize", riff(chunk("fmt ", fmtBody(1, 2, 44100, 16, 0)) + data)},
+      {"CutLastFrame", riff(fmt16 + chunk("data", edgyPcm(4002)))},
+      {"RiffSizeShort", riff(fmt16 + data, -100)},
+      {"RiffSizeLong", riff(fmt16 + data, 1000)},
+      {"ExtensibleForm", riff(chunk("fmt ", fmtBody(0xFFFE, 2, 44100, 16, 0)) + data)},
+      {"BareWave", "WAVE" + fmt16 + data},
+      {"BlockAlignWide", riff(chunk("fmt ",
+                                    [] {
+                                      std::string b = fmtBody(1, 2, 44100, 16);
+                                      b[12] = 8;
+                                      return b;
+                                    }()) +
+                              data)},
+  };
+}
+
+class LoadCoding : public ::testing::TestWithParam<CodingCase> {};
+
+// Plain PCM is read straight into place (or into a kept working buffer);
+// the sample's bytes are those SDL's loader and converter make, whatever the
+// coding and layout, the first time and again with the buffer kept. A file
+// SDL's loader refuses goes on to libsndfile, the same way each time.
+TEST_P(LoadCoding, GivesSdlsBytes) {
+  const CodingCase& c = GetParam();
+  const std::string bySdl = throughSdl(c.wav);
+  const testing::ScratchDir dir;
+  const std::filesystem::path path = std::filesystem::path(dir.path()) / "s.wav";
+  std::ofstream(path, std::ios::binary) << c.wav;
+  LoadScratch scratch;
+  scratch.bytes = std::make_unique<uint8_t[]>(1 << 20);  // leftovers of an earlier sample
+  std::fill_n(scratch.bytes.get(), 1 << 20, uint8_t{0x5A});
+  scratch.size = 1 << 20;
+  std::vector<std::string> loads;
+  for (LoadScratch* kept : {static_cast<LoadScratch*>(nullptr), &scratch, &scratch}) {
+    Sample s;
+    const int code = loadSample(s, path.string(), deviceFormat(), kept);
+    loads.push_back(std::to_string(code) + ":" + bytesOf(s));
+  }
+  Sample fromMemory;
+  const int code = loadSampleFromMemory(fromMemory, reinterpret_cast<const uint8_t*>(c.wav.data()),
+                                        c.wav.size(), deviceFormat());
+  loads.push_back(std::to_string(code) + ":" + bytesOf(fromMemory));
+  if (!bySdl.starts_with("refused: ")) {
+    EXPECT_TRUE(loads[0] == "0:" + bySdl);
+  }
+  for (const std::string& load : loads) EXPECT_TRUE(load == loads[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LoadCoding, ::testing::ValuesIn(codingCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MakeSample, MissingFileGivesAnEmptySampleWithNameAndPath) {
   auto sample = makeSample("./samples/drums/snare01.wav", deviceFormat());

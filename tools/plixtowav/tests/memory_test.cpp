@@ -66,7 +66,7 @@ TEST(PlixToWavMemory, OneFileNamedByEveryChannelIsDecodedOnce) {
 TEST(PlixToWavMemory, ASampleLostToMemoryFailsTheRender) {
   if (const char* why = testing::whyNoAddressSpaceCap()) GTEST_SKIP() << why;
   testing::ScratchDir dir;
-  writeSample(dir, 60);  // 10 MB, and its decoding takes a few times that
+  writeSample(dir, 120);  // 21 MB: more than the room, even read straight into place
   Song song = test::makeSong({"./samples/a.wav"}, 1, 0, 2000);
   test::setStep(song.channels[0], 0, Note);
   test::saveSong(dir / "song.plix", song);
