@@ -508,6 +508,45 @@ int writeStems(const PlixToWavOptions& options, SongFileData& data, Song& song,
   return 0;
 }
 
+// The whole song in one file (or on standard output): 0, or 1 with the
+// reason said.
+int writeMix(const PlixToWavOptions& options, SongFileData& data, Song& song,
+             const RenderSettings& settings, SongRenderer& renderer, const OutputEncoding& encoding,
+             const std::string& output, std::ostream& report, std::ostream& err, bool progressBar) {
+  const bool toStandardOutput = options.output == "-";
+  std::optional<PendingFileGuard> guard;
+  OutputTarget target;
+  if (toStandardOutput) {
+    target = standardOutput();
+  } else if (!openOutput(output, options.input, encoding, guard, target, err)) {
+    return 1;
+  }
+  if (!loadSongSamples(song, data, options, err)) return 1;
+  data = SongFileData();
+
+  const int64_t maxFrames = renderer.maxFrames();
+  const int64_t streamFrames = headerFrames(target, encoding, options, song, settings, maxFrames);
+
+  // The ring-out after the song has no known length: the bar counts the song
+  // (and a tail asked for) and waits at 100% while samples ring out.
+  ProgressBar bar(err, progressBar, options.tailSeconds ? maxFrames : renderer.songFrames());
+  std::string reason;
+  const bool written = writeWavFile(
+      target, renderer, streamFrames, reason, [&](int64_t done) { bar.update(done); }, encoding);
+  bar.clear();
+  if (!written) {
+    err << "Error while writing " << encoding.label << " file '" << output << "': " << reason
+        << ".\n";
+    return 1;
+  }
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f",
+                static_cast<double>(renderer.framesDone()) / RENDER_RATE);
+  report << "Finished writing " << encoding.label << " file '" << output << "' (" << seconds
+         << " s).\n";
+  return 0;
+}
+
 }  // namespace
 
 std::string wavOutputName(const std::string& input) { return exportName(input, "wav"); }
@@ -552,38 +591,10 @@ int runPlixToWav(int argc, const char* const* argv, std::ostream& out, std::ostr
     made.keep = status == 0;
     return status;
   }
-  std::optional<PendingFileGuard> guard;
-  OutputTarget target;
-  if (toStandardOutput) {
-    target = standardOutput();
-  } else if (!openOutput(output, options.input, encoding, guard, target, err)) {
-    return 1;
-  }
-  if (!loadSongSamples(song, data, options, err)) return 1;
-  data = SongFileData();
-
-  const int64_t maxFrames = renderer.maxFrames();
-  const int64_t streamFrames = headerFrames(target, encoding, options, song, settings, maxFrames);
-
-  // The ring-out after the song has no known length: the bar counts the song
-  // (and a tail asked for) and waits at 100% while samples ring out.
-  ProgressBar bar(err, progressBar, options.tailSeconds ? maxFrames : renderer.songFrames());
-  std::string reason;
-  const bool written = writeWavFile(
-      target, renderer, streamFrames, reason, [&](int64_t done) { bar.update(done); }, encoding);
-  bar.clear();
-  if (!written) {
-    err << "Error while writing " << encoding.label << " file '" << output << "': " << reason
-        << ".\n";
-    return 1;
-  }
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.3f",
-                static_cast<double>(renderer.framesDone()) / RENDER_RATE);
-  made.keep = true;
-  report << "Finished writing " << encoding.label << " file '" << output << "' (" << seconds
-         << " s).\n";
-  return 0;
+  const int status =
+      writeMix(options, data, song, settings, renderer, encoding, output, report, err, progressBar);
+  made.keep = status == 0;
+  return status;
 }
 
 }  // namespace quorvel
