@@ -38,6 +38,7 @@ cleanup() {
 }
 trap cleanup EXIT
 . "$(dirname "$0")/display_probe.sh"
+. "$(dirname "$0")/program.sh"
 trap 'display_failed "$step" "$BASH_COMMAND" $?' ERR
 fail() {
   local kept
@@ -53,12 +54,7 @@ fail() {
 read -r -a runner <<< "${QUORVEL_E2E_RUNNER:-}"
 
 cd "$work"
-mkdir -p data/gui samples saves
-printf '128\n0\n0\n0' > quorvel.conf
-"${runner[@]}" "$make_background" data/gui/background.bmp
-"${runner[@]}" "$make_kit" kit >/dev/null
-cp kit/kick.wav samples/kick.wav
-"${runner[@]}" "$layout_points" > points.txt
+make_run_folder
 
 # sdl12-compat's own window scaling, as the launcher sets it, must not
 # apply to a full screen.
@@ -69,14 +65,7 @@ pid=$!
 
 if [ -n "${QUORVEL_E2E_SMALL:-}" ]; then
   step="refusing a 100x100 display"
-  end=$((SECONDS + WAIT_LIMIT))
-  while kill -0 "$pid" 2>/dev/null; do
-    [ $SECONDS -ge $end ] && fail "the program did not end on a display smaller than its screen"
-    sleep 0.1
-  done
-  status=0
-  wait "$pid" || status=$?
-  pid=""
+  wait_for_end "the program did not end on a display smaller than its screen"
   if [ "$status" -ne 1 ] && grep -qi 'x11\|display' trace.txt; then
     echo "quorvel could not reach the display: $(head -n 1 trace.txt)" >&2
     exit 75
@@ -186,13 +175,6 @@ until_true question_shown
 # ask again instead of quitting.
 click_display $((LEFT / 2)) "$(disp_y 10)"
 key Return
-end=$((SECONDS + WAIT_LIMIT))
-while kill -0 "$pid" 2>/dev/null; do
-  [ $SECONDS -ge $end ] && fail "the program did not end: the click on the border answered the question"
-  sleep 0.1
-done
-status=0
-wait "$pid" || status=$?
-pid=""
+wait_for_end "the program did not end: the click on the border answered the question"
 [ "$status" -eq 0 ] || fail "exit status $status"
 echo "full screen at 800x480: picture 2x at ($LEFT, 0), border ignored, warps on pixel middles"

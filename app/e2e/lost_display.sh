@@ -47,17 +47,13 @@ fail() {
   exit 1
 }
 . "$(dirname "$0")/display_probe.sh"
+. "$(dirname "$0")/program.sh"
 trap 'display_failed "$step" "$BASH_COMMAND" $?' ERR
 
 read -r -a runner <<< "${QUORVEL_E2E_RUNNER:-}"
 
 cd "$work"
-mkdir -p data/gui samples saves
-printf '128\n0\n0\n0' > quorvel.conf
-"${runner[@]}" "$make_background" data/gui/background.bmp
-"${runner[@]}" "$make_kit" kit >/dev/null
-cp kit/kick.wav samples/kick.wav
-"${runner[@]}" "$layout_points" > points.txt
+make_run_folder
 # Nine minutes of 16-bit stereo silence (95 MB, sparse on disk): long to
 # read and still within what a sample may take. After kick.wav in the list.
 le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"; }
@@ -178,14 +174,7 @@ else
 fi
 
 step="waiting for the program to end"
-end=$((SECONDS + WAIT_LIMIT))
-while kill -0 "$pid" 2>/dev/null; do
-  [ $SECONDS -ge $end ] && fail "the program did not end after its display went away"
-  sleep 0.1
-done
-status=0
-wait "$pid" || status=$?
-pid=""
+wait_for_end "the program did not end after its display went away"
 
 step="checking the end"
 [ "$status" -eq "$EXIT_DISPLAY_LOST" ] || fail "exit status $status, not $EXIT_DISPLAY_LOST"

@@ -51,6 +51,7 @@ cleanup() {
 }
 trap cleanup EXIT
 . "$(dirname "$0")/display_probe.sh"
+. "$(dirname "$0")/program.sh"
 trap 'display_failed "$step" "$BASH_COMMAND" $?' ERR
 
 fail() {
@@ -74,12 +75,7 @@ fail() {
 }
 
 cd "$work"
-mkdir -p data/gui samples saves
-printf '128\n0\n0\n0' > quorvel.conf
-"${runner[@]}" "$make_background" data/gui/background.bmp
-"${runner[@]}" "$make_kit" kit >/dev/null
-cp kit/kick.wav samples/kick.wav
-"${runner[@]}" "$layout_points" > points.txt
+make_run_folder
 
 # In a sanitizer build, leak checking stays with the unit tests: the X client
 # libraries SDL loads at run time are unloaded before exit, so their one-off
@@ -156,13 +152,8 @@ pointer_is() { [ "$(pointer_at)" = "$1 $2" ]; }
 trace_has() { [ "$(wc -l < trace.txt)" -ge "$1" ]; }
 # ends_cleanly WHAT: the program ends after WHAT was pressed, with status 0.
 ends_cleanly() {
-  local end=$((SECONDS + WAIT_LIMIT)) status=0
-  while kill -0 "$pid" 2>/dev/null; do
-    [ $SECONDS -ge $end ] && fail "the program did not end after $1"
-    sleep 0.1
-  done
-  wait "$pid" || status=$?
-  pid=""
+  local status
+  wait_for_end "the program did not end after $1"
   [ "$status" -eq 0 ] || fail "exit status $status"
 }
 cell_x() { local x y; read -r x y <<< "$(centre cell "$1" 0)"; echo "$x"; }

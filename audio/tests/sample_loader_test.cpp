@@ -482,16 +482,16 @@ TEST(LoadSampleFromMemory, GivesWhatTheFileGives) {
 // What SDL's own loader and converter make of a WAV file, the way every
 // coding was loaded before plain PCM was read straight into place.
 std::string throughSdl(const std::string& wav) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wavFormat;
   Uint8* bytes = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1, &spec,
+  if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1, &wavFormat,
                       &bytes, &length))
     return "refused: " + std::string(SDL_GetError());
   const SDL_AudioSpec device = deviceFormat();
   SDL_AudioCVT cvt;
-  SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, device.format, device.channels,
-                    device.freq);
+  SDL_BuildAudioCVT(&cvt, wavFormat.format, wavFormat.channels, wavFormat.freq, device.format,
+                    device.channels, device.freq);
   std::vector<Uint8> work(static_cast<size_t>(length) * static_cast<size_t>(cvt.len_mult) + 1);
   std::memcpy(work.data(), bytes, length);
   SDL_FreeWAV(bytes);
